@@ -1,0 +1,61 @@
+#pragma once
+
+#include <compare>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "pathutils/contentful_string.h"
+#include "pathutils/url.h"
+
+namespace quillantra {
+
+class Folder;
+class FileURL;
+
+// A file name without its extension; never empty.
+class Filename {
+ public:
+  // Why a Filename could not be read from a manifest.
+  enum class DecodingError { emptyFilename };
+
+  explicit Filename(ContentfulString value) : value_(std::move(value)) {}
+  [[nodiscard]] static std::optional<Filename> from(std::string name);
+  // The URL's last path component without its extension, in NFC; no value for the root.
+  [[nodiscard]] static std::optional<Filename> fromURL(const Url& url);
+  // How a Filename is read from a JSON string: the empty string is refused, anything else is
+  // taken unchanged.
+  [[nodiscard]] static std::expected<Filename, DecodingError> decode(std::string name);
+
+  [[nodiscard]] const ContentfulString& value() const { return value_; }
+  [[nodiscard]] const std::string& string() const { return value_.value(); }
+  [[nodiscard]] std::string description() const { return "Filename(" + string() + ")"; }
+
+  [[nodiscard]] Url url(const Url& base, std::string_view pathExtension = {}) const;
+  [[nodiscard]] Url url(const Folder& base, std::string_view pathExtension = {}) const;
+  [[nodiscard]] FileURL fileURL(const Folder& base, std::string pathExtension = {}) const;
+
+  bool operator==(const Filename&) const = default;
+  std::strong_ordering operator<=>(const Filename&) const = default;
+
+ private:
+  ContentfulString value_;
+};
+
+[[nodiscard]] Filename operator+(const Filename& lhs, std::string_view rhs);
+
+// "emptyFilename: a file name must not be empty".
+[[nodiscard]] std::string describe(Filename::DecodingError error);
+
+// The last path component without its extension, in NFC, whatever it is.
+[[nodiscard]] std::string filenamePathComponent(const Url& url);
+
+}  // namespace quillantra
+
+template <>
+struct std::hash<quillantra::Filename> {
+  std::size_t operator()(const quillantra::Filename& f) const noexcept {
+    return std::hash<quillantra::ContentfulString>{}(f.value());
+  }
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "pathutils/url.h"
+
+namespace quillantra {
+
+class Basename;
+class Filename;
+class FileURL;
+
+// A directory location: a file URL whose path ends in "/".
+class Folder {
+ public:
+  [[nodiscard]] static std::optional<Folder> fromURL(Url url);
+  // The folder at a file-system path; a missing trailing "/" is added and a relative path is
+  // taken relative to the current working directory.
+  [[nodiscard]] static Folder atPath(std::string_view path);
+
+  [[nodiscard]] const Url& url() const { return url_; }
+  [[nodiscard]] std::string path() const { return url_.path(); }
+  [[nodiscard]] std::string description() const { return "Folder(path=\"" + path() + "\")"; }
+
+  [[nodiscard]] FileURL fileURL(const Basename& basename) const;
+  [[nodiscard]] FileURL fileURL(const Filename& filename, std::string pathExtension) const;
+
+  bool operator==(const Folder& other) const {
+    return url_.absoluteString() == other.url_.absoluteString();
+  }
+
+ private:
+  explicit Folder(Url url) : url_(std::move(url)) {}
+  Url url_;
+};
+
+}  // namespace quillantra

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+namespace quillantra {
+
+// The fingerprint of a file or a plugin folder: for a computed checksum, 64 lowercase
+// hexadecimal digits of a SHA-256 digest.
+class Checksum {
+ public:
+  explicit Checksum(std::string value) : value_(std::move(value)) {}
+
+  [[nodiscard]] const std::string& value() const { return value_; }
+  // The value in double quotation marks, as it appears in logs.
+  [[nodiscard]] std::string description() const { return "\"" + value_ + "\""; }
+
+  bool operator==(const Checksum&) const = default;
+
+ private:
+  std::string value_;
+};
+
+}  // namespace quillantra
+
+template <>
+struct std::hash<quillantra::Checksum> {
+  std::size_t operator()(const quillantra::Checksum& c) const noexcept {
+    return std::hash<std::string>{}(c.value());
+  }
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace quillantra {
+
+// One step of the way from a document's root to a value: an object key or an array index.
+using CodingKey = std::variant<std::string, std::size_t>;
+
+// The keys leading to a value, written "output.onCompletion" or "authors[2].name"; the root
+// is the empty path.
+using CodingPath = std::vector<CodingKey>;
+[[nodiscard]] std::string codingPathString(const CodingPath& path);
+
+// Why a JSON document could not be read into a value.
+struct DecodingError {
+  enum class Kind {
+    keyNotFound,    // a required key is missing
+    valueNotFound,  // a required value is null
+    typeMismatch,   // a value has the wrong JSON type
+    dataCorrupted,  // not JSON at all, or a value of the right type that is not allowed
+  };
+
+  Kind kind;
+  CodingPath codingPath;     // where the fault is; for keyNotFound, the missing key last
+  std::string debugDescription;
+
+  // One line for people: the coding path, then what is wrong, e.g.
+  // `output.onCompletion: "shwoFile" is not one of "notify", "showFile", ...`.
+  [[nodiscard]] std::string describe() const;
+
+  bool operator==(const DecodingError&) const = default;
+};
+
+[[nodiscard]] const char* kindName(DecodingError::Kind kind);
+
+}  // namespace quillantra

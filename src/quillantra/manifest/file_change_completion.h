@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace quillantra {
+
+// What the host does once it has written a file that a script asked for.
+enum class FileChangeCompletion { notify, showFile, showFileInNewTab, showFileInNewWindow };
+
+// Used when a manifest names no completion.
+inline constexpr FileChangeCompletion defaultFileChangeCompletion = FileChangeCompletion::showFile;
+
+[[nodiscard]] std::string_view rawValue(FileChangeCompletion completion);
+// Exactly one of the raw texts ("notify", "showFile", ...), case-sensitive; else no value.
+[[nodiscard]] std::optional<FileChangeCompletion> fileChangeCompletionFromRawValue(
+    std::string_view raw);
+
+}  // namespace quillantra
