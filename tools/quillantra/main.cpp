@@ -1,0 +1,27 @@
+// quillantra: checks, fingerprints, runs and catalogues plugins from the command line.
+
+#include <cstdio>
+#include <exception>
+
+#include "commands.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"Checks, fingerprints, runs and catalogues Quillantra plugins", "quillantra"};
+  app.require_subcommand(1);
+  int exitCode = 0;
+  quillantra::tool::addChecksumCommand(app, exitCode);
+  quillantra::tool::addCheckCommand(app, exitCode);
+  quillantra::tool::addRunCommand(app, exitCode);
+  quillantra::tool::addCatalogueCommands(app, exitCode);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);
+    // --help and --version are successes; every other parse failure is wrong usage.
+    return code == 0 ? 0 : 2;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "error: %s\n", e.what());
+    return 1;
+  }
+  return exitCode;
+}
