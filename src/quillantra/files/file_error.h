@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+namespace quillantra {
+
+// A failed file-system operation: what was attempted, on which path, and why (the errno of
+// the failing call, or a reason of our own where no call failed).
+struct FileError {
+  enum class Operation {
+    listFolder,      // the recursive listing of a folder
+    readAttributes,  // the attributes of one entry
+    readFile,        // the whole content of a file
+  };
+
+  Operation operation;
+  std::string path;
+  int errorNumber = 0;  // 0 when `reason` says what went wrong
+  std::string reason;   // e.g. "not a regular file (FIFO)"; empty when errorNumber is set
+
+  // What went wrong without the path: "cannot read file: No such file or directory".
+  [[nodiscard]] std::string message() const;
+  // "main.js: cannot read file: No such file or directory".
+  [[nodiscard]] std::string describe() const;
+
+  bool operator==(const FileError&) const = default;
+};
+
+// "cannot list folder", "cannot read attributes", "cannot read file".
+[[nodiscard]] const char* operationText(FileError::Operation operation);
+
+// The system's text for an errno value, safe to call from several threads.
+[[nodiscard]] std::string errorNumberText(int errorNumber);
+
+}  // namespace quillantra

@@ -1,0 +1,88 @@
+#include "quillantra/files/file_reading.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "support/temporary_folder.h"
+
+namespace quillantra {
+namespace {
+
+using testsupport::TemporaryFolder;
+
+TEST(ReadWholeFile, ReadsTheExactBytes) {
+  TemporaryFolder folder;
+  const std::string content("a\0b\xFF\n", 5);
+  folder.write("data.bin", content);
+  folder.write("empty", "");
+  EXPECT_EQ(readWholeFile(folder.pathOf("data.bin")), content);
+  EXPECT_EQ(readWholeFile(folder.pathOf("empty")), "");
+}
+
+TEST(ReadWholeFile, ReadsPastTheSizeTheFileSystemReports) {
+  // Files under /proc report a size of 0 but have content: the reader must not trust the size.
+  const auto status = readWholeFile("/proc/self/status");
+  ASSERT_TRUE(status.has_value()) << status.error().describe();
+  EXPECT_NE(status->find("Name:"), std::string::npos);
+}
+
+TEST(ReadWholeFile, RefusesWhatIsNotARegularFileWithoutBlocking) {
+  TemporaryFolder folder;
+  folder.write("target", "x");
+  folder.makeFifo("fifo");
+  folder.makeFolder("sub");
+  folder.makeSymbolicLink("target", "link");
+  struct Case {
+    std::string name;
+    FileError expected;
+  };
+  const Case cases[] = {
+      {"fifo",
+       {FileError::Operation::readFile, folder.pathOf("fifo"), 0, "not a regular file (FIFO)"}},
+      {"sub", {FileError::Operation::readFile, folder.pathOf("sub"), EISDIR, ""}},
+      {"link",
+       {FileError::Operation::readFile, folder.pathOf("link"), 0,
+        "not a regular file (symbolic link)"}},
+      {"missing", {FileError::Operation::readFile, folder.pathOf("missing"), ENOENT, ""}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(readWholeFile(folder.pathOf(c.name)), std::unexpected(c.expected)) << c.name;
+  }
+  EXPECT_EQ(readWholeFile("/dev/zero").error().reason, "not a regular file (character device)");
+}
+
+TEST(ReadWholeFile, ChecksTheFileItselfWhenGivenStaleAttributes) {
+  // Attributes claiming a regular file for what is now a FIFO or a link (the entry was
+  // swapped after it was examined): the open must neither block nor follow the link.
+  TemporaryFolder folder;
+  folder.write("target", "x");
+  folder.makeFifo("fifo");
+  folder.makeSymbolicLink("target", "link");
+  FileAttributes regular;
+  regular.type = FileAttributes::Type::regular;
+  EXPECT_EQ(readWholeFile(folder.pathOf("fifo"), regular).error().reason,
+            "not a regular file (FIFO)");
+  EXPECT_EQ(readWholeFile(folder.pathOf("link"), regular).error().errorNumber, ELOOP);
+
+  // Without a type the entry is examined afresh; with another type it is refused unopened.
+  EXPECT_EQ(readWholeFile(folder.pathOf("fifo"), FileAttributes{}).error().reason,
+            "not a regular file (FIFO)");
+  FileAttributes fifo;
+  fifo.type = FileAttributes::Type::fifo;
+  EXPECT_EQ(readWholeFile(folder.pathOf("target"), fifo).error().reason,
+            "not a regular file (FIFO)");
+  EXPECT_EQ(readWholeFile(folder.pathOf("target"), regular), "x");
+}
+
+TEST(FileError, DescribesPathOperationAndCause) {
+  EXPECT_EQ((FileError{FileError::Operation::readFile, "main.js", ENOENT, ""}.describe()),
+            "main.js: cannot read file: No such file or directory");
+  EXPECT_EQ((FileError{FileError::Operation::listFolder, "/p", 0, "gone"}.describe()),
+            "/p: cannot list folder: gone");
+  EXPECT_EQ((FileError{FileError::Operation::readAttributes, "", EACCES, ""}.describe()),
+            "cannot read attributes: Permission denied");
+}
+
+}  // namespace
+}  // namespace quillantra
