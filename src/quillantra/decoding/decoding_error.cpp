@@ -29,9 +29,32 @@ const char* kindName(DecodingError::Kind kind) {
   return "unknown";
 }
 
+std::string singleLine(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::string DecodingError::describe() const {
   const std::string path = codingPathString(codingPath);
-  return path.empty() ? debugDescription : path + ": " + debugDescription;
+  return singleLine(path.empty() ? debugDescription : path + ": " + debugDescription);
 }
 
 }  // namespace quillantra

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -25,16 +26,21 @@ struct DecodingError {
   };
 
   Kind kind;
-  CodingPath codingPath;     // where the fault is; for keyNotFound, the missing key last
+  CodingPath codingPath;  // where the fault is; for keyNotFound, the missing key last
   std::string debugDescription;
 
   // One line for people: the coding path, then what is wrong, e.g.
-  // `output.onCompletion: "shwoFile" is not one of "notify", "showFile", ...`.
+  // `output.onCompletion: "shwoFile" is not one of "notify", "showFile", ...`. Control
+  // characters that a document put into the text are escaped, so it stays one line.
   [[nodiscard]] std::string describe() const;
 
   bool operator==(const DecodingError&) const = default;
 };
 
 [[nodiscard]] const char* kindName(DecodingError::Kind kind);
+
+// `text` with line breaks, tabs and other control characters written as \n, \r, \t and
+// \xHH, so that a message quoting a document's text stays on one line.
+[[nodiscard]] std::string singleLine(std::string_view text);
 
 }  // namespace quillantra

@@ -1,0 +1,111 @@
+#include "quillantra/decoding/json_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "quillantra/decoding/json_text.h"
+
+namespace quillantra {
+namespace {
+
+using Kind = DecodingError::Kind;
+
+nlohmann::json parsed(std::string_view text) {
+  auto json = parseJson(text);
+  EXPECT_TRUE(json.has_value()) << text;
+  return json.value_or(nullptr);
+}
+
+TEST(JsonReader, RequiredKeysReportMissingNullAndWrongTypesWithTheirPath) {
+  const nlohmann::json doc = parsed(R"({"a": {"s": "x", "n": null, "i": 3, "o": {}}})");
+  const auto a = JsonReader(doc).required("a");
+  ASSERT_TRUE(a.has_value());
+  EXPECT_EQ(a->codingPath(), CodingPath{"a"});
+
+  EXPECT_EQ(a->requiredString("s"), "x");
+  EXPECT_EQ(
+      a->requiredString("name").error(),
+      (DecodingError{Kind::keyNotFound, {"a", "name"}, R"(no value for required key "name")"}));
+  EXPECT_EQ(a->requiredString("n").error(),
+            (DecodingError{Kind::valueNotFound, {"a", "n"}, "expected a string, found null"}));
+  EXPECT_EQ(a->requiredString("i").error(),
+            (DecodingError{Kind::typeMismatch, {"a", "i"}, "expected a string, found a number"}));
+  EXPECT_EQ(a->requiredBool("o").error(),
+            (DecodingError{Kind::typeMismatch, {"a", "o"}, "expected a boolean, found an object"}));
+  // Asking a non-object for a key is a type error of the non-object itself.
+  EXPECT_EQ(a->required("s")->required("x").error(),
+            (DecodingError{Kind::typeMismatch, {"a", "s"}, "expected an object, found a string"}));
+  EXPECT_EQ(a->required("n")->required("x").error(),
+            (DecodingError{Kind::valueNotFound, {"a", "n"}, "expected an object, found null"}));
+}
+
+TEST(JsonReader, OptionalKeysTreatAbsentAndNullAlikeButNotWrongTypes) {
+  const nlohmann::json doc = parsed(R"({"t": true, "n": null, "s": "x"})");
+  const JsonReader root(doc);
+  EXPECT_EQ(root.optionalBool("t").value(), std::optional<bool>(true));
+  EXPECT_EQ(root.optionalBool("n").value(), std::optional<bool>());
+  EXPECT_EQ(root.optionalBool("absent").value(), std::optional<bool>());
+  EXPECT_EQ(root.optionalString("s").value(), std::optional<std::string>("x"));
+  EXPECT_EQ(root.optionalBool("s").error(),
+            (DecodingError{Kind::typeMismatch, {"s"}, "expected a boolean, found a string"}));
+
+  const nlohmann::json array = parsed("[]");
+  EXPECT_EQ(JsonReader(array).optional("x").error(),
+            (DecodingError{Kind::typeMismatch, {}, "expected an object, found an array"}));
+}
+
+TEST(JsonReader, EveryTypedReadNamesWhatItFound) {
+  struct Case {
+    const char* json;
+    const char* found;
+  };
+  const Case cases[] = {{"true", "a boolean"}, {"1.5", "a number"}, {"-1", "a number"},
+                        {"\"s\"", "a string"}, {"[]", "an array"},  {"{}", "an object"}};
+  for (const auto& c : cases) {
+    const nlohmann::json value = parsed(c.json);
+    const JsonReader reader(value, {"k"});
+    const std::string found = std::string(", found ") + c.found;
+    if (!value.is_string()) {
+      EXPECT_EQ(reader.string().error(),
+                (DecodingError{Kind::typeMismatch, {"k"}, "expected a string" + found}));
+    }
+    if (!value.is_boolean()) {
+      EXPECT_EQ(reader.boolean().error(),
+                (DecodingError{Kind::typeMismatch, {"k"}, "expected a boolean" + found}));
+    }
+    if (!value.is_array()) {
+      EXPECT_EQ(reader.elements().error(),
+                (DecodingError{Kind::typeMismatch, {"k"}, "expected an array" + found}));
+    }
+    if (!value.is_object()) {
+      EXPECT_EQ(reader.object().error(),
+                (DecodingError{Kind::typeMismatch, {"k"}, "expected an object" + found}));
+    }
+  }
+}
+
+TEST(JsonReader, ArrayElementsCarryTheirIndex) {
+  const nlohmann::json doc = parsed(R"({"authors": [{"name": "Ann"}, {"name": "Bo"}, {}]})");
+  const auto authors = JsonReader(doc).required("authors");
+  ASSERT_TRUE(authors.has_value());
+  const auto names = authors->arrayOf<std::string>(
+      [](const JsonReader& author) { return author.requiredString("name"); });
+  const DecodingError expected{Kind::keyNotFound,
+                               {"authors", std::size_t{2}, "name"},
+                               R"(no value for required key "name")"};
+  EXPECT_EQ(names.error(), expected);
+  EXPECT_EQ(expected.describe(), R"(authors[2].name: no value for required key "name")");
+
+  const nlohmann::json strings = parsed(R"(["a", "b"])");
+  EXPECT_EQ(JsonReader(strings).arrayOf<std::string>(
+                [](const JsonReader& item) { return item.string(); }),
+            (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(DecodingError, DescribesOnOneLine) {
+  const DecodingError error{Kind::dataCorrupted, {"releaseDate"}, "bad: 2021\n03\t04\x01"};
+  EXPECT_EQ(error.describe(), "releaseDate: bad: 2021\\n03\\t04\\x01");
+  EXPECT_EQ((DecodingError{Kind::dataCorrupted, {}, "not JSON"}).describe(), "not JSON");
+}
+
+}  // namespace
+}  // namespace quillantra

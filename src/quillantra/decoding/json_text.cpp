@@ -1,0 +1,211 @@
+#include "quillantra/decoding/json_text.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace quillantra {
+namespace {
+
+using Json = nlohmann::json;
+
+DecodingError corrupted(std::string description) {
+  return DecodingError{DecodingError::Kind::dataCorrupted, {}, std::move(description)};
+}
+
+// Line and column (both from 1) of the byte at `offset` (from 0).
+std::pair<std::size_t, std::size_t> lineAndColumn(std::string_view bytes, std::size_t offset) {
+  std::size_t line = 1;
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < offset && i < bytes.size(); ++i) {
+    if (bytes[i] == '\n') {
+      ++line;
+      lineStart = i + 1;
+    }
+  }
+  return {line, offset - lineStart + 1};
+}
+
+std::string position(std::string_view bytes, std::size_t offset) {
+  const auto [line, column] = lineAndColumn(bytes, offset);
+  return "byte " + std::to_string(offset + 1) + " (line " + std::to_string(line) + ", column " +
+         std::to_string(column) + ")";
+}
+
+// Offset of the first byte that does not belong to a well-formed UTF-8 sequence (no overlong
+// forms, no surrogates, nothing above U+10FFFF).
+std::optional<std::size_t> firstInvalidUtf8(std::string_view bytes) {
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned char c = s[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;
+    } else {
+      return i;
+    }
+    if (i + 1 >= n || s[i + 1] < low || s[i + 1] > high) return i;
+    for (std::size_t k = 2; k < length; ++k) {
+      if (i + k >= n || s[i + k] < 0x80 || s[i + k] > 0xBF) return i;
+    }
+    i += length;
+  }
+  return std::nullopt;
+}
+
+// Offset of the opening bracket that first makes the nesting deeper than `limit`, scanning
+// outside string literals. Exact on a syntactically valid prefix, which is what it is used on.
+std::optional<std::size_t> firstTooDeep(std::string_view bytes, std::size_t limit) {
+  std::size_t depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return i;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return std::nullopt;
+}
+
+// Checks syntax and nesting without building anything, so that a deep document is refused
+// before a tree of it exists.
+class Validator : public nlohmann::json_sax<Json> {
+ public:
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return enter(); }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return leave(); }
+  bool start_array(std::size_t) override { return enter(); }
+  bool end_array() override { return leave(); }
+  bool parse_error(std::size_t position, const std::string&,
+                   const nlohmann::detail::exception& error) override {
+    errorPosition = position;
+    errorMessage = error.what();
+    return false;
+  }
+
+  bool tooDeep = false;
+  std::optional<std::size_t> errorPosition;  // nlohmann's count of bytes read, from 1
+  std::string errorMessage;
+
+ private:
+  bool enter() {
+    if (++depth_ > kMaxJsonDepth) {
+      tooDeep = true;
+      return false;
+    }
+    return true;
+  }
+  bool leave() {
+    --depth_;
+    return true;
+  }
+  std::size_t depth_ = 0;
+};
+
+// nlohmann's message without its "[json.exception.parse_error.101] parse error at line 2,
+// column 8: " prefix, which repeats what we say ourselves.
+std::string_view parserReason(std::string_view message) {
+  const std::size_t column = message.find(", column ");
+  if (column != std::string_view::npos) {
+    const std::size_t colon = message.find(": ", column);
+    if (colon != std::string_view::npos) return message.substr(colon + 2);
+  }
+  const std::size_t bracket = message.find("] ");
+  if (bracket != std::string_view::npos) return message.substr(bracket + 2);
+  return message;
+}
+
+DecodingError syntaxError(std::string_view bytes, std::size_t byteCount, std::string_view message) {
+  // nlohmann counts the bytes it has read; the offending one is the last of them.
+  const std::size_t offset = byteCount > 0 ? byteCount - 1 : 0;
+  std::string_view reason = parserReason(message);
+  constexpr std::string_view kSyntaxError = "syntax error ";
+  if (reason.starts_with(kSyntaxError)) {
+    reason.remove_prefix(kSyntaxError.size());
+    return corrupted("The given data was not valid JSON: syntax error at " +
+                     position(bytes, offset) + " " + std::string(reason));
+  }
+  return corrupted("The given data was not valid JSON: error at " + position(bytes, offset) + ": " +
+                   std::string(reason));
+}
+
+}  // namespace
+
+std::expected<Json, DecodingError> parseJson(std::string_view bytes) {
+  if (const auto bad = firstInvalidUtf8(bytes)) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const auto byte = static_cast<unsigned char>(bytes[*bad]);
+    const std::string hex{kHex[byte >> 4], kHex[byte & 0xF]};
+    return std::unexpected(corrupted("The given data was not valid UTF-8: invalid byte 0x" + hex +
+                                     " at " + position(bytes, *bad)));
+  }
+  try {
+    Validator validator;
+    const bool valid = Json::sax_parse(bytes.begin(), bytes.end(), &validator,
+                                       nlohmann::detail::input_format_t::json, /*strict=*/true);
+    if (!valid) {
+      if (validator.tooDeep) {
+        const std::size_t offset = firstTooDeep(bytes, kMaxJsonDepth).value_or(0);
+        return std::unexpected(
+            corrupted("The given data was not valid JSON: arrays and objects nest deeper than " +
+                      std::to_string(kMaxJsonDepth) + " levels at " + position(bytes, offset)));
+      }
+      return std::unexpected(
+          syntaxError(bytes, validator.errorPosition.value_or(0), validator.errorMessage));
+    }
+    // nlohmann's lexer takes a NUL byte between tokens for the end of the input, so a valid
+    // value followed by a NUL and anything at all would pass; inside a string it is refused.
+    if (const std::size_t nul = bytes.find('\0'); nul != std::string_view::npos) {
+      return std::unexpected(corrupted("The given data was not valid JSON: syntax error at " +
+                                       position(bytes, nul) + " - unexpected NUL byte"));
+    }
+    return Json::parse(bytes.begin(), bytes.end());
+  } catch (const Json::parse_error& error) {
+    return std::unexpected(syntaxError(bytes, error.byte, error.what()));
+  } catch (const std::exception& error) {
+    return std::unexpected(
+        corrupted(std::string("The given data could not be read as JSON: ") + error.what()));
+  } catch (...) {
+    return std::unexpected(corrupted("The given data could not be read as JSON"));
+  }
+}
+
+std::string dumpJson(const Json& value, int indent) {
+  return value.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string jsonQuoted(std::string_view text) { return dumpJson(Json(std::string(text))); }
+
+}  // namespace quillantra

@@ -1,0 +1,133 @@
+#include "quillantra/decoding/json_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quillantra {
+namespace {
+
+using namespace std::string_literals;
+
+DecodingError corrupted(std::string description) {
+  return DecodingError{DecodingError::Kind::dataCorrupted, {}, std::move(description)};
+}
+
+TEST(ParseJson, ReadsWholeDocuments) {
+  struct Case {
+    std::string bytes;
+    nlohmann::json expected;
+  };
+  const Case cases[] = {
+      {R"({"a": [1, "x", null, true]})", {{"a", {1, "x", nullptr, true}}}},
+      {" \n\t{}\r\n ", nlohmann::json::object()},
+      {"\xEF\xBB\xBF{}", nlohmann::json::object()},  // byte order mark
+      {R"("caf\u00e9 \ud83d\ude00")", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
+      {R"(["[[[[{{{{ \" ]]"])", {"[[[[{{{{ \" ]]"}},
+  };
+  for (const auto& c : cases) {
+    auto json = parseJson(c.bytes);
+    ASSERT_TRUE(json.has_value()) << c.bytes << ": " << json.error().describe();
+    EXPECT_EQ(*json, c.expected) << c.bytes;
+  }
+}
+
+TEST(ParseJson, RefusesWhatIsNotOneWholeValidDocument) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string description;
+  };
+  const Case cases[] = {
+      {"empty", "",
+       "The given data was not valid JSON: syntax error at byte 1 (line 1, column 1) while "
+       "parsing value - unexpected end of input; expected '[', '{', or a literal"},
+      {"bad literal with line and column", "{\n  \"a\": x}",
+       "The given data was not valid JSON: syntax error at byte 10 (line 2, column 8) while "
+       "parsing value - invalid literal; last read: '\"a\": x'"},
+      {"trailing garbage", "{} garbage",
+       "The given data was not valid JSON: syntax error at byte 4 (line 1, column 4) while "
+       "parsing value - invalid literal; last read: '{} g'; expected end of input"},
+      {"second value", "{}{}",
+       "The given data was not valid JSON: syntax error at byte 3 (line 1, column 3) while "
+       "parsing value - unexpected '{'; expected end of input"},
+      {"NUL after the value", "{}\0"s,
+       "The given data was not valid JSON: syntax error at byte 3 (line 1, column 3) - "
+       "unexpected NUL byte"},
+      {"NUL and garbage after the value", "{}\n\0garbage"s,
+       "The given data was not valid JSON: syntax error at byte 4 (line 2, column 1) - "
+       "unexpected NUL byte"},
+      {"NUL inside a value", "[1,\0 2]"s,
+       "The given data was not valid JSON: syntax error at byte 4 (line 1, column 4) while "
+       "parsing value - unexpected end of input; expected '[', '{', or a literal"},
+      {"raw NUL in a string", "{\"a\":\"b\0c\"}"s,
+       "The given data was not valid JSON: syntax error at byte 8 (line 1, column 8) while "
+       "parsing value - invalid string: control character U+0000 (NUL) must be escaped to "
+       "\\u0000; last read: '\"b<U+0000>'"},
+      {"unclosed array", "[1,2",
+       "The given data was not valid JSON: syntax error at byte 5 (line 1, column 5) while "
+       "parsing array - unexpected end of input; expected ']'"},
+      {"lone surrogate escape", R"(["\ud800"])",
+       "The given data was not valid JSON: syntax error at byte 9 (line 1, column 9) while "
+       "parsing value - invalid string: surrogate U+D800..U+DBFF must be followed by "
+       "U+DC00..U+DFFF; last read: '\"\\ud800\"'"},
+      {"invalid byte", "{\"a\":\"\xFF\"}",
+       "The given data was not valid UTF-8: invalid byte 0xFF at byte 7 (line 1, column 7)"},
+      {"overlong form", "[\"\xC0\x80\"]",
+       "The given data was not valid UTF-8: invalid byte 0xC0 at byte 3 (line 1, column 3)"},
+      {"encoded surrogate", "\n[\"\xED\xA0\x80\"]",
+       "The given data was not valid UTF-8: invalid byte 0xED at byte 4 (line 2, column 3)"},
+      {"cut sequence at the end", "\"\xE2\x82",
+       "The given data was not valid UTF-8: invalid byte 0xE2 at byte 2 (line 1, column 2)"},
+      {"beyond U+10FFFF", "\"\xF4\x90\x80\x80\"",
+       "The given data was not valid UTF-8: invalid byte 0xF4 at byte 2 (line 1, column 2)"},
+  };
+  for (const auto& c : cases) {
+    auto json = parseJson(c.bytes);
+    ASSERT_FALSE(json.has_value()) << c.name;
+    EXPECT_EQ(json.error(), corrupted(c.description)) << c.name;
+  }
+}
+
+TEST(ParseJson, CapsNestingDepthBeforeBuildingTheTree) {
+  const std::string tooDeep =
+      "The given data was not valid JSON: arrays and objects nest deeper than 512 levels at "
+      "byte 513 (line 1, column 513)";
+  EXPECT_EQ(parseJson(std::string(100'000, '[')).error(), corrupted(tooDeep));
+  EXPECT_EQ(parseJson(std::string(100'000, '[') + std::string(100'000, ']')).error(),
+            corrupted(tooDeep));
+
+  std::string objects;
+  for (int i = 0; i < 100'000; ++i) objects += "{\"a\":";
+  EXPECT_EQ(parseJson(objects).error(),
+            corrupted("The given data was not valid JSON: arrays and objects nest deeper than "
+                      "512 levels at byte 2561 (line 1, column 2561)"));
+
+  // Brackets and escaped quotes inside strings do not count, nor move the reported place.
+  const std::string prefix = R"(["\"[[{{", )";
+  EXPECT_EQ(parseJson(prefix + std::string(512, '[')).error(),
+            corrupted("The given data was not valid JSON: arrays and objects nest deeper than "
+                      "512 levels at byte " +
+                      std::to_string(prefix.size() + 512) + " (line 1, column " +
+                      std::to_string(prefix.size() + 512) + ")"));
+
+  // 512 levels are fine, and the tree can be copied and written out.
+  auto deepest = parseJson(std::string(512, '[') + std::string(512, ']'));
+  ASSERT_TRUE(deepest.has_value());
+  const nlohmann::json copy = *deepest;
+  EXPECT_EQ(dumpJson(copy), std::string(512, '[') + std::string(512, ']'));
+}
+
+TEST(DumpJson, WritesInvalidUtf8AsReplacementInsteadOfThrowing) {
+  const nlohmann::json value = {{"id",
+                                 "a\xFF"
+                                 "b"}};
+  EXPECT_EQ(dumpJson(value),
+            "{\"id\":\"a\xEF\xBF\xBD"
+            "b\"}");
+  EXPECT_EQ(dumpJson(nlohmann::json{{"a", 1}}, 2), "{\n  \"a\": 1\n}");
+  EXPECT_EQ(jsonQuoted("say \"hi\"\n"), R"("say \"hi\"\n")");
+}
+
+}  // namespace
+}  // namespace quillantra
