@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "quillantra/presentation/plugin_view_model.h"
+
+namespace quillantra {
+
+// The plugins of the management screen in its three groups, each sorted.
+class PluginOverviewViewModel {
+ public:
+  // True when the first view model belongs before the second; a strict weak ordering.
+  using SortOrder =
+      std::function<bool(const PluginViewModel& first, const PluginViewModel& second)>;
+
+  // Partitions by enablement, keeping the given order in each group, then sorts each group
+  // stably by sortOrder, which is not kept.
+  PluginOverviewViewModel(std::vector<PluginViewModel> pluginViewModels,
+                          const SortOrder& sortOrder);
+
+  [[nodiscard]] const std::vector<PluginViewModel>& enabled() const { return enabled_; }
+  // Those that need re-enabling; shown as "Plugins with Warnings".
+  [[nodiscard]] const std::vector<PluginViewModel>& broken() const { return broken_; }
+  [[nodiscard]] const std::vector<PluginViewModel>& disabled() const { return disabled_; }
+
+  bool operator==(const PluginOverviewViewModel&) const = default;
+
+ private:
+  std::vector<PluginViewModel> enabled_;
+  std::vector<PluginViewModel> broken_;
+  std::vector<PluginViewModel> disabled_;
+};
+
+}  // namespace quillantra

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "quillantra/checksum/checksum.h"
+#include "quillantra/plugin/plugin_identifier.h"
+
+namespace quillantra {
+
+// The lasting record of one enabled plugin: which plugin, and its folder's checksum when the
+// user enabled it. The host keeps these between runs; JSON form in installed_plugin_json.h.
+class InstalledPlugin {
+ public:
+  InstalledPlugin(PluginIdentifier id, Checksum checksum)
+      : id_(std::move(id)), checksum_(std::move(checksum)) {}
+
+  [[nodiscard]] const PluginIdentifier& id() const { return id_; }
+  [[nodiscard]] const Checksum& checksum() const { return checksum_; }
+
+  bool operator==(const InstalledPlugin&) const = default;
+
+ private:
+  PluginIdentifier id_;
+  Checksum checksum_;
+};
+
+}  // namespace quillantra

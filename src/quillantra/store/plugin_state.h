@@ -1,0 +1,53 @@
+#pragma once
+
+#include <variant>
+
+#include "quillantra/checksum/checksum.h"
+#include "quillantra/plugin/plugin.h"
+#include "quillantra/plugin/plugin_identifier.h"
+#include "quillantra/store/plugin_type.h"
+
+namespace quillantra {
+
+// One plugin of the catalogue: the loaded plugin, its type, and whether the user has enabled
+// it. The plugin and type are fixed; the state changes by assignment.
+class PluginState {
+ public:
+  // Enabled by the user; the checksum is the plugin folder's as it was when enabled. When it
+  // differs from the plugin's current checksum the plugin needs re-enabling.
+  struct Installed {
+    Checksum checksum;
+    bool operator==(const Installed&) const = default;
+  };
+  // Known but not enabled.
+  struct Available {
+    bool operator==(const Available&) const = default;
+  };
+  using State = std::variant<Installed, Available>;
+
+  PluginState(Plugin plugin, PluginType type, State state)
+      : plugin_(std::move(plugin)), type_(type), state_(std::move(state)) {}
+
+  [[nodiscard]] const Plugin& plugin() const { return plugin_; }
+  [[nodiscard]] PluginType type() const { return type_; }
+  [[nodiscard]] const State& state() const { return state_; }
+  void setState(State state) { state_ = std::move(state); }
+
+  [[nodiscard]] PluginIdentifier id() const { return plugin_.id(); }
+  // The type's, whatever the state.
+  [[nodiscard]] bool isDeletable() const { return quillantra::isDeletable(type_); }
+
+  // A copy installed with the plugin's current checksum, which accepts the files as they are.
+  [[nodiscard]] PluginState enabled() const;
+  // A copy that is available; a recorded checksum is dropped.
+  [[nodiscard]] PluginState disabled() const;
+
+  bool operator==(const PluginState&) const = default;
+
+ private:
+  Plugin plugin_;
+  PluginType type_;
+  State state_;
+};
+
+}  // namespace quillantra

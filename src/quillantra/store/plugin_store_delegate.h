@@ -1,0 +1,14 @@
+#pragma once
+
+namespace quillantra {
+
+class PluginStore;
+
+// Told by the store after every enable or disable request, once the states have changed.
+class PluginStoreDelegate {
+ public:
+  virtual ~PluginStoreDelegate() = default;
+  virtual void pluginStoreDidChange(PluginStore& store) = 0;
+};
+
+}  // namespace quillantra
