@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "quillantra/decoding/json_text.h"
 
 namespace quillantra {
+
+// Failure messages show the error's own line.
+inline void PrintTo(const DecodingError& error, std::ostream* out) {
+  *out << kindName(error.kind) << " " << error.describe();
+}
+
 namespace {
 
 using Kind = DecodingError::Kind;

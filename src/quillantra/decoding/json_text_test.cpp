@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace quillantra {
+
+// Failure messages show the error's own line.
+inline void PrintTo(const DecodingError& error, std::ostream* out) {
+  *out << kindName(error.kind) << " " << error.describe();
+}
+
 namespace {
 
 using namespace std::string_literals;
