@@ -2,7 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
+#include "quillantra/presentation/release_date_formatter.h"
+#include "support/plugin_folder_fixture.h"
+
 namespace quillantra {
+
+// Readable failure messages.
+void PrintTo(const PluginViewModel::Input& input, std::ostream* os) { *os << input.string(); }
+void PrintTo(const PluginViewModel::Output& output, std::ostream* os) { *os << output.string(); }
+
 namespace {
 
 using Enablement = PluginViewModel::Enablement;
@@ -91,6 +101,68 @@ TEST(PluginViewModelEnablement, RawValues) {
   EXPECT_EQ(rawValue(Enablement::disabled), "disabled");
   EXPECT_EQ(rawValue(Enablement::enabled), "enabled");
   EXPECT_EQ(rawValue(Enablement::needsReenabling), "needsReenabling");
+}
+
+}  // namespace
+}  // namespace quillantra
+
+namespace quillantra {
+namespace {
+
+class PluginViewModelFromPlugin : public ::testing::Test {
+ protected:
+  static Plugin plugin() {
+    testsupport::ManifestFields fields;
+    fields.name = "org.example.vm";
+    fields.title = "Word Count";
+    fields.description = "Counts words.";
+    fields.version = "9.9.9";
+    fields.appVersion = "2.1";
+    fields.releaseDate = "2024-05-20";
+    fields.authorsJson = R"([{"name": "Ada"}, {"name": "Grace"}])";
+    fields.inputJson = R"({"notes": ["selected"], "text": ["all"]})";
+    fields.outputJson = R"({"changeFile": "Todo", "insertText": true})";
+    return testsupport::loadPlugin(fields);
+  }
+  const Plugin plugin_ = plugin();
+};
+
+TEST_F(PluginViewModelFromPlugin, TakesItsFieldsFromTheManifest) {
+  const auto vm = PluginViewModel::from(plugin_, PluginType::builtIn, Enablement::enabled);
+  EXPECT_EQ(vm.id(), PluginIdentifier("org.example.vm"));
+  EXPECT_EQ(vm.title(), "Word Count");
+  EXPECT_EQ(vm.authors(), (std::vector<std::string>{"Ada", "Grace"}));
+  EXPECT_EQ(vm.description(), "Counts words.");
+  EXPECT_EQ(vm.version(), "2.1.0") << "the host version the plugin is written for";
+  EXPECT_EQ(vm.releaseDate(), formatReleaseDate(plugin_.manifest().releaseDate()));
+  EXPECT_FALSE(vm.isDeletable());
+  EXPECT_EQ(vm.enablement(), Enablement::enabled);
+  EXPECT_EQ(vm.inputs(), (std::vector<Input>{Input::selectedNotes, Input::currentNoteText}));
+  EXPECT_EQ(vm.outputs(),
+            (std::vector<Output>{Output::changingFile("Todo"), Output::insertText()}));
+  EXPECT_TRUE(
+      PluginViewModel::from(plugin_, PluginType::userInstalled, Enablement::enabled).isDeletable());
+}
+
+TEST_F(PluginViewModelFromPlugin, EnablementComparesRecordedChecksumTextExactly) {
+  std::string upper = plugin_.checksum().value();
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  struct Case {
+    PluginState::State state;
+    Enablement expected;
+  };
+  const Case cases[] = {
+      {PluginState::Available{}, Enablement::disabled},
+      {PluginState::Installed{plugin_.checksum()}, Enablement::enabled},
+      {PluginState::Installed{Checksum(upper)}, Enablement::needsReenabling},
+      {PluginState::Installed{Checksum("")}, Enablement::needsReenabling},
+  };
+  for (const auto& c : cases) {
+    const PluginState state(plugin_, PluginType::userInstalled, c.state);
+    const auto vm = PluginViewModel::from(state);
+    EXPECT_EQ(vm.enablement(), c.expected);
+    EXPECT_EQ(vm, PluginViewModel::from(plugin_, PluginType::userInstalled, c.expected));
+  }
 }
 
 }  // namespace
