@@ -1,0 +1,144 @@
+#include "quillantra/script/context.h"
+
+#include <charconv>
+#include <string>
+
+#include "quillantra/script/execution_time_limit.h"
+#include "quillantra/script/js_keyed_set.h"
+#include "quillantra/script/js_string.h"
+#include "quillantra/script/output_js_exports.h"
+#include "quillantra/script/promise_rejection_tracker.h"
+#include "quillantra/script/property_names.h"
+#include "quillantra/script/script_run_state.h"
+#include "quillantra/text/utf16.h"
+
+namespace quillantra {
+namespace {
+
+std::string secondsText(double seconds) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, seconds);
+  return std::string(buffer, result.ptr);
+}
+
+JavaScriptError timeLimitError(double seconds) {
+  return {"the plugin exceeded its time limit of " + secondsText(seconds) + " seconds"};
+}
+
+// Sets a global and checks that the script now sees that value: an earlier run may have
+// made the global unassignable, and running against a stale object would silently lose
+// what the script writes.
+bool installGlobal(JSContextRef context, JSStringRef name, JSValueRef value) {
+  setGlobal(context, name, value);
+  JSValueRef installed =
+      JSObjectGetProperty(context, JSContextGetGlobalObject(context), name, nullptr);
+  return installed && JSValueIsStrictEqual(context, installed, value);
+}
+
+}  // namespace
+
+std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Context::make(
+    EnvironmentInput input, EnvironmentOutput output, std::shared_ptr<Utils> utils,
+    JSContextGroupRef group, std::optional<double> timeLimitSeconds) {
+  if (!group) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
+  JSGlobalContext jsContext = JSGlobalContext::create(group);
+  if (!jsContext) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
+  trackUnhandledRejections(jsContext.get());
+  return std::shared_ptr<Context>(new Context(std::move(input), std::move(output), std::move(utils),
+                                              std::move(jsContext), timeLimitSeconds));
+}
+
+Context::Context(EnvironmentInput input, EnvironmentOutput output, std::shared_ptr<Utils> utils,
+                 JSGlobalContext jsContext, std::optional<double> timeLimitSeconds)
+    : input_(std::move(input)),
+      output_(std::move(output)),
+      utils_(std::move(utils)),
+      timeLimitSeconds_(timeLimitSeconds),
+      jsContext_(std::move(jsContext)) {
+  JSObjectRef utilsObject = Utils::jsObject(jsContext_.get(), utils_);
+  if (utilsObject) utilsObject_ = JSProtectedValue(jsContext_.get(), utilsObject);
+}
+
+Context::~Context() = default;
+
+std::expected<Effects, JavaScriptError> Context::execute(const JavaScript& javaScript) {
+  if (runningThread_.load() == std::this_thread::get_id()) {
+    return std::unexpected(JavaScriptError{"the plugin's context is already running a script"});
+  }
+  std::lock_guard lock(runMutex_);
+  runningThread_.store(std::this_thread::get_id());
+  std::expected<Effects, JavaScriptError> result = std::unexpected(JavaScriptError{});
+  try {
+    result = run(javaScript);
+  } catch (const std::bad_alloc&) {
+    result = std::unexpected(JavaScriptError{"the run ran out of memory"});
+  } catch (const std::exception& error) {
+    result = std::unexpected(JavaScriptError{std::string("the run failed: ") + error.what()});
+  } catch (...) {
+    result = std::unexpected(JavaScriptError{"the run failed"});
+  }
+  runningThread_.store(std::thread::id{});
+  return result;
+}
+
+std::expected<Effects, JavaScriptError> Context::run(const JavaScript& javaScript) {
+  JSGlobalContextRef context = jsContext_.get();
+  ScriptRunState state;
+  ScriptRunState::Scope scope(state);
+
+  // 1. Fresh collectors; 2. the input's script objects; 3. the globals, in this order.
+  const std::shared_ptr<OutputCollector> collector = OutputCollector::make(output_.configuration);
+  const OutputScriptObject outputObject(context, collector);
+  const std::optional<JSObjectRef> inputObject = input_.jsValue(context);
+  const PropertyNames& names = propertyNames();
+  JSValueRef inputValue = inputObject ? *inputObject : JSValueMakeUndefined(context);
+  JSValueRef outputValue =
+      outputObject.object() ? outputObject.object() : JSValueMakeUndefined(context);
+  JSValueRef utilsValue = utilsObject_ ? utilsObject_.get() : JSValueMakeUndefined(context);
+  const std::pair<const JSString*, JSValueRef> globals[] = {
+      {&names.input, inputValue}, {&names.output, outputValue}, {&names.utils, utilsValue}};
+  for (const auto& [name, value] : globals) {
+    if (!installGlobal(context, name->get(), value)) {
+      return std::unexpected(JavaScriptError{"the global \"" + name->utf8() +
+                                             "\" cannot be installed: an earlier run made it "
+                                             "unassignable"});
+    }
+  }
+
+  // 4. Evaluate the whole text, handed over as UTF-16 with its length so that a U+0000 or
+  // ill-formed UTF-8 can never shorten or empty it.
+  const std::u16string code = utf8ToUtf16(javaScript.code);
+  const JSString script = JSString::adopt(
+      JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(code.data()), code.size()));
+  if (timeLimitSeconds_) armExecutionTimeLimit(JSContextGetGroup(context), *timeLimitSeconds_);
+  JSValueRef exception = nullptr;
+  JSValueRef result = JSEvaluateScript(context, script.get(), nullptr, nullptr, 1, &exception);
+
+  // 5. The exception's string form, if any; converting it may run script code too.
+  std::optional<std::string> exceptionText;
+  if (exception) {
+    JSValueRef conversionException = nullptr;
+    exceptionText = scriptStringOf(context, exception, &conversionException);
+  }
+  if (state.timedOut) return std::unexpected(timeLimitError(*timeLimitSeconds_));
+  if (exception) {
+    if (!exceptionText) {
+      return std::unexpected(
+          JavaScriptError{"the script threw a value that cannot be converted to a string"});
+    }
+    return std::unexpected(JavaScriptError{std::move(*exceptionText)});
+  }
+  if (!result) {
+    return std::unexpected(JavaScriptError{
+        "the script could not be evaluated: the engine returned neither a result nor an "
+        "exception"});
+  }
+  if (state.unhandledRejection) {
+    return std::unexpected(
+        JavaScriptError{"unhandled promise rejection: " + *state.unhandledRejection});
+  }
+  // 6. What the script wrote.
+  return collector->effects();
+}
+
+}  // namespace quillantra

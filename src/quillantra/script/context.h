@@ -1,0 +1,64 @@
+#pragma once
+
+#include <JavaScriptCore/JavaScript.h>
+
+#include <atomic>
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "quillantra/plugin/javascript.h"
+#include "quillantra/script/effects.h"
+#include "quillantra/script/environment_input.h"
+#include "quillantra/script/environment_output.h"
+#include "quillantra/script/javascript_core_error.h"
+#include "quillantra/script/javascript_error.h"
+#include "quillantra/script/js_global_context.h"
+#include "quillantra/script/js_protected_value.h"
+#include "quillantra/script/utils.h"
+
+namespace quillantra {
+
+// One plugin's script context: its gathered input, its output declaration, its utils and a
+// JavaScript context of its own. Obtained from Environment::context. Scripts' own globals
+// stay in the context from one run to the next.
+class Context {
+ public:
+  // Makes a new, empty engine context in `group`. `timeLimitSeconds` bounds each run.
+  [[nodiscard]] static std::expected<std::shared_ptr<Context>, JavaScriptCoreError> make(
+      EnvironmentInput input, EnvironmentOutput output, std::shared_ptr<Utils> utils,
+      JSContextGroupRef group, std::optional<double> timeLimitSeconds = {});
+
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+  ~Context();
+
+  [[nodiscard]] const EnvironmentInput& input() const { return input_; }
+  [[nodiscard]] const EnvironmentOutput& output() const { return output_; }
+  [[nodiscard]] const std::shared_ptr<Utils>& utils() const { return utils_; }
+
+  // Installs fresh "input", "output" and "utils" globals, evaluates the script and returns
+  // what it wrote, or why it failed. Runs on one context are serialised; a host callback
+  // that runs a script on the context already running fails that inner run.
+  [[nodiscard]] std::expected<Effects, JavaScriptError> execute(const JavaScript& javaScript);
+
+ private:
+  Context(EnvironmentInput input, EnvironmentOutput output, std::shared_ptr<Utils> utils,
+          JSGlobalContext jsContext, std::optional<double> timeLimitSeconds);
+
+  [[nodiscard]] std::expected<Effects, JavaScriptError> run(const JavaScript& javaScript);
+
+  EnvironmentInput input_;
+  EnvironmentOutput output_;
+  std::shared_ptr<Utils> utils_;
+  std::optional<double> timeLimitSeconds_;
+  JSGlobalContext jsContext_;
+  // The same `utils` object for every run; released before the context.
+  JSProtectedValue utilsObject_;
+  std::mutex runMutex_;
+  std::atomic<std::thread::id> runningThread_{};
+};
+
+}  // namespace quillantra

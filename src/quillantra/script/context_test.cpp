@@ -1,0 +1,308 @@
+#include "quillantra/script/context.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include "quillantra/script/script_testing.h"
+
+namespace quillantra {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::insertedText;
+using testing::insertOutput;
+using testing::manifestWith;
+using testing::noInput;
+using testing::RecordingProvider;
+using testing::runOnce;
+using testing::scriptSees;
+using testing::Selection;
+using ::testing::StartsWith;
+using testing::TableExtractor;
+
+const Manifest insertManifest = manifestWith(noInput(), insertOutput());
+
+std::shared_ptr<Context> makeContext(const Manifest& manifest,
+                                     std::shared_ptr<InputProvider> provider,
+                                     std::optional<std::chrono::duration<double>> limit = {}) {
+  auto environment =
+      Environment::make(std::move(provider), std::make_shared<TableExtractor>(), limit);
+  auto context = environment->context(manifest);
+  EXPECT_TRUE(context);
+  return context ? *context : nullptr;
+}
+
+TEST(Context, EmptyScriptYieldsNoEffects) {
+  EXPECT_EQ(runOnce(insertManifest, ""), Effects{});
+  EXPECT_EQ(runOnce(insertManifest, "  // nothing\n"), Effects{});
+}
+
+TEST(Context, UncaughtExceptionsFailWithTheirStringForm) {
+  struct Case {
+    std::string script;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"throw 'plain text'", "plain text"},
+      {"throw 42", "42"},
+      {"throw null", "null"},
+      {"throw new TypeError('bad type')", "TypeError: bad type"},
+      {"undeclared + 1", "ReferenceError: Can't find variable: undeclared"},
+      {"output.insert.text = 'never'; let = = 1;", "SyntaxError: Unexpected token '='"},
+      {"throw {toString() { throw 1; }}",
+       "the script threw a value that cannot be converted to a string"},
+      {"throw Symbol('s')", "the script threw a value that cannot be converted to a string"},
+      {"const p = Proxy.revocable({}, {}); p.revoke(); throw p.proxy;",
+       "the script threw a value that cannot be converted to a string"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(runOnce(insertManifest, c.script), std::unexpected(JavaScriptError{c.message}))
+        << c.script;
+  }
+  const auto recursion = runOnce(insertManifest, "function f() { return f() + 1; } f();");
+  EXPECT_EQ(recursion,
+            std::unexpected(JavaScriptError{"RangeError: Maximum call stack size exceeded."}));
+}
+
+TEST(Context, SyntaxErrorRunsNothing) {
+  auto context = makeContext(insertManifest, std::make_shared<RecordingProvider>());
+  EXPECT_FALSE(context->execute(JavaScript{"var ran = true; }"}));
+  EXPECT_EQ(insertedText(context->execute(JavaScript{"output.insert.text = typeof ran"})),
+            "undefined");
+}
+
+TEST(Context, SecondRunHasFreshOutputSameInputAndTheFirstRunsGlobals) {
+  auto provider = std::make_shared<RecordingProvider>();
+  provider->selectedText = "sel";
+  auto context = makeContext(
+      manifestWith(Manifest::Input({}, {Selection::selected}), insertOutput()), provider);
+  EXPECT_EQ(
+      insertedText(context->execute(JavaScript{"var count = 1; function twice(s) { return s + s; }"
+                                               "output.insert.text = input.text.selected;"})),
+      "sel");
+  EXPECT_EQ(context->execute(JavaScript{"count += 1;"}), Effects{})
+      << "the first run's effect does not reappear";
+  EXPECT_EQ(insertedText(context->execute(
+                JavaScript{"output.insert.text = twice(input.text.selected) + count"})),
+            "selsel2");
+  EXPECT_THAT(provider->calls, ElementsAre("text:selected"));
+}
+
+TEST(Context, InstallsExactlyThreeGlobals) {
+  auto environment =
+      Environment::make(std::make_shared<RecordingProvider>(), std::make_shared<TableExtractor>());
+  // The names a bare engine context has, compared with those a run sees.
+  auto context = *environment->context(insertManifest);
+  const std::string names = insertedText(context->execute(JavaScript{
+      "const builtins = new Set(Object.getOwnPropertyNames(Object.getPrototypeOf(globalThis)));"
+      "output.insert.text = Object.getOwnPropertyNames(globalThis).filter(n =>"
+      "  !['Object','Function','Array','Number','parseFloat','parseInt','Infinity','NaN',"
+      "    'undefined','Boolean','String','Symbol','Date','Promise','RegExp','Error',"
+      "    'AggregateError','EvalError','RangeError','ReferenceError','SyntaxError',"
+      "    'TypeError','URIError','globalThis','JSON','Math','Intl','ArrayBuffer',"
+      "    'Atomics','Uint8Array','Int8Array','Uint16Array','Int16Array','Uint32Array',"
+      "    'Int32Array','Float32Array','Float64Array','Uint8ClampedArray','BigUint64Array',"
+      "    'BigInt64Array','DataView','Map','BigInt','Set','WeakMap','WeakSet','Proxy',"
+      "    'Reflect','FinalizationRegistry','WeakRef','SharedArrayBuffer','decodeURI',"
+      "    'decodeURIComponent','encodeURI','encodeURIComponent','escape','unescape','eval',"
+      "    'isFinite','isNaN','console','Iterator','Float16Array','queueMicrotask',"
+      "    'structuredClone','WebAssembly','SuppressedError','DisposableStack',"
+      "    'AsyncDisposableStack'].includes(n)).sort().join(',')"}));
+  EXPECT_EQ(names, "input,output,utils");
+}
+
+TEST(Context, ReplacedGlobalsAreTheScriptsOwnBusinessAndComeBackNextRun) {
+  auto context = makeContext(insertManifest, std::make_shared<RecordingProvider>());
+  EXPECT_EQ(context->execute(JavaScript{"output = {insert: {}}; output.insert.text = 'lost';"
+                                        "input = 1; utils = 2;"}),
+            Effects{});
+  EXPECT_EQ(insertedText(context->execute(
+                JavaScript{"output.insert.text = typeof input + typeof utils.extractNoteID"})),
+            "objectfunction");
+  // A global made unassignable cannot be installed again: the run fails instead of running
+  // against the stale object.
+  ASSERT_TRUE(context->execute(JavaScript{
+      "Object.defineProperty(globalThis, 'output', {value: {insert: {}}, writable: false,"
+      "  configurable: false});"}));
+  EXPECT_EQ(context->execute(JavaScript{"output.insert.text = 'x'"}),
+            std::unexpected(JavaScriptError{
+                "the global \"output\" cannot be installed: an earlier run made it unassignable"}));
+}
+
+TEST(Context, ExtractNoteIDReturnsTheHostsAnswer) {
+  auto extractor = std::make_shared<TableExtractor>();
+  extractor->ids = {{"202103041230 Shopping.md", "202103041230"}, {"undefined", "from undefined"}};
+  const auto run = [&](const std::string& expression) {
+    return insertedText(runOnce(insertManifest, "output.insert.text = String(" + expression + ")",
+                                std::make_shared<RecordingProvider>(), extractor));
+  };
+  EXPECT_EQ(run("utils.extractNoteID('202103041230 Shopping.md')"), "202103041230");
+  EXPECT_EQ(run("utils.extractNoteID('no id') === undefined"), "true");
+  EXPECT_EQ(run("utils.extractNoteID()"), "from undefined") << "the argument's string form";
+  EXPECT_EQ(run("utils.extractNoteID('throw')"),
+            "error: Error: the host's note identifier extractor failed: extractor exploded");
+  EXPECT_THAT(run("utils.extractNoteID.call({}, 'x')"), StartsWith("error: Error: "));
+  EXPECT_THAT(run("utils.extractNoteID(Symbol())"), StartsWith("error: TypeError"));
+}
+
+TEST(Context, ProviderFailuresMeanNoContext) {
+  struct Throwing : InputProvider {
+    std::vector<Note> notes(Selection) override { throw std::runtime_error("disk gone"); }
+    std::optional<std::string> text(Selection) override { throw 1; }
+  };
+  auto environment = Environment::make(std::make_shared<Throwing>(), nullptr);
+  EXPECT_EQ(
+      environment->context(manifestWith(Manifest::Input({Selection::all}, {}), insertOutput())),
+      std::unexpected(JavaScriptCoreError::cannotCreateContext()));
+  EXPECT_EQ(
+      environment->context(manifestWith(Manifest::Input({}, {Selection::all}), insertOutput())),
+      std::unexpected(JavaScriptCoreError::cannotCreateContext()));
+  // Without declared input the provider is not needed; without an extractor nothing is found.
+  auto context = environment->context(insertManifest);
+  ASSERT_TRUE(context);
+  EXPECT_EQ(insertedText((*context)->execute(
+                JavaScript{"output.insert.text = String(utils.extractNoteID('x'))"})),
+            "undefined");
+}
+
+TEST(Context, ScriptTextIsEvaluatedWhole) {
+  // A U+0000 inside a string literal and an ill-formed byte in a comment must not cut the
+  // script short or empty it.
+  EXPECT_EQ(
+      insertedText(runOnce(insertManifest, std::string("const s = 'a\0b';\n", 17) +
+                                               "// caf\xE9\noutput.insert.text = s.length + '!';")),
+      "3!");
+}
+
+TEST(Context, PromiseJobsRunBeforeTheRunEnds) {
+  EXPECT_EQ(
+      insertedText(runOnce(insertManifest,
+                           "Promise.resolve('later').then(v => { output.insert.text = v; });")),
+      "later");
+  EXPECT_EQ(
+      insertedText(runOnce(insertManifest,
+                           "(async () => { await null; output.insert.text = 'awaited'; })();")),
+      "awaited");
+  EXPECT_EQ(insertedText(runOnce(insertManifest,
+                                 "Promise.reject(new Error('x')).catch(() => {"
+                                 "  output.insert.text = 'handled'; });")),
+            "handled");
+}
+
+TEST(Context, ExceptionsInPromiseJobsFailTheRun) {
+  // An exception in a job rejects a promise that nobody handles; the run fails with it and
+  // what the script wrote is discarded.
+  EXPECT_EQ(runOnce(insertManifest,
+                    "output.insert.text = 'early';"
+                    "Promise.resolve().then(() => { throw new Error('in a job'); });"),
+            std::unexpected(JavaScriptError{"unhandled promise rejection: Error: in a job"}));
+  EXPECT_EQ(runOnce(insertManifest, "(async () => { await 0; missing(); })();"),
+            std::unexpected(JavaScriptError{
+                "unhandled promise rejection: ReferenceError: Can't find variable: missing"}));
+  EXPECT_EQ(runOnce(insertManifest, "Promise.reject(Symbol('s'));"),
+            std::unexpected(JavaScriptError{
+                "unhandled promise rejection: a value that cannot be converted to a string"}));
+  // A rejection handled in a later job is no failure.
+  EXPECT_EQ(
+      runOnce(insertManifest,
+              "const p = Promise.reject(1); Promise.resolve().then(() => p.catch(() => {}));"),
+      Effects{});
+}
+
+TEST(Context, TimeLimitStopsRunawayScriptsAndTheContextKeepsWorking) {
+  using std::chrono::duration;
+  auto context =
+      makeContext(insertManifest, std::make_shared<RecordingProvider>(), duration<double>(0.1));
+  const JavaScriptError exceeded{"the plugin exceeded its time limit of 0.1 seconds"};
+  EXPECT_EQ(context->execute(JavaScript{"output.insert.text = 'x'; while (true) {}"}),
+            std::unexpected(exceeded));
+  EXPECT_EQ(insertedText(context->execute(JavaScript{"output.insert.text = 'after'"})), "after");
+  EXPECT_EQ(context->execute(JavaScript{"for (;;) {}"}), std::unexpected(exceeded))
+      << "the limit holds for every run, not only the first";
+  EXPECT_EQ(context->execute(JavaScript{"Promise.resolve().then(() => { while (true) {} });"}),
+            std::unexpected(exceeded))
+      << "a job is bounded too";
+  EXPECT_EQ(context->execute(JavaScript{"throw {toString() { while (true) {} }}"}),
+            std::unexpected(exceeded))
+      << "so is turning the exception into text";
+  // Without a limit, behaviour is unchanged; a zero limit means none.
+  auto unlimited =
+      makeContext(insertManifest, std::make_shared<RecordingProvider>(), duration<double>(0));
+  EXPECT_EQ(insertedText(unlimited->execute(
+                JavaScript{"let i = 0; while (i < 1e7) i++; output.insert.text = String(i)"})),
+            "10000000");
+}
+
+// Runs `body` on a thread with a stack of `bytes`.
+void onSmallStack(std::size_t bytes, void (*body)(void*), void* argument) {
+  struct Call {
+    void (*body)(void*);
+    void* argument;
+  } call{body, argument};
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, bytes);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, &attributes,
+                [](void* c) -> void* {
+                  auto* call = static_cast<Call*>(c);
+                  call->body(call->argument);
+                  return nullptr;
+                },
+                &call),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+}
+
+TEST(Context, RunThatCouldNotRunIsNoSuccess) {
+  auto context = makeContext(insertManifest, std::make_shared<RecordingProvider>());
+  struct Probe {
+    Context* context;
+    std::optional<std::expected<Effects, JavaScriptError>> result;
+  } probe{context.get(), std::nullopt};
+  onSmallStack(
+      128 * 1024,
+      [](void* p) {
+        auto* probe = static_cast<Probe*>(p);
+        probe->result = probe->context->execute(JavaScript{"output.insert.text = 'ran'"});
+      },
+      &probe);
+  ASSERT_TRUE(probe.result);
+  // Either the engine managed on the small stack, or the run says it failed.
+  if (*probe.result) {
+    EXPECT_EQ(insertedText(*probe.result), "ran");
+  } else {
+    EXPECT_FALSE(probe.result->error().message.empty());
+  }
+}
+
+TEST(Context, HugeStringsArriveWhole) {
+  const auto result =
+      runOnce(insertManifest, "output.insert.text = 'x'.repeat(200 * 1024 * 1024);");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->textEffects.at(0).mutation.text().size(), 200u * 1024 * 1024);
+}
+
+TEST(Context, ReentrantRunOnTheSameContextFails) {
+  struct Reentering : ExtractsNoteID {
+    std::shared_ptr<Context> context;
+    std::optional<std::string> extractNoteID(const std::string&) override {
+      auto inner = context->execute(JavaScript{"1"});
+      return inner ? "ran" : inner.error().message;
+    }
+  };
+  auto extractor = std::make_shared<Reentering>();
+  auto environment = Environment::make(nullptr, extractor);
+  auto context = *environment->context(insertManifest);
+  extractor->context = context;
+  EXPECT_EQ(
+      insertedText(context->execute(JavaScript{"output.insert.text = utils.extractNoteID('')"})),
+      "the plugin's context is already running a script");
+  extractor->context.reset();
+}
+
+}  // namespace
+}  // namespace quillantra

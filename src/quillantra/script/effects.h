@@ -1,0 +1,18 @@
+#pragma once
+
+#include <vector>
+
+#include "quillantra/script/file_effect.h"
+#include "quillantra/script/text_effect.h"
+
+namespace quillantra {
+
+// Everything one run asks the host to do, in order. A run yields at most one text effect
+// and at most one file effect.
+struct Effects {
+  std::vector<TextEffect> textEffects;
+  std::vector<FileEffect> fileEffects;
+  bool operator==(const Effects&) const = default;
+};
+
+}  // namespace quillantra

@@ -1,0 +1,46 @@
+#include "quillantra/script/environment.h"
+
+#include <cmath>
+
+namespace quillantra {
+
+std::shared_ptr<Environment> Environment::make(
+    std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
+    std::optional<std::chrono::duration<double>> timeLimit) {
+  if (timeLimit && !(std::isfinite(timeLimit->count()) && timeLimit->count() > 0)) {
+    timeLimit.reset();
+  }
+  return std::shared_ptr<Environment>(
+      new Environment(std::move(inputProvider), std::move(idExtractor), timeLimit));
+}
+
+Environment::Environment(std::shared_ptr<InputProvider> inputProvider,
+                         std::shared_ptr<ExtractsNoteID> idExtractor,
+                         std::optional<std::chrono::duration<double>> timeLimit)
+    : inputProvider_(std::move(inputProvider)),
+      idExtractor_(std::move(idExtractor)),
+      timeLimit_(timeLimit),
+      group_(JSContextGroup::create()) {}
+
+std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Environment::context(
+    const Manifest& manifest) const {
+  std::shared_ptr<Utils> utils = Utils::make(idExtractor_);
+  std::optional<Input> input;
+  const Manifest::Input& declaration = manifest.input();
+  if (declaration.notes().empty() && declaration.text().empty()) {
+    input.emplace(std::nullopt, std::nullopt);
+  } else {
+    if (!inputProvider_) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
+    try {
+      input.emplace(Input::gather(declaration, *inputProvider_));
+    } catch (...) {
+      return std::unexpected(JavaScriptCoreError::cannotCreateContext());
+    }
+  }
+  std::optional<double> seconds;
+  if (timeLimit_) seconds = timeLimit_->count();
+  return Context::make(std::move(*input), Output{manifest.output()}, std::move(utils), group_.get(),
+                       seconds);
+}
+
+}  // namespace quillantra

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <memory>
+#include <optional>
+
+#include "quillantra/manifest/manifest.h"
+#include "quillantra/script/context.h"
+#include "quillantra/script/environment_input.h"
+#include "quillantra/script/environment_output.h"
+#include "quillantra/script/extracts_note_id.h"
+#include "quillantra/script/input_provider.h"
+#include "quillantra/script/javascript_core_error.h"
+#include "quillantra/script/js_context_group.h"
+
+namespace quillantra {
+
+// The host's entry to running plugins: its input provider, its note identifier extractor
+// and one engine context group in which every context it makes lives. Contexts of one
+// environment share the group's heap but no objects or globals; the engine runs them one at
+// a time, while contexts of different environments run in parallel.
+class Environment {
+ public:
+  using Input = EnvironmentInput;
+  using Output = EnvironmentOutput;
+
+  // `timeLimit` bounds the CPU time of each run (and of each promise job); a run that
+  // exceeds it is stopped and fails. No limit when absent, zero, negative or not finite.
+  [[nodiscard]] static std::shared_ptr<Environment> make(
+      std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
+      std::optional<std::chrono::duration<double>> timeLimit = {});
+
+  Environment(const Environment&) = delete;
+  Environment& operator=(const Environment&) = delete;
+
+  [[nodiscard]] const std::shared_ptr<InputProvider>& inputProvider() const {
+    return inputProvider_;
+  }
+  [[nodiscard]] const std::shared_ptr<ExtractsNoteID>& idExtractor() const { return idExtractor_; }
+  [[nodiscard]] std::optional<std::chrono::duration<double>> timeLimit() const {
+    return timeLimit_;
+  }
+
+  // Gathers the input the manifest asks for (calling the provider now) and makes a context
+  // for it. Fails when the engine gives no context, and also when the provider throws or
+  // is missing while the manifest asks for input: no context can then be made for it.
+  [[nodiscard]] std::expected<std::shared_ptr<Context>, JavaScriptCoreError> context(
+      const Manifest& manifest) const;
+
+ private:
+  Environment(std::shared_ptr<InputProvider> inputProvider,
+              std::shared_ptr<ExtractsNoteID> idExtractor,
+              std::optional<std::chrono::duration<double>> timeLimit);
+
+  std::shared_ptr<InputProvider> inputProvider_;
+  std::shared_ptr<ExtractsNoteID> idExtractor_;
+  std::optional<std::chrono::duration<double>> timeLimit_;
+  JSContextGroup group_;
+};
+
+}  // namespace quillantra

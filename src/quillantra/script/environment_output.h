@@ -1,0 +1,14 @@
+#pragma once
+
+#include "quillantra/manifest/manifest.h"
+
+namespace quillantra {
+
+// A context's copy of the manifest's output declaration (Environment::Output): the source
+// of every run's OutputCollector.
+struct EnvironmentOutput {
+  Manifest::Output configuration;
+  bool operator==(const EnvironmentOutput&) const = default;
+};
+
+}  // namespace quillantra

@@ -1,0 +1,105 @@
+#include "quillantra/script/environment.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "quillantra/script/script_testing.h"
+
+namespace quillantra {
+namespace {
+
+using testing::insertedText;
+using testing::manifestWith;
+using testing::RecordingProvider;
+using testing::Selection;
+using testing::TableExtractor;
+
+TEST(Environment, ContextsShareNoGlobals) {
+  auto environment =
+      Environment::make(std::make_shared<RecordingProvider>(), std::make_shared<TableExtractor>());
+  const Manifest manifest = manifestWith(testing::noInput(), testing::insertOutput());
+  auto first = *environment->context(manifest);
+  auto second = *environment->context(manifest);
+  ASSERT_TRUE(first->execute(JavaScript{"var mine = 'first';"}));
+  EXPECT_EQ(insertedText(second->execute(JavaScript{"output.insert.text = typeof mine"})),
+            "undefined");
+}
+
+TEST(Environment, ContextsOutliveTheirEnvironment) {
+  auto environment =
+      Environment::make(std::make_shared<RecordingProvider>(), std::make_shared<TableExtractor>());
+  auto context = *environment->context(manifestWith(testing::noInput(), testing::insertOutput()));
+  environment.reset();
+  EXPECT_EQ(insertedText(context->execute(JavaScript{"output.insert.text = 'still here'"})),
+            "still here");
+}
+
+// Eight environments, each used by its own thread for many runs at once: every run sees its
+// own input and yields its own effects.
+TEST(Environment, ParallelEnvironmentsGiveIndependentResults) {
+  constexpr int kThreads = 8;
+  constexpr int kRuns = 40;
+  std::vector<std::string> failures(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &failures] {
+      auto provider = std::make_shared<RecordingProvider>();
+      provider->selectedText = "thread " + std::to_string(t);
+      provider->allNotes = {Note{"/p", "n" + std::to_string(t), std::string(100 + t, 'x')}};
+      auto extractor = std::make_shared<TableExtractor>();
+      extractor->ids = {{"n" + std::to_string(t), "id" + std::to_string(t)}};
+      auto environment = Environment::make(provider, extractor);
+      const Manifest manifest = manifestWith(
+          Manifest::Input({Selection::all}, {Selection::selected}), testing::insertOutput());
+      for (int run = 0; run < kRuns; ++run) {
+        auto context = environment->context(manifest);
+        if (!context) {
+          failures[t] = "no context";
+          return;
+        }
+        const std::string expected = "thread " + std::to_string(t) + ":" + std::to_string(100 + t) +
+                                     ":id" + std::to_string(t) + ":" + std::to_string(run);
+        const std::string got = insertedText((*context)->execute(JavaScript{
+            "var n = input.notes.all[0]; output.insert.text = input.text.selected + ':' + "
+            "n.content.length + ':' + utils.extractNoteID(n.filename) + ':' + " +
+            std::to_string(run)}));
+        if (got != expected) {
+          failures[t] = got + " instead of " + expected;
+          return;
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], "") << "thread " << t;
+}
+
+// Contexts of one environment used from several threads: the engine serialises them, and
+// each still gets its own results.
+TEST(Environment, OneEnvironmentUsedFromSeveralThreads) {
+  auto environment =
+      Environment::make(std::make_shared<RecordingProvider>(), std::make_shared<TableExtractor>(),
+                        std::chrono::duration<double>(5));
+  const Manifest manifest = manifestWith(testing::noInput(), testing::insertOutput());
+  std::vector<std::string> results(8);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      auto context = *environment->context(manifest);
+      for (int run = 0; run < 20; ++run) {
+        results[t] = insertedText(context->execute(
+            JavaScript{"var k = (typeof k === 'number' ? k : 0) + 1; output.insert.text = "
+                       "'" +
+                       std::to_string(t) + ":' + k"}));
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < 8; ++t) EXPECT_EQ(results[t], std::to_string(t) + ":20");
+}
+
+}  // namespace
+}  // namespace quillantra

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace quillantra {
+
+// Why no script context could be made.
+struct JavaScriptCoreError {
+  enum class Kind {
+    // The engine gave no context, or the host's input for it could not be gathered.
+    cannotCreateContext,
+  };
+  Kind kind = Kind::cannotCreateContext;
+
+  [[nodiscard]] static JavaScriptCoreError cannotCreateContext() {
+    return {Kind::cannotCreateContext};
+  }
+
+  [[nodiscard]] std::string describe() const {
+    return "cannotCreateContext: the JavaScript engine could not make a script context";
+  }
+
+  bool operator==(const JavaScriptCoreError&) const = default;
+};
+
+}  // namespace quillantra
+
+template <>
+struct std::hash<quillantra::JavaScriptCoreError> {
+  std::size_t operator()(const quillantra::JavaScriptCoreError& error) const noexcept {
+    return std::hash<int>{}(static_cast<int>(error.kind));
+  }
+};

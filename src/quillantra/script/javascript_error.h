@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace quillantra {
+
+// Why a script run failed: the string form of the exception that ended the script, or a
+// fixed text saying why the run could not complete.
+struct JavaScriptError {
+  std::string message;
+
+  // "JavaScript error: " + message.
+  [[nodiscard]] std::string describe() const { return "JavaScript error: " + message; }
+
+  bool operator==(const JavaScriptError&) const = default;
+};
+
+}  // namespace quillantra

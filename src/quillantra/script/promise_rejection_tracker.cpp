@@ -1,0 +1,40 @@
+#include "quillantra/script/promise_rejection_tracker.h"
+
+#include "quillantra/script/js_native_object.h"
+#include "quillantra/script/js_string.h"
+#include "quillantra/script/script_run_state.h"
+
+// Exported by the engine library without a public header.
+extern "C" void JSGlobalContextSetUnhandledRejectionCallback(JSGlobalContextRef context,
+                                                             JSObjectRef function,
+                                                             JSValueRef* exception);
+
+namespace quillantra {
+namespace {
+
+// Called with (promise, reason) after the job queue ran dry.
+JSValueRef onUnhandledRejection(JSContextRef context, JSObjectRef, JSObjectRef,
+                                size_t argumentCount, const JSValueRef arguments[],
+                                JSValueRef* exception) {
+  return guardedCallback<JSValueRef>(context, exception, nullptr, [&]() -> JSValueRef {
+    ScriptRunState* run = ScriptRunState::current();
+    if (run && !run->unhandledRejection) {
+      JSValueRef reason = argumentCount > 1 ? arguments[1] : JSValueMakeUndefined(context);
+      JSValueRef ignored = nullptr;
+      const std::optional<std::string> text = scriptStringOf(context, reason, &ignored);
+      run->unhandledRejection = text ? *text : "a value that cannot be converted to a string";
+    }
+    return JSValueMakeUndefined(context);
+  });
+}
+
+}  // namespace
+
+void trackUnhandledRejections(JSGlobalContextRef context) {
+  JSObjectRef function = JSObjectMakeFunctionWithCallback(context, nullptr, onUnhandledRejection);
+  if (!function) return;
+  JSValueRef exception = nullptr;
+  JSGlobalContextSetUnhandledRejectionCallback(context, function, &exception);
+}
+
+}  // namespace quillantra

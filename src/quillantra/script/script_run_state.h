@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace quillantra {
+
+// What the engine's hooks learn while one run is evaluated. The hooks are called on the
+// thread that evaluates, so the run in progress is found through a thread-local pointer.
+struct ScriptRunState {
+  bool timedOut = false;
+  // The string form of the first promise rejection that no handler took.
+  std::optional<std::string> unhandledRejection;
+
+  // The run in progress on this thread, if any.
+  [[nodiscard]] static ScriptRunState* current();
+
+  // Makes `state` the current run for the scope's lifetime (restoring the outer one, so a
+  // host callback may itself run a script).
+  class Scope {
+   public:
+    explicit Scope(ScriptRunState& state);
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+    ~Scope();
+
+   private:
+    ScriptRunState* outer_;
+  };
+};
+
+}  // namespace quillantra

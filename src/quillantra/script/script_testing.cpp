@@ -1,0 +1,71 @@
+#include "quillantra/script/script_testing.h"
+
+#include <stdexcept>
+
+namespace quillantra::testing {
+
+Manifest manifestWith(Manifest::Input input, Manifest::Output output) {
+  return Manifest("org.example.test", "Test", "A test plugin", Version(1, 0, 0), Date{},
+                  Version(1, 0, 0), {}, std::move(input), std::move(output), {});
+}
+
+Manifest::Output noOutputs() {
+  return Manifest::Output(std::nullopt, FileChangeCompletion::showFile, std::nullopt);
+}
+
+Manifest::Output insertOutput() {
+  return Manifest::Output(std::nullopt, FileChangeCompletion::showFile,
+                          Manifest::Output::Text::insert);
+}
+
+Manifest::Output newFileOutput(FileChangeCompletion completion) {
+  return Manifest::Output(Manifest::Output::New{}, completion, std::nullopt);
+}
+
+Manifest::Output changeFileOutput(const std::string& filename, FileChangeCompletion completion) {
+  return Manifest::Output(Manifest::Output::Change{*Filename::from(filename)}, completion,
+                          std::nullopt);
+}
+
+Manifest::Input noInput() { return Manifest::Input({}, {}); }
+
+std::vector<Note> RecordingProvider::notes(Selection selection) {
+  calls.push_back(selection == Selection::all ? "notes:all" : "notes:selected");
+  return selection == Selection::all ? allNotes : selectedNotes;
+}
+
+std::optional<std::string> RecordingProvider::text(Selection selection) {
+  calls.push_back(selection == Selection::all ? "text:all" : "text:selected");
+  return selection == Selection::all ? allText : selectedText;
+}
+
+std::optional<std::string> TableExtractor::extractNoteID(const std::string& text) {
+  if (text == "throw") throw std::runtime_error("extractor exploded");
+  const auto found = ids.find(text);
+  if (found == ids.end()) return std::nullopt;
+  return found->second;
+}
+
+std::expected<Effects, JavaScriptError> runOnce(const Manifest& manifest, const std::string& code,
+                                                std::shared_ptr<InputProvider> provider,
+                                                std::shared_ptr<ExtractsNoteID> extractor) {
+  auto environment = Environment::make(std::move(provider), std::move(extractor));
+  auto context = environment->context(manifest);
+  if (!context) return std::unexpected(JavaScriptError{"no context"});
+  return (*context)->execute(JavaScript{code});
+}
+
+std::string insertedText(const std::expected<Effects, JavaScriptError>& result) {
+  if (!result) return "error: " + result.error().message;
+  if (result->textEffects.empty()) return "(none)";
+  return result->textEffects.front().mutation.text();
+}
+
+std::string scriptSees(const std::string& expression, Manifest::Input input,
+                       std::shared_ptr<InputProvider> provider, const std::string& prelude) {
+  return insertedText(runOnce(manifestWith(std::move(input), insertOutput()),
+                              prelude + "\noutput.insert.text = String(" + expression + ");",
+                              std::move(provider)));
+}
+
+}  // namespace quillantra::testing

@@ -1,0 +1,63 @@
+#pragma once
+
+// Test fixtures for the script runtime: manifests with given inputs and outputs, a provider
+// that records its calls, an extractor with a fixed table, and one-call runs.
+
+#include <expected>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "quillantra/manifest/manifest.h"
+#include "quillantra/script/environment.h"
+
+namespace quillantra::testing {
+
+using Selection = Manifest::Input::Selection;
+
+[[nodiscard]] Manifest manifestWith(Manifest::Input input, Manifest::Output output);
+[[nodiscard]] Manifest::Output noOutputs();
+[[nodiscard]] Manifest::Output insertOutput();
+[[nodiscard]] Manifest::Output newFileOutput(FileChangeCompletion completion);
+[[nodiscard]] Manifest::Output changeFileOutput(const std::string& filename,
+                                                FileChangeCompletion completion);
+[[nodiscard]] Manifest::Input noInput();
+
+// Returns the notes and texts it was given and records each call as "notes:all",
+// "text:selected", ...
+class RecordingProvider : public InputProvider {
+ public:
+  std::vector<Note> selectedNotes, allNotes;
+  std::optional<std::string> selectedText, allText;
+  std::vector<std::string> calls;
+
+  std::vector<Note> notes(Selection selection) override;
+  std::optional<std::string> text(Selection selection) override;
+};
+
+// Answers from a fixed table; "throw" as the argument makes it throw.
+class TableExtractor : public ExtractsNoteID {
+ public:
+  std::map<std::string, std::string> ids;
+  std::optional<std::string> extractNoteID(const std::string& text) override;
+};
+
+// One run of `code` in a new context of a new environment.
+[[nodiscard]] std::expected<Effects, JavaScriptError> runOnce(
+    const Manifest& manifest, const std::string& code,
+    std::shared_ptr<InputProvider> provider = std::make_shared<RecordingProvider>(),
+    std::shared_ptr<ExtractsNoteID> extractor = std::make_shared<TableExtractor>());
+
+// What a script sees: runs `output.insert.text = String(<expression>)` after `prelude`
+// and returns the inserted text, or "error: " and the error message.
+[[nodiscard]] std::string scriptSees(
+    const std::string& expression, Manifest::Input input = Manifest::Input({}, {}),
+    std::shared_ptr<InputProvider> provider = std::make_shared<RecordingProvider>(),
+    const std::string& prelude = "");
+
+// The inserted text of a run's effects, or "error: " and the message; "(none)" without one.
+[[nodiscard]] std::string insertedText(const std::expected<Effects, JavaScriptError>& result);
+
+}  // namespace quillantra::testing

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "quillantra/script/text_mutation.h"
+
+namespace quillantra {
+
+// One change of the host's text that a run asks for.
+struct TextEffect {
+  TextMutation mutation;
+  bool operator==(const TextEffect&) const = default;
+};
+
+}  // namespace quillantra

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <JavaScriptCore/JavaScript.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "quillantra/script/extracts_note_id.h"
+
+namespace quillantra {
+
+// The script's `utils`: helpers backed by the host. Its only script-visible member is the
+// method extractNoteID(text), which returns the host's answer or undefined.
+class Utils {
+ public:
+  [[nodiscard]] static std::shared_ptr<Utils> make(std::shared_ptr<ExtractsNoteID> idExtractor) {
+    return std::shared_ptr<Utils>(new Utils(std::move(idExtractor)));
+  }
+
+  [[nodiscard]] const std::shared_ptr<ExtractsNoteID>& idExtractor() const { return idExtractor_; }
+
+  // The host's answer, unchanged; no value without an extractor. Whatever the extractor
+  // throws propagates.
+  [[nodiscard]] std::optional<std::string> extractNoteID(const std::string& text) const {
+    if (!idExtractor_) return std::nullopt;
+    return idExtractor_->extractNoteID(text);
+  }
+
+  // A new script object over `utils`; null when the engine makes none.
+  [[nodiscard]] static JSObjectRef jsObject(JSContextRef context, std::shared_ptr<Utils> utils);
+
+ private:
+  explicit Utils(std::shared_ptr<ExtractsNoteID> idExtractor)
+      : idExtractor_(std::move(idExtractor)) {}
+  std::shared_ptr<ExtractsNoteID> idExtractor_;
+};
+
+}  // namespace quillantra
