@@ -1,0 +1,34 @@
+// quillantra checksum PATH: the fingerprint of a plugin folder, or of one file.
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+
+#include "commands.h"
+#include "quillantra/checksum/checksum_file_loading.h"
+
+namespace quillantra::tool {
+
+void addChecksumCommand(CLI::App& app, int& exitCode) {
+  auto* command = app.add_subcommand("checksum", "Print the checksum of a plugin folder or a file");
+  auto path = std::make_shared<std::string>();
+  command->add_option("PATH", *path, "A plugin folder or one file")->required();
+  command->callback([path, &exitCode] {
+    struct stat info {};
+    // Decides only which fingerprint to take; the fingerprint itself refuses links and
+    // special files.
+    const bool isFolder = ::stat(path->c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    const auto checksum =
+        isFolder ? fingerprintFolder(Folder::atPath(*path)) : fingerprintFile(Url::fileURL(*path));
+    if (!checksum) {
+      std::fprintf(stderr, "error: %s\n", describe(checksum.error()).c_str());
+      exitCode = 1;
+      return;
+    }
+    std::printf("%s\n", checksum->value().c_str());
+    exitCode = 0;
+  });
+}
+
+}  // namespace quillantra::tool
