@@ -35,3 +35,36 @@ expect "a manifest that is not JSON" 1 "" '^error: manifest.json: ' -- "$tool" c
 plugin with-link "$(manifest '{}')"
 ln -s /etc/hostname "$work/with-link/link"
 expect "a symbolic link in the folder" 1 "" '^error: .*link' -- "$tool" check "$work/with-link"
+
+# Each broken manifest gives exactly one error line that names manifest.json and the path.
+broken_manifest() {  # broken_manifest NAME MANIFEST_TEXT STDERR_PATTERN
+  plugin "$1" "$2"
+  expect "broken manifest: $1" 1 "" "$3" -- "$tool" check "$work/$1"
+  if [ "$(wc -l <"$work/err")" -eq 1 ]; then pass; else fail "$1: more than one error line"; fi
+}
+broken_manifest missing-title '{"name":"t"}' '^error: manifest.json: title: '
+broken_manifest null-authors "$(manifest '{}' | sed 's/"authors":\[{"name":"A"}\]/"authors":null/')" '^error: manifest.json: authors: '
+broken_manifest author-number "$(manifest '{}' | sed 's/"authors":\[{"name":"A"}\]/"authors":[{"name":"A"},7]/')" '^error: manifest.json: authors\[1\]: '
+broken_manifest string-new-file "$(manifest '{"newFile":"yes"}')" '^error: manifest.json: output.newFile: '
+broken_manifest empty-change-file "$(manifest '{"changeFile":""}')" '^error: manifest.json: output.changeFile: '
+broken_manifest capital-selection "$(manifest '{}' | sed 's/"text":\["selected"\]/"text":["Selected"]/')" '^error: manifest.json: input.text\[0\]: '
+broken_manifest letters-version "$(manifest '{}' | sed 's/"version":"1.0.0"/"version":"abc"/')" '^error: manifest.json: version: '
+broken_manifest array-manifest '[]' '^error: manifest.json: '
+broken_manifest trailing-garbage '{} x' '^error: manifest.json: '
+broken_manifest deep-nesting "$(printf '%0.s[' $(seq 1 100000))" '^error: manifest.json: '
+
+plugin nul-in-manifest "$(manifest '{}')"
+printf '\0' >>"$work/nul-in-manifest/manifest.json"
+expect "a NUL byte after the manifest" 1 "" '^error: manifest.json: ' -- "$tool" check "$work/nul-in-manifest"
+
+plugin latin1-script "$(manifest '{}')"
+printf 'output.insert.text = "caf\xe9";' >"$work/latin1-script/main.js"
+expect "a main.js that is not UTF-8" 1 "" '^error: main.js: ' -- "$tool" check "$work/latin1-script"
+
+plugin with-fifo "$(manifest '{}')"
+mkfifo "$work/with-fifo/pipe"
+expect "a FIFO in the folder is refused, not waited on" 1 "" '^error: .*pipe' -- timeout 10 "$tool" check "$work/with-fifo"
+
+plugin with-subfolder "$(manifest '{}')"
+mkdir "$work/with-subfolder/sub"
+expect "a sub-folder in the folder" 1 "" '^error: .*sub' -- "$tool" check "$work/with-subfolder"
