@@ -206,6 +206,10 @@ std::string dumpJson(const Json& value, int indent) {
   return value.dump(indent, ' ', false, Json::error_handler_t::replace);
 }
 
+std::string dumpJson(const nlohmann::ordered_json& value, int indent) {
+  return value.dump(indent, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 std::string jsonQuoted(std::string_view text) { return dumpJson(Json(std::string(text))); }
 
 }  // namespace quillantra

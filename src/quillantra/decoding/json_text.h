@@ -34,6 +34,7 @@ inline constexpr std::size_t kMaxJsonDepth = 512;
 // Compact JSON text when `indent` is negative, else pretty-printed with that many spaces per
 // level. Invalid UTF-8 in strings is written as U+FFFD instead of failing.
 [[nodiscard]] std::string dumpJson(const nlohmann::json& value, int indent = -1);
+[[nodiscard]] std::string dumpJson(const nlohmann::ordered_json& value, int indent = -1);
 
 // `text` as a JSON string literal, for error messages: "shwoFile" with its quotes.
 [[nodiscard]] std::string jsonQuoted(std::string_view text);

@@ -133,6 +133,8 @@ TEST(DumpJson, WritesInvalidUtf8AsReplacementInsteadOfThrowing) {
             "{\"id\":\"a\xEF\xBF\xBD"
             "b\"}");
   EXPECT_EQ(dumpJson(nlohmann::json{{"a", 1}}, 2), "{\n  \"a\": 1\n}");
+  EXPECT_EQ(dumpJson(nlohmann::ordered_json{{"id", "x\xFF"}, {"checksum", 1}}),
+            "{\"id\":\"x\xEF\xBF\xBD\",\"checksum\":1}");
   EXPECT_EQ(jsonQuoted("say \"hi\"\n"), R"("say \"hi\"\n")");
 }
 

@@ -106,6 +106,10 @@ TEST_F(HostZone, IgnoresTheCalendarOfTheUsersLocale) {
     icu::Locale::setDefault(icu::Locale(locale), status);
     ASSERT_TRUE(U_SUCCESS(status));
     EXPECT_EQ(seconds(parseIsoDate("2021-03-04")), 1614816000) << locale;
+    // A thread whose calendar is first made under this locale reads the same.
+    std::optional<double> fresh;
+    std::thread([&] { fresh = seconds(parseIsoDate("2021-03-04")); }).join();
+    EXPECT_EQ(fresh, 1614816000) << locale;
   }
   UErrorCode status = U_ZERO_ERROR;
   icu::Locale::setDefault(saved, status);
