@@ -1,8 +1,112 @@
+#include "run_command.h"
+
+#include <chrono>
+#include <iostream>
+#include <memory>
+
 #include "commands.h"
+#include "quillantra/plugin/plugin.h"
+#include "quillantra/script/environment.h"
+#include "timestamp_note_id_extractor.h"
 
 namespace quillantra::tool {
 
-// Placeholder until the script runtime lands.
-void addRunCommand(CLI::App&, int&) {}
+nlohmann::ordered_json effectsAsJson(const Effects& effects) {
+  nlohmann::ordered_json text = nlohmann::ordered_json::array();
+  for (const TextEffect& effect : effects.textEffects) {
+    text.push_back({{"insert", effect.mutation.text()}});
+  }
+  nlohmann::ordered_json files = nlohmann::ordered_json::array();
+  for (const FileEffect& effect : effects.fileEffects) {
+    const std::string completion(rawValue(effect.completion));
+    if (const auto* change = std::get_if<FileMutation::Change>(&effect.mutation.value())) {
+      files.push_back(
+          {{"change", {{"filename", change->filename.string()}, {"content", change->content}}},
+           {"completion", completion}});
+    } else {
+      files.push_back(
+          {{"create", {{"content", effect.mutation.content()}}}, {"completion", completion}});
+    }
+  }
+  return {{"textEffects", std::move(text)}, {"fileEffects", std::move(files)}};
+}
+
+std::string effectsAsText(const Effects& effects) {
+  if (effects.textEffects.empty() && effects.fileEffects.empty()) return "no effects\n";
+  std::string out;
+  const auto block = [&out](const std::string& head, const std::string& body) {
+    out += "== " + head + "\n" + body;
+    if (body.empty() || body.back() != '\n') out += "\n";
+  };
+  for (const TextEffect& effect : effects.textEffects) block("insert text", effect.mutation.text());
+  for (const FileEffect& effect : effects.fileEffects) {
+    const std::string then = ", then " + std::string(rawValue(effect.completion));
+    if (const auto* change = std::get_if<FileMutation::Change>(&effect.mutation.value())) {
+      block("change file \"" + change->filename.string() + "\"" + then, change->content);
+    } else {
+      block("create new file" + then, effect.mutation.content());
+    }
+  }
+  return out;
+}
+
+int runPlugin(const RunOptions& options, std::ostream& out, std::ostream& err) {
+  const auto plugin = Plugin::load(Folder::atPath(options.folder));
+  if (!plugin) {
+    err << "error: " << plugin.error().describe() << "\n";
+    return 1;
+  }
+  auto provider = NotesFolderInputProvider::load(options.input);
+  if (!provider) {
+    err << "error: " << provider.error() << "\n";
+    return 1;
+  }
+  std::optional<std::chrono::duration<double>> limit;
+  if (options.timeoutSeconds > 0) limit = std::chrono::duration<double>(options.timeoutSeconds);
+  auto environment =
+      Environment::make(std::make_shared<NotesFolderInputProvider>(std::move(*provider)),
+                        std::make_shared<TimestampNoteIDExtractor>(), limit);
+  auto context = environment->context(plugin->manifest());
+  if (!context) {
+    err << "error: " << context.error().describe() << "\n";
+    return 1;
+  }
+  const auto effects = (*context)->execute(plugin->javaScript());
+  if (!effects) {
+    err << "error: " << effects.error().message << "\n";
+    return 1;
+  }
+  out << (options.json ? effectsAsJson(*effects).dump(2) + "\n" : effectsAsText(*effects));
+  return 0;
+}
+
+void addRunCommand(CLI::App& app, int& exitCode) {
+  auto* command = app.add_subcommand("run", "Run a plugin against a notes folder");
+  auto options = std::make_shared<RunOptions>();
+  auto notes = std::make_shared<std::string>();
+  auto note = std::make_shared<std::string>();
+  auto selection = std::make_shared<std::string>();
+  command->add_option("FOLDER", options->folder, "The plugin folder")->required();
+  auto* notesOption = command->add_option(
+      "--notes", *notes, "The notes folder: each .md or .txt file directly in it is a note");
+  command->add_option("--select", options->input.selected,
+                      "Mark the note with this file name as selected (repeatable)");
+  auto* noteOption = command->add_option(
+      "--note", *note, "The current note's file name; its content is the text \"all\"");
+  auto* selectionOption = command->add_option("--selection", *selection, "The selected text");
+  command->add_flag("--json", options->json, "Print the effects as JSON");
+  command
+      ->add_option("--timeout", options->timeoutSeconds,
+                   "Stop the script after this many seconds of CPU time (0: never)")
+      ->capture_default_str()
+      ->check(CLI::NonNegativeNumber);
+  command->callback([=, &exitCode] {
+    RunOptions run = *options;
+    if (notesOption->count() > 0) run.input.notesFolder = *notes;
+    if (noteOption->count() > 0) run.input.currentNote = *note;
+    if (selectionOption->count() > 0) run.input.selection = *selection;
+    exitCode = runPlugin(run, std::cout, std::cerr);
+  });
+}
 
 }  // namespace quillantra::tool
