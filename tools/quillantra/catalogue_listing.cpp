@@ -1,0 +1,104 @@
+#include "catalogue_listing.h"
+
+#include <expected>
+#include <variant>
+
+#include "quillantra/presentation/localized_strings.h"
+#include "quillantra/presentation/sortable.h"
+#include "quillantra/text/unicode_text.h"
+
+namespace quillantra::tool {
+
+namespace {
+
+template <class Item>
+std::string joined(const std::vector<Item>& items) {
+  if (items.empty()) return "-";
+  std::string text;
+  for (const auto& item : items) {
+    if (!text.empty()) text += ", ";
+    text += item.string();
+  }
+  return text;
+}
+
+void appendGroup(std::string& text, std::string_view key, std::string_view comment,
+                 const std::vector<PluginViewModel>& group) {
+  if (!text.empty()) text += '\n';
+  text += localizedString(key, comment);
+  text += '\n';
+  for (const auto& plugin : group) {
+    text += "  " + plugin.label() + " | " + plugin.version() + " | " + plugin.releaseDate() +
+            " | " + joined(plugin.inputs()) + " | " + joined(plugin.outputs()) + " | " +
+            plugin.id().rawValue() + '\n';
+  }
+}
+
+nlohmann::ordered_json itemJson(const PluginViewModel& plugin) {
+  nlohmann::ordered_json item = nlohmann::ordered_json::object();
+  item["id"] = plugin.id().rawValue();
+  item["label"] = plugin.label();
+  item["title"] = plugin.title();
+  item["authors"] = plugin.authors();
+  item["description"] = plugin.description();
+  item["version"] = plugin.version();
+  item["releaseDate"] = plugin.releaseDate();
+  item["isDeletable"] = plugin.isDeletable();
+  item["enablement"] = rawValue(plugin.enablement());
+  nlohmann::ordered_json inputs = nlohmann::ordered_json::array();
+  for (const auto& input : plugin.inputs()) inputs.push_back(input.string());
+  item["inputs"] = std::move(inputs);
+  nlohmann::ordered_json outputs = nlohmann::ordered_json::array();
+  for (const auto& output : plugin.outputs()) outputs.push_back(output.string());
+  item["outputs"] = std::move(outputs);
+  return item;
+}
+
+nlohmann::ordered_json groupJson(const std::vector<PluginViewModel>& group) {
+  nlohmann::ordered_json items = nlohmann::ordered_json::array();
+  for (const auto& plugin : group) items.push_back(itemJson(plugin));
+  return items;
+}
+
+}  // namespace
+
+PluginOverviewViewModel overviewOf(const PluginStore& store) {
+  // The comparison of identifiers cannot fail; the store's interface allows for predicates
+  // that can.
+  auto states = store.sorted([](const PluginState& a, const PluginState& b) {
+    return std::expected<bool, std::monostate>(textCompare(a.id().rawValue(), b.id().rawValue()) <
+                                               0);
+  });
+  std::vector<PluginViewModel> viewModels;
+  if (states) {
+    viewModels.reserve(states->size());
+    for (const auto& state : *states) viewModels.push_back(PluginViewModel::from(state));
+  }
+  return PluginOverviewViewModel(std::move(viewModels), byTitle);
+}
+
+std::string catalogueText(const PluginOverviewViewModel& overview) {
+  std::string text;
+  appendGroup(text, "Enabled Plugins", "Group title of enabled items in the list of plugins",
+              overview.enabled());
+  if (!overview.broken().empty()) {
+    appendGroup(text, "Plugins with Warnings",
+                "Group title of enabled items in the list of plugins with warnings",
+                overview.broken());
+  }
+  if (!overview.disabled().empty()) {
+    appendGroup(text, "Disabled Plugins", "Group title of disabled items in the list of plugins",
+                overview.disabled());
+  }
+  return text;
+}
+
+nlohmann::ordered_json catalogueJson(const PluginOverviewViewModel& overview) {
+  nlohmann::ordered_json json = nlohmann::ordered_json::object();
+  json["enabled"] = groupJson(overview.enabled());
+  json["broken"] = groupJson(overview.broken());
+  json["disabled"] = groupJson(overview.disabled());
+  return json;
+}
+
+}  // namespace quillantra::tool

@@ -1,0 +1,60 @@
+#include "plugin_folders.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "pathutils/folder.h"
+#include "quillantra/plugin/plugin.h"
+
+namespace quillantra::tool {
+
+namespace {
+
+void loadFolder(const std::string& parent, PluginType type, PluginFolders& out) {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(parent, error);
+  if (error) {
+    out.errors.push_back(parent + ": cannot list folder: " + error.message());
+    out.allListed = false;
+    return;
+  }
+  std::vector<std::string> names;
+  for (const auto end = std::filesystem::directory_iterator(); entries != end;
+       entries.increment(error)) {
+    if (error) break;
+    std::error_code typeError;
+    if (!entries->is_directory(typeError)) continue;
+    const std::string name = entries->path().filename().string();
+    if (name.starts_with('.')) continue;
+    names.push_back(name);
+  }
+  if (error) {
+    out.errors.push_back(parent + ": cannot list folder: " + error.message());
+    out.allListed = false;
+    return;
+  }
+  std::sort(names.begin(), names.end());
+  const std::string base = parent.ends_with('/') ? parent : parent + "/";
+  for (const auto& name : names) {
+    const std::string path = base + name;
+    auto plugin = Plugin::load(Folder::atPath(path));
+    if (!plugin) {
+      out.errors.push_back(path + ": " + plugin.error().describe());
+      continue;
+    }
+    out.plugins.emplace_back(std::move(*plugin), type);
+  }
+}
+
+}  // namespace
+
+PluginFolders loadPluginFolders(const std::vector<std::string>& builtInFolders,
+                                const std::vector<std::string>& userFolders) {
+  PluginFolders out;
+  for (const auto& folder : builtInFolders) loadFolder(folder, PluginType::builtIn, out);
+  for (const auto& folder : userFolders) loadFolder(folder, PluginType::userInstalled, out);
+  return out;
+}
+
+}  // namespace quillantra::tool

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "quillantra/store/available_plugin.h"
+
+namespace quillantra::tool {
+
+// The plugins of a run, loaded from the sub-folders of the folders named on the command line.
+struct PluginFolders {
+  std::vector<AvailablePlugin> plugins;
+  // One "<path>: <what failed>" line per folder that could not be listed or plugin folder that
+  // could not be loaded.
+  std::vector<std::string> errors;
+  // False when a folder named on the command line could not be listed.
+  bool allListed = true;
+};
+
+// Every sub-folder of each built-in folder, then of each user folder, loaded as a plugin of that
+// type. Sub-folders are taken in byte order of their names; names starting with "." are
+// skipped. Later plugins with an identifier seen before win in the store, so user-installed
+// ones replace built-in ones of the same name.
+[[nodiscard]] PluginFolders loadPluginFolders(const std::vector<std::string>& builtInFolders,
+                                              const std::vector<std::string>& userFolders);
+
+}  // namespace quillantra::tool

@@ -1,0 +1,212 @@
+#include "record_file.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "quillantra/decoding/json_reader.h"
+#include "quillantra/decoding/json_text.h"
+#include "quillantra/files/file_error.h"
+#include "quillantra/files/file_reading.h"
+#include "quillantra/store/installed_plugin_json.h"
+#include "quillantra/text/unicode_text.h"
+
+namespace quillantra::tool {
+
+namespace {
+
+template <class... Fs>
+struct Overloaded : Fs... {
+  using Fs::operator()...;
+};
+
+// Closes the descriptor it owns.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  [[nodiscard]] int get() const { return fd_; }
+  [[nodiscard]] bool valid() const { return fd_ >= 0; }
+  // Closes now, reporting the result: a failed close can mean lost writes.
+  [[nodiscard]] bool close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// The file that the path names: through a final symbolic link its target, so that the
+// rename replaces the target and keeps the link.
+std::string resolvedPath(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved) == nullptr) return path;
+  return resolved;
+}
+
+std::string parentFolder(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string lastComponent(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string RecordFileError::describe() const {
+  return path + ": " +
+         std::visit(Overloaded{
+                        [](const Unreadable& e) {
+                          return "cannot read the record file: " + errorNumberText(e.errorNumber);
+                        },
+                        [](const Malformed& e) {
+                          return "not a valid record file, left unchanged: " + e.error.describe();
+                        },
+                        [](const Unwritable& e) {
+                          return "cannot write the record file (" + e.step + ": " +
+                                 errorNumberText(e.errorNumber) + "), the old file is unchanged";
+                        },
+                    },
+                    kind);
+}
+
+std::expected<std::vector<InstalledPlugin>, RecordFileError> readRecordFile(
+    const std::string& path) {
+  auto bytes = readWholeFile(resolvedPath(path));
+  if (!bytes) {
+    const FileError& error = bytes.error();
+    if (error.errorNumber == ENOENT) return std::vector<InstalledPlugin>{};
+    if (error.errorNumber != 0) {
+      return std::unexpected(RecordFileError{path, RecordFileError::Unreadable{error.errorNumber}});
+    }
+    // Refused without a system error: not a regular file.
+    return std::unexpected(
+        RecordFileError{path, RecordFileError::Malformed{DecodingError{
+                                  DecodingError::Kind::dataCorrupted, {}, error.message()}}});
+  }
+  auto json = parseJson(*bytes);
+  if (!json)
+    return std::unexpected(RecordFileError{path, RecordFileError::Malformed{json.error()}});
+  auto records = JsonReader(*json).arrayOf<InstalledPlugin>(
+      [](const JsonReader& item) { return decodeInstalledPlugin(item); });
+  if (!records) {
+    return std::unexpected(RecordFileError{path, RecordFileError::Malformed{records.error()}});
+  }
+  return std::move(*records);
+}
+
+std::string recordFileText(const std::vector<InstalledPlugin>& records) {
+  nlohmann::ordered_json array = nlohmann::ordered_json::array();
+  for (const auto& record : records) array.push_back(encodeJson(record));
+  return array.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+std::expected<void, RecordFileError> writeRecordFile(const std::string& path,
+                                                     const std::vector<InstalledPlugin>& records) {
+  const std::string target = resolvedPath(path);
+  const std::string folder = parentFolder(target);
+  const auto failure = [&](std::string step, int errorNumber) {
+    return std::unexpected(
+        RecordFileError{path, RecordFileError::Unwritable{std::move(step), errorNumber}});
+  };
+
+  mode_t mode = 0644;
+  if (struct stat info{}; ::stat(target.c_str(), &info) == 0) mode = info.st_mode & 07777;
+
+  std::string temporary = folder + "/." + lastComponent(target) + ".XXXXXX";
+  FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (!file.valid()) return failure("create " + temporary, errno);
+  // Until the rename, the temporary file is ours to remove on any failure.
+  bool renamed = false;
+  struct RemoveUnlessRenamed {
+    const std::string& path;
+    const bool& renamed;
+    ~RemoveUnlessRenamed() {
+      if (!renamed) ::unlink(path.c_str());
+    }
+  } cleanup{temporary, renamed};
+
+  if (::fchmod(file.get(), mode) != 0) return failure("chmod " + temporary, errno);
+  if (!writeAll(file.get(), recordFileText(records))) return failure("write " + temporary, errno);
+  if (::fsync(file.get()) != 0) return failure("fsync " + temporary, errno);
+  if (!file.close()) return failure("close " + temporary, errno);
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    return failure("rename " + temporary, errno);
+  }
+  renamed = true;
+
+  // The rename lasts only once the folder's entry is on disk too.
+  FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!directory.valid()) return failure("open " + folder, errno);
+  if (::fsync(directory.get()) != 0) return failure("fsync " + folder, errno);
+  return {};
+}
+
+std::vector<InstalledPlugin> updatedRecords(const std::vector<InstalledPlugin>& earlier,
+                                            const std::vector<PluginState>& states) {
+  std::unordered_map<PluginIdentifier, const PluginState*> held;
+  for (const auto& state : states) held.insert_or_assign(state.id(), &state);
+
+  const auto recordOf = [](const PluginState& state) -> std::optional<InstalledPlugin> {
+    const auto* installed = std::get_if<PluginState::Installed>(&state.state());
+    if (installed == nullptr) return std::nullopt;
+    return InstalledPlugin(state.id(), installed->checksum);
+  };
+
+  std::vector<InstalledPlugin> records;
+  std::unordered_set<PluginIdentifier> written;
+  for (const auto& record : earlier) {
+    const auto found = held.find(record.id());
+    if (found == held.end()) {
+      records.push_back(record);
+      continue;
+    }
+    if (!written.insert(record.id()).second) continue;
+    if (auto current = recordOf(*found->second)) records.push_back(std::move(*current));
+  }
+
+  std::vector<InstalledPlugin> added;
+  for (const auto& state : states) {
+    if (written.contains(state.id())) continue;
+    if (auto current = recordOf(state)) added.push_back(std::move(*current));
+  }
+  std::stable_sort(added.begin(), added.end(), [](const auto& a, const auto& b) {
+    return textCompare(a.id().rawValue(), b.id().rawValue()) < 0;
+  });
+  records.insert(records.end(), added.begin(), added.end());
+  return records;
+}
+
+}  // namespace quillantra::tool

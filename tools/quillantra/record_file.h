@@ -1,0 +1,66 @@
+#pragma once
+
+// The host-side record file: the JSON array of InstalledPlugin records that the tool keeps
+// between runs, [{"id": ID, "checksum": {"value": HEX}}, ...].
+//
+// It never loses data: it is replaced atomically (a temporary file in the same folder, written,
+// synced, renamed over the old one, the folder synced), so a kill at any moment leaves either
+// the old or the new content; a file that cannot be read as records is refused, never
+// replaced; and records of plugins that were not loaded this time are written back unchanged.
+
+#include <expected>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "quillantra/decoding/decoding_error.h"
+#include "quillantra/store/installed_plugin.h"
+#include "quillantra/store/plugin_state.h"
+
+namespace quillantra::tool {
+
+struct RecordFileError {
+  // The file exists but could not be read.
+  struct Unreadable {
+    int errorNumber;
+  };
+  // The content is not a JSON array of records (an empty file included).
+  struct Malformed {
+    DecodingError error;
+  };
+  // Writing the new content failed in the named step; the old file is still in place.
+  struct Unwritable {
+    std::string step;
+    int errorNumber;
+  };
+  using Kind = std::variant<Unreadable, Malformed, Unwritable>;
+
+  std::string path;
+  Kind kind;
+
+  // "state.json: not a valid record file: [2].checksum: ...; the file was left unchanged".
+  [[nodiscard]] std::string describe() const;
+};
+
+// The records in the file at path, in file order; a missing file holds none. A final symbolic
+// link is followed.
+[[nodiscard]] std::expected<std::vector<InstalledPlugin>, RecordFileError> readRecordFile(
+    const std::string& path);
+
+// The records as the file's JSON text: a pretty-printed array and a final line feed.
+[[nodiscard]] std::string recordFileText(const std::vector<InstalledPlugin>& records);
+
+// Replaces the file's content atomically with the records; through a final symbolic link, the
+// link's target is replaced. A new file gets mode 0644, a replaced one keeps its mode.
+[[nodiscard]] std::expected<void, RecordFileError> writeRecordFile(
+    const std::string& path, const std::vector<InstalledPlugin>& records);
+
+// The records to keep after a run with these states: each earlier record of a plugin that the
+// states do not hold is kept as it was, in place; a held plugin's record reflects its state
+// now (the checksum of an installed state, or gone when available) and stands where its first
+// earlier record stood; installed states without an earlier record follow, ordered by
+// identifier.
+[[nodiscard]] std::vector<InstalledPlugin> updatedRecords(
+    const std::vector<InstalledPlugin>& earlier, const std::vector<PluginState>& states);
+
+}  // namespace quillantra::tool

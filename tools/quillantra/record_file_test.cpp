@@ -1,0 +1,221 @@
+#include "record_file.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "support/plugin_folder_fixture.h"
+
+namespace quillantra::tool {
+namespace {
+
+std::string hex(char digit) { return std::string(64, digit); }
+
+InstalledPlugin record(std::string id, char digit) {
+  return InstalledPlugin(PluginIdentifier(std::move(id)), Checksum(hex(digit)));
+}
+
+std::string contentOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> entriesOf(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class RecordFileTest : public ::testing::Test {
+ protected:
+  testsupport::TemporaryFolder folder_;
+  const std::string path_ = folder_.pathOf("state.json");
+};
+
+TEST_F(RecordFileTest, MissingFileHoldsNoRecords) {
+  const auto records = readRecordFile(path_);
+  ASSERT_TRUE(records) << records.error().describe();
+  EXPECT_TRUE(records->empty());
+}
+
+TEST_F(RecordFileTest, ReadsRecordsInOrderIgnoringExtraKeysAndKeepingDuplicates) {
+  folder_.write("state.json", R"([{"id": "a", "checksum": {"value": ")" + hex('1') +
+                                  R"("}, "note": 1}, {"id": "b", "checksum": {"value": ")" +
+                                  hex('2') + R"("}}, {"id": "a", "checksum": {"value": ")" +
+                                  hex('3') + R"("}}])");
+  const auto records = readRecordFile(path_);
+  ASSERT_TRUE(records) << records.error().describe();
+  EXPECT_EQ(*records, (std::vector{record("a", '1'), record("b", '2'), record("a", '3')}));
+}
+
+TEST_F(RecordFileTest, RefusesContentThatIsNotAListOfRecords) {
+  using Kind = DecodingError::Kind;
+  struct Case {
+    std::string content;
+    Kind kind;
+    CodingPath path;
+  };
+  const Case cases[] = {
+      {"", Kind::dataCorrupted, {}},
+      {"not json", Kind::dataCorrupted, {}},
+      {"[", Kind::dataCorrupted, {}},
+      {R"({"id": "a", "checksum": {"value": "00"}})", Kind::typeMismatch, {}},
+      {R"([{"checksum": {"value": "00"}}])", Kind::keyNotFound, {std::size_t{0}, "id"}},
+      {R"([{"id": "a", "checksum": {"value": "00"}}, {"id": "b"}])",
+       Kind::keyNotFound,
+       {std::size_t{1}, "checksum"}},
+      {R"([{"id": "a", "checksum": {"value": "00"}}, {"id": "b"}, {"id": "c", "checksum": {}}])",
+       Kind::keyNotFound,
+       {std::size_t{1}, "checksum"}},
+      {R"([{"id": "a", "checksum": {}}])",
+       Kind::keyNotFound,
+       {std::size_t{0}, "checksum", "value"}},
+      {R"([null])", Kind::valueNotFound, {std::size_t{0}}},
+  };
+  for (const auto& c : cases) {
+    folder_.write("state.json", c.content);
+    const auto records = readRecordFile(path_);
+    ASSERT_FALSE(records) << c.content;
+    const auto* malformed = std::get_if<RecordFileError::Malformed>(&records.error().kind);
+    ASSERT_NE(malformed, nullptr) << records.error().describe();
+    EXPECT_EQ(malformed->error.kind, c.kind) << c.content << ": " << records.error().describe();
+    EXPECT_EQ(malformed->error.codingPath, c.path)
+        << c.content << ": " << records.error().describe();
+    EXPECT_EQ(contentOf(path_), c.content) << "a refused file is left as it was";
+  }
+  EXPECT_EQ(RecordFileError({"s.json", RecordFileError::Malformed{DecodingError{
+                                           Kind::keyNotFound,
+                                           {std::size_t{2}, "checksum", "value"},
+                                           "no value for required key \"value\""}}})
+                .describe(),
+            "s.json: not a valid record file, left unchanged: [2].checksum.value: no value for "
+            "required key \"value\"");
+}
+
+TEST_F(RecordFileTest, AFolderInPlaceOfTheFileIsRefused) {
+  folder_.makeFolder("state.json");
+  EXPECT_FALSE(readRecordFile(path_));
+}
+
+TEST_F(RecordFileTest, WritesAPrettyArrayThatReadsBackAndLeavesNoTemporaryFile) {
+  const std::vector records = {record("b", '1'), record("a\u0301", '2')};
+  ASSERT_TRUE(writeRecordFile(path_, records));
+  EXPECT_EQ(contentOf(path_),
+            "[\n  {\n    \"id\": \"b\",\n    \"checksum\": {\n      \"value\": \"" + hex('1') +
+                "\"\n    }\n  },\n  {\n    \"id\": \"a\u0301\",\n" +
+                "    \"checksum\": {\n      \"value\": \"" + hex('2') + "\"\n    }\n  }\n]\n");
+  EXPECT_EQ(readRecordFile(path_), records);
+  EXPECT_EQ(entriesOf(folder_.path()), std::vector<std::string>{"state.json"});
+
+  ASSERT_TRUE(writeRecordFile(path_, {}));
+  EXPECT_EQ(contentOf(path_), "[]\n");
+}
+
+TEST_F(RecordFileTest, ReplacingKeepsTheModeAndTheSymbolicLink) {
+  folder_.makeFolder("real");
+  folder_.write("real/state.json", "[]");
+  ASSERT_EQ(::chmod(folder_.pathOf("real/state.json").c_str(), 0600), 0);
+  folder_.makeSymbolicLink("real/state.json", "state.json");
+
+  ASSERT_TRUE(writeRecordFile(path_, {record("a", '1')}));
+  struct stat info {};
+  ASSERT_EQ(::lstat(path_.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  ASSERT_EQ(::stat(folder_.pathOf("real/state.json").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_EQ(readRecordFile(path_), std::vector{record("a", '1')});
+  EXPECT_EQ(entriesOf(folder_.pathOf("real")), std::vector<std::string>{"state.json"});
+}
+
+TEST_F(RecordFileTest, WriteFailureLeavesTheOldFileAndNoLeftovers) {
+  const std::string missing = folder_.pathOf("no/such/folder/state.json");
+  const auto written = writeRecordFile(missing, {record("a", '1')});
+  ASSERT_FALSE(written);
+  EXPECT_TRUE(std::holds_alternative<RecordFileError::Unwritable>(written.error().kind));
+
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  folder_.makeFolder("locked");
+  folder_.write("locked/state.json", "[]");
+  ASSERT_EQ(::chmod(folder_.pathOf("locked").c_str(), 0500), 0);
+  EXPECT_FALSE(writeRecordFile(folder_.pathOf("locked/state.json"), {record("a", '1')}));
+  EXPECT_EQ(contentOf(folder_.pathOf("locked/state.json")), "[]");
+  ASSERT_EQ(::chmod(folder_.pathOf("locked").c_str(), 0700), 0);
+}
+
+// A writer killed at random moments never leaves a file that is not one of the contents it
+// was writing.
+TEST_F(RecordFileTest, SurvivesAKillAtAnyMoment) {
+  std::vector<InstalledPlugin> big;
+  for (int i = 0; i < 300; ++i)
+    big.push_back(record("org.example.plugin" + std::to_string(i), 'a'));
+  const std::vector<InstalledPlugin> small = {record("org.example.small", 'b')};
+  ASSERT_TRUE(writeRecordFile(path_, small));
+
+  std::mt19937 random(11);
+  for (int round = 0; round < 30; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int i = 0;; ++i) (void)writeRecordFile(path_, i % 2 ? small : big);
+    }
+    ::usleep(200 + random() % 3000);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const auto records = readRecordFile(path_);
+    ASSERT_TRUE(records) << "round " << round << ": " << records.error().describe();
+    EXPECT_TRUE(*records == small || *records == big) << "round " << round;
+  }
+}
+
+class UpdatedRecordsTest : public ::testing::Test {
+ protected:
+  const Plugin a_ = testsupport::loadPlugin("a");
+  const Plugin b_ = testsupport::loadPlugin("b");
+  const Plugin c_ = testsupport::loadPlugin("c");
+
+  static InstalledPlugin installed(const Plugin& plugin) {
+    return InstalledPlugin(plugin.id(), plugin.checksum());
+  }
+  static PluginState state(const Plugin& plugin, bool enabled) {
+    return PluginState(plugin, PluginType::userInstalled,
+                       enabled ? PluginState::State(PluginState::Installed{plugin.checksum()})
+                               : PluginState::State(PluginState::Available{}));
+  }
+};
+
+TEST_F(UpdatedRecordsTest, KeepsRecordsOfPluginsNotLoadedAndReflectsTheOthers) {
+  const std::vector earlier = {record("gone", '1'), record("b", '2'),    record("broken", '3'),
+                               record("a", '4'),    record("gone", '5'), record("b", '6')};
+  const auto updated =
+      updatedRecords(earlier, {state(c_, true), state(b_, true), state(a_, false)});
+  EXPECT_EQ(updated, (std::vector{record("gone", '1'), installed(b_), record("broken", '3'),
+                                  record("gone", '5'), installed(c_)}));
+}
+
+TEST_F(UpdatedRecordsTest, NewRecordsFollowInIdentifierOrderAndEquivalentSpellingsMatch) {
+  const Plugin nfc = testsupport::loadPlugin("caf\u00E9");
+  const auto updated = updatedRecords({record("cafe\u0301", '1')},
+                                      {state(c_, true), state(nfc, false), state(a_, true)});
+  EXPECT_EQ(updated, (std::vector{installed(a_), installed(c_)}));
+  EXPECT_TRUE(updatedRecords({}, {}).empty());
+}
+
+}  // namespace
+}  // namespace quillantra::tool
