@@ -63,7 +63,8 @@ class JsonReader {
   [[nodiscard]] std::expected<std::vector<JsonReader>, DecodingError> elements() const;
 
   // Each element of this array read by `read` (a callable taking a const JsonReader& and
-  // returning std::expected<T, E>); the first failing element's error.
+  // returning std::expected<T, E>); the first failing element's error. E must be
+  // constructible from DecodingError, the error of a value that is no array.
   template <typename T, typename E = DecodingError, typename Read>
   [[nodiscard]] std::expected<std::vector<T>, E> arrayOf(Read&& read) const;
 
