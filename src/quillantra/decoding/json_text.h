@@ -27,9 +27,9 @@ inline constexpr std::size_t kMaxJsonDepth = 512;
 // skipped. Fails with dataCorrupted at the root path when the bytes are not valid UTF-8, are
 // not JSON (a NUL byte is a character like any other, not an end), have anything but white
 // space after the value, or nest arrays and objects deeper than kMaxJsonDepth. Of a key
-// repeated in one object the last value counts. Positions in
-// the error text count from 1: "The given data was not valid JSON: syntax error at byte 10
-// (line 2, column 8) while parsing value - invalid literal; last read: '"a": x'".
+// repeated in one object the last value counts. Positions in the error text count from 1:
+// "The given data was not valid JSON: syntax error at byte 10 (line 2, column 8) while
+// parsing value - invalid literal; last read: '"a": x'".
 [[nodiscard]] std::expected<nlohmann::json, DecodingError> parseJson(std::string_view bytes);
 
 // Compact JSON text when `indent` is negative, else pretty-printed with that many spaces per

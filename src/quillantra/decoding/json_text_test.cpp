@@ -31,6 +31,7 @@ TEST(ParseJson, ReadsWholeDocuments) {
       {"\xEF\xBB\xBF{}", nlohmann::json::object()},  // byte order mark
       {R"("caf\u00e9 \ud83d\ude00")", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
       {R"(["[[[[{{{{ \" ]]"])", {"[[[[{{{{ \" ]]"}},
+      {R"({"a": 1, "a": 2})", {{"a", 2}}},
   };
   for (const auto& c : cases) {
     auto json = parseJson(c.bytes);
