@@ -34,11 +34,11 @@ std::vector<icu::UnicodeString> pieces(std::string_view text) {
   for (int32_t end = breaks->next(); end != icu::BreakIterator::DONE && result.size() < kMaxCuts;
        start = end, end = breaks->next()) {
     if (end - start == 1 && u.charAt(start) == u'.') {
-      result.push_back(u.tempSubStringBetween(pieceStart, start));
+      result.push_back(icu::UnicodeString(u, pieceStart, start - pieceStart));
       pieceStart = end;
     }
   }
-  result.push_back(u.tempSubStringBetween(pieceStart));
+  result.push_back(icu::UnicodeString(u, pieceStart));
   return result;
 }
 
