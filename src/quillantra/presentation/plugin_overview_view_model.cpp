@@ -4,6 +4,24 @@
 
 namespace quillantra {
 
+namespace {
+
+// Sorts positions rather than the view models themselves, so that each of them moves once.
+void sortStably(std::vector<PluginViewModel>& group,
+                const PluginOverviewViewModel::SortOrder& sortOrder) {
+  std::vector<std::size_t> order(group.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return sortOrder(group[a], group[b]);
+  });
+  std::vector<PluginViewModel> sorted;
+  sorted.reserve(group.size());
+  for (const std::size_t index : order) sorted.push_back(std::move(group[index]));
+  group = std::move(sorted);
+}
+
+}  // namespace
+
 PluginOverviewViewModel::PluginOverviewViewModel(std::vector<PluginViewModel> pluginViewModels,
                                                  const SortOrder& sortOrder) {
   for (auto& viewModel : pluginViewModels) {
@@ -20,9 +38,7 @@ PluginOverviewViewModel::PluginOverviewViewModel(std::vector<PluginViewModel> pl
     }
   }
   if (!sortOrder) return;
-  for (auto* group : {&enabled_, &broken_, &disabled_}) {
-    std::stable_sort(group->begin(), group->end(), sortOrder);
-  }
+  for (auto* group : {&enabled_, &broken_, &disabled_}) sortStably(*group, sortOrder);
 }
 
 }  // namespace quillantra

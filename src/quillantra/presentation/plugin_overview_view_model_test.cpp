@@ -6,6 +6,7 @@
 #include <random>
 
 #include "quillantra/presentation/sortable.h"
+#include "quillantra/text/unicode_text.h"
 
 namespace quillantra {
 namespace {
@@ -92,6 +93,35 @@ TEST(ByTitle, OrdersByScalarValuesOfNfcForms) {
   EXPECT_FALSE(byTitle(Titled{"Cafe\u0301"}, Titled{"Caf\u00E9"}));
   EXPECT_TRUE(byTitle(Titled{""}, Titled{"a"}));
   EXPECT_FALSE(byTitle(Titled{"a"}, Titled{"a"}));
+}
+
+}  // namespace
+}  // namespace quillantra
+
+namespace quillantra {
+namespace {
+
+TEST(TitleCompare, AgreesWithTextCompare) {
+  const std::string titles[] = {"",
+                                "a",
+                                "B",
+                                "Caf\u00E9",
+                                "Cafe\u0301",
+                                "Cafe",
+                                "\u00C5ngstr\u00F6m",
+                                "A\u030Angstro\u0308m",
+                                "\xFF\xFE",
+                                "a\xC3",
+                                "\u212B",
+                                "\U0001F600 smile",
+                                "\uFFFD",
+                                "z\u0327\u0301",
+                                "z\u0301\u0327"};
+  for (const auto& a : titles) {
+    for (const auto& b : titles) {
+      EXPECT_EQ(titleCompare(a, b), textCompare(a, b)) << a << " vs " << b;
+    }
+  }
 }
 
 }  // namespace

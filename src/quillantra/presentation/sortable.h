@@ -1,11 +1,14 @@
 #pragma once
 
+#include <compare>
 #include <concepts>
-#include <string>
-
-#include "quillantra/text/unicode_text.h"
+#include <string_view>
 
 namespace quillantra {
+
+// The order of textCompare (Unicode scalar values of the NFC forms), with a fast path for the
+// usual titles that are already valid NFC UTF-8: their byte order is that order.
+[[nodiscard]] std::strong_ordering titleCompare(std::string_view a, std::string_view b);
 
 // A value with a display title.
 template <class T>
@@ -19,7 +22,7 @@ concept Titled = requires(const T& value) {
 struct ByTitle {
   template <Titled T>
   [[nodiscard]] bool operator()(const T& first, const T& second) const {
-    return textCompare(first.title(), second.title()) < 0;
+    return titleCompare(first.title(), second.title()) < 0;
   }
 };
 
