@@ -26,72 +26,105 @@ std::unexpected<ChecksumFailure> outOfMemory(std::string path) {
   return failure(FileError{FileError::Operation::readFile, std::move(path), ENOMEM, {}});
 }
 
-std::expected<std::string, ChecksumFailure> fingerprintEntry(const Url& url,
-                                                             const FileManager& fileManager) {
-  const std::string path = url.path();
+using Digits = std::array<char, 64>;
+
+std::string_view view(const Digits& digits) { return {digits.data(), digits.size()}; }
+
+// Fixed notation with the shortest digits that read back to the same double; the default
+// format would switch to exponents for round numbers ("1e+09"). Every finite double fits in
+// 400 characters this way (the longest, the smallest subnormal, takes about 330).
+using TimeBuffer = std::array<char, 404>;
+std::string_view writeTime(double secondsSince1970, TimeBuffer& buffer) {
+  char* const end = buffer.data() + buffer.size() - 3;
+  auto result = std::to_chars(buffer.data(), end, secondsSince1970, std::chars_format::fixed);
+  if (result.ec != std::errc{}) result = std::to_chars(buffer.data(), end, secondsSince1970);
+  const std::string_view text(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
+  const bool numeral = text.find_first_of("0123456789") != std::string_view::npos;
+  if (!numeral || text.find_first_of(".e") != std::string_view::npos) return text;
+  *result.ptr = '.';
+  *(result.ptr + 1) = '0';
+  return {buffer.data(), text.size() + 2};
+}
+
+// The fingerprint of the entry at `path`; `url` makes the entry's URL for the errors that
+// carry it (building it for every entry would cost more than it is worth).
+template <typename MakeURL>
+std::expected<Digits, ChecksumFailure> fingerprintEntry(const std::string& path, const MakeURL& url,
+                                                        const FileManager& fileManager,
+                                                        Sha256& sha256) {
   auto attributes = fileManager.attributes(path);
   if (!attributes) return failure(std::move(attributes).error());
   // Attributes without a type go on; reading then checks the entry itself.
   if (attributes->type == FileAttributes::Type::symbolicLink) {
-    return failure(ChecksumError::AttemptedChecksumOnSymbolicLink{url});
+    return failure(ChecksumError::AttemptedChecksumOnSymbolicLink{url()});
   }
   if (!attributes->modificationDate) {
-    return failure(ChecksumError::CannotReadFileModificationDate{url, attributes->attributeMap()});
+    return failure(
+        ChecksumError::CannotReadFileModificationDate{url(), attributes->attributeMap()});
   }
   // Refused from its size, before gigabytes are read only to be refused.
   if (attributes->size >= ChecksumError::kMaxLength) {
     return failure(ChecksumError::DataTooLarge{attributes->size});
   }
 
-  auto content = readWholeFile(path, *attributes);
-  if (!content) return failure(std::move(content).error());
-  auto contentDigest = sha256(bytesOf(*content));
-  if (!contentDigest) return failure(std::move(contentDigest).error());
-  content = std::string();  // frees a large file's bytes before the remaining work
+  // The content is digested as it is read, piece by piece: the digest is the one of the whole
+  // content, without holding a large file in memory or paying to map in fresh pages for it.
+  std::int64_t length = 0;
+  sha256.begin();
+  auto read = readFileInPieces(path, *attributes, [&](std::string_view piece) {
+    length += static_cast<std::int64_t>(piece.size());
+    if (length >= ChecksumError::kMaxLength) return false;  // it grew past the limit
+    sha256.update(piece);
+    return true;
+  });
+  if (!read) return failure(std::move(read).error());
+  if (length >= ChecksumError::kMaxLength) return failure(ChecksumError::DataTooLarge{length});
+  const Digits contentDigest = sha256.finishDigits();
 
-  auto timeDigest = sha256(modificationTimeText(*attributes->modificationDate));
-  if (!timeDigest) return failure(std::move(timeDigest).error());
+  // The time text and the joined digests are ASCII, which is its own UTF-8 form, and far
+  // below the size limit: they are digested without checks that could only pass.
+  TimeBuffer timeBuffer;
+  sha256.begin();
+  sha256.update(writeTime(*attributes->modificationDate, timeBuffer));
+  const Digits timeDigest = sha256.finishDigits();
 
-  std::string joined;
-  joined.reserve(timeDigest->size() + 1 + contentDigest->size());
-  joined += *timeDigest;
-  joined += ',';
-  joined += *contentDigest;
-  auto value = sha256(joined);
-  if (!value) return failure(std::move(value).error());
-  return std::move(*value);
+  sha256.begin();
+  sha256.update(view(timeDigest));
+  sha256.update(",");
+  sha256.update(view(contentDigest));
+  return sha256.finishDigits();
+}
+
+bool isAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 struct Record {
-  std::string sortKey;  // the path's NFC form
   std::string path;     // the path as listed
-  std::string value;    // the entry's fingerprint
+  std::string nfcPath;  // its NFC form where that differs; empty for ASCII paths
+  Digits value;         // the entry's fingerprint
+
+  [[nodiscard]] std::string_view sortKey() const {
+    return nfcPath.empty() ? std::string_view(path) : std::string_view(nfcPath);
+  }
 };
 
 }  // namespace
 
 std::string modificationTimeText(double secondsSince1970) {
-  // Fixed notation with the shortest digits that read back to the same double; the default
-  // format would switch to exponents for round numbers ("1e+09"). Every finite double fits in
-  // 400 characters this way (the longest, the smallest subnormal, takes about 330).
-  std::array<char, 400> buffer;
-  auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), secondsSince1970,
-                              std::chars_format::fixed);
-  if (result.ec != std::errc{}) {
-    result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), secondsSince1970);
-  }
-  std::string text(buffer.data(), result.ptr);
-  const bool numeral = text.find_first_of("0123456789") != std::string::npos;
-  if (numeral && text.find_first_of(".e") == std::string::npos) text += ".0";
-  return text;
+  TimeBuffer buffer;
+  return std::string(writeTime(secondsSince1970, buffer));
 }
 
 std::expected<Checksum, ChecksumFailure> fingerprintFile(const Url& url,
                                                          const FileManager& fileManager) {
   try {
-    auto value = fingerprintEntry(url, fileManager);
+    Sha256 sha256;
+    auto value = fingerprintEntry(
+        url.path(), [&] { return url; }, fileManager, sha256);
     if (!value) return std::unexpected(std::move(value).error());
-    return Checksum(std::move(*value));
+    return Checksum(std::string(view(*value)));
   } catch (const std::bad_alloc&) {
     return outOfMemory(url.path());
   }
@@ -108,13 +141,21 @@ std::expected<Checksum, ChecksumFailure> fingerprintFolder(const Folder& folder,
     auto listing = fileManager.listRecursively(folder.path());
     if (!listing) return failure(ChecksumError::CannotEnumerateFolder{folder});
 
+    Sha256 sha256;
+    std::string prefix = folder.path();
+    if (!prefix.ends_with('/')) prefix += '/';
+    std::string entryPath;  // reused: one allocation for the whole listing
     std::vector<Record> records;
     records.reserve(listing->size());
     for (std::string& path : *listing) {
-      auto value = fingerprintEntry(folder.url().appendingPathComponent(path), fileManager);
+      entryPath.assign(prefix).append(path);
+      auto value = fingerprintEntry(
+          entryPath, [&] { return folder.url().appendingPathComponent(path); }, fileManager,
+          sha256);
       if (!value) return std::unexpected(std::move(value).error());
-      std::string key = nfc(path);
-      records.push_back(Record{std::move(key), std::move(path), std::move(*value)});
+      std::string nfcPath = isAscii(path) ? std::string() : nfc(path);
+      if (nfcPath == path) nfcPath.clear();
+      records.push_back(Record{std::move(path), std::move(nfcPath), *value});
     }
 
     // By the scalar values of the NFC forms (textCompare's order): the keys are NFC already,
@@ -122,7 +163,7 @@ std::expected<Checksum, ChecksumFailure> fingerprintFolder(const Folder& folder,
     // ("e" + U+0301 beside U+00E9) can sit side by side on this file system; their bytes
     // break the tie, so that the value never depends on the listing order.
     std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
-      const int order = a.sortKey.compare(b.sortKey);
+      const int order = a.sortKey().compare(b.sortKey());
       return order != 0 ? order < 0 : a.path < b.path;
     });
 
@@ -134,9 +175,9 @@ std::expected<Checksum, ChecksumFailure> fingerprintFolder(const Folder& folder,
       if (&record != &records.front()) lines += '\n';
       lines += record.path;
       lines += ',';
-      lines += record.value;
+      lines += view(record.value);
     }
-    auto value = sha256(lines);
+    auto value = sha256.digest(lines);
     if (!value) return failure(std::move(value).error());
     return Checksum(std::move(*value));
   } catch (const std::bad_alloc&) {

@@ -95,6 +95,17 @@ TEST_F(PluginLikeFolder, ChangesWithTimeNameAndHiddenFiles) {
   EXPECT_NE(fingerprint(), original);
 }
 
+TEST(FolderFingerprint, DigestsALargeFileAsAWhole) {
+  // Larger than one read: the content digest is still the digest of all of it.
+  TemporaryFolder folder;
+  std::string content(1 << 20, 'x');
+  content[12345] = 'y';
+  folder.write("big.txt", content);
+  folder.setModificationTime("big.txt", 7);
+  EXPECT_EQ(valueOf(fingerprintFolder(folder.folder())),
+            folderValue({{"big.txt", fileValue("7.0", content)}}));
+}
+
 TEST(FolderFingerprint, OfAnEmptyFolderIsTheDigestOfNothing) {
   TemporaryFolder folder;
   EXPECT_EQ(valueOf(fingerprintFolder(folder.folder())),

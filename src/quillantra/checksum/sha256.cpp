@@ -9,8 +9,8 @@
 namespace quillantra {
 namespace {
 
-// Fetched once: passing EVP_sha256() to EVP_Digest would look the algorithm up on every call,
-// which costs more than digesting a small file.
+// Fetched once: passing EVP_sha256() to each digest would look the algorithm up every time,
+// which costs as much as digesting a short text.
 const EVP_MD* sha256Algorithm() {
   static const EVP_MD* const algorithm = [] {
     const EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
@@ -19,34 +19,70 @@ const EVP_MD* sha256Algorithm() {
   return algorithm;
 }
 
+// The EVP calls fail only when they cannot allocate.
+void check(int result) {
+  if (result != 1) throw std::bad_alloc();
+}
+
+// Each byte as two lowercase hexadecimal digits, as "%02hhx" writes it.
+void writeHex(const unsigned char* digest, unsigned int length, char* out) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (unsigned int i = 0; i < length; ++i) {
+    out[2 * i] = kHex[digest[i] >> 4];
+    out[2 * i + 1] = kHex[digest[i] & 0x0F];
+  }
+}
+
 }  // namespace
 
-std::expected<std::string, ChecksumError> sha256(std::span<const std::byte> data) {
+Sha256::Sha256() : context_(EVP_MD_CTX_new()) {
+  if (context_ == nullptr) throw std::bad_alloc();
+}
+
+Sha256::~Sha256() { EVP_MD_CTX_free(context_); }
+
+void Sha256::begin() { check(EVP_DigestInit_ex(context_, sha256Algorithm(), nullptr)); }
+
+void Sha256::update(std::string_view piece) {
+  check(EVP_DigestUpdate(context_, piece.data(), piece.size()));
+}
+
+std::array<char, 64> Sha256::finishDigits() {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  check(EVP_DigestFinal_ex(context_, digest, &length));
+  std::array<char, 64> digits;
+  writeHex(digest, 32, digits.data());  // a SHA-256 digest is 32 bytes
+  return digits;
+}
+
+std::string Sha256::finish() {
+  const auto digits = finishDigits();
+  return std::string(digits.data(), digits.size());
+}
+
+std::expected<std::string, ChecksumError> Sha256::digest(std::span<const std::byte> data) {
   if (data.size() >= static_cast<std::size_t>(ChecksumError::kMaxLength)) {
     return std::unexpected(ChecksumError::DataTooLarge{static_cast<std::int64_t>(data.size())});
   }
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int digestLength = 0;
-  // EVP_Digest fails only when it cannot allocate its context.
-  if (EVP_Digest(data.data(), data.size(), digest, &digestLength, sha256Algorithm(), nullptr) !=
-      1) {
-    throw std::bad_alloc();
-  }
-  // Each byte as two lowercase hexadecimal digits, as "%02hhx" writes it.
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex(2 * digestLength, '\0');
-  for (unsigned int i = 0; i < digestLength; ++i) {
-    hex[2 * i] = kHex[digest[i] >> 4];
-    hex[2 * i + 1] = kHex[digest[i] & 0x0F];
-  }
-  return hex;
+  begin();
+  update(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+  return finish();
 }
 
-std::expected<std::string, ChecksumError> sha256(std::string_view text) {
+std::expected<std::string, ChecksumError> Sha256::digest(std::string_view text) {
   if (!isValidUtf8(text)) {
     return std::unexpected(ChecksumError::CannotGetUTF8DataFromString{std::string(text)});
   }
-  return sha256(bytesOf(text));
+  return digest(bytesOf(text));
+}
+
+std::expected<std::string, ChecksumError> sha256(std::span<const std::byte> data) {
+  return Sha256().digest(data);
+}
+
+std::expected<std::string, ChecksumError> sha256(std::string_view text) {
+  return Sha256().digest(text);
 }
 
 }  // namespace quillantra

@@ -51,7 +51,9 @@ std::map<std::string, std::string> FileAttributes::attributeMap() const {
   if (posixPermissions) {
     char buffer[16];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, *posixPermissions, 8);
-    map.emplace("posixPermissions", "0" + std::string(buffer, result.ptr));
+    std::string octal(1, '0');
+    octal.append(buffer, result.ptr);
+    map.emplace("posixPermissions", std::move(octal));
   }
   if (ownerAccountID) map.emplace("ownerAccountID", std::to_string(*ownerAccountID));
   if (groupOwnerAccountID) {

@@ -17,10 +17,10 @@ struct DirCloser {
 };
 using UniqueDir = std::unique_ptr<DIR, DirCloser>;
 
-// Opens a folder below `rootFd` (or the root itself for ".") without following a final link.
+// Opens a folder below `rootFd` (the root itself for "") without following a final link.
 UniqueDir openFolder(int rootFd, const std::string& relative) {
-  const int fd =
-      ::openat(rootFd, relative.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const char* path = relative.empty() ? "." : relative.c_str();
+  const int fd = ::openat(rootFd, path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return nullptr;
   DIR* dir = ::fdopendir(fd);
   if (dir == nullptr) ::close(fd);
@@ -55,11 +55,12 @@ class PosixFileManager final : public FileManager {
       std::vector<std::string> entries;
       // Folders still to be listed, relative to the root. Working from a list rather than by
       // recursion keeps two descriptors open however deep the tree is.
-      std::vector<std::string> pending{"."};
+      // The root is the empty relative path.
+      std::vector<std::string> pending(1);
       while (!pending.empty()) {
         const std::string relative = std::move(pending.back());
         pending.pop_back();
-        const bool isRoot = relative == ".";
+        const bool isRoot = relative.empty();
         UniqueDir dir = openFolder(rootFd, relative);
         if (!dir) {
           if (isRoot) return failure(errno);

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace quillantra {
 namespace {
@@ -16,8 +19,10 @@ namespace {
 class UniqueFd {
  public:
   explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   UniqueFd(const UniqueFd&) = delete;
   UniqueFd& operator=(const UniqueFd&) = delete;
+  UniqueFd& operator=(UniqueFd&&) = delete;
   ~UniqueFd() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -54,45 +59,75 @@ FileError notRegular(const std::string& path, FileAttributes::Type type) {
                    std::string("not a regular file (") + kindText(type) + ")"};
 }
 
-// Opens a file known (from a moment ago) to be regular and reads it to its end.
-std::expected<std::string, FileError> readRegularFile(const std::string& path) {
+// A file opened for reading that has been checked to be regular.
+struct OpenedFile {
+  UniqueFd fd;
+  off_t size;
+};
+
+// Opens a file known (from a moment ago) to be regular and checks that it still is.
+std::expected<OpenedFile, FileError> openRegularFile(const std::string& path) {
   // O_NOFOLLOW: a file swapped for a link since it was checked is refused, not followed.
   // O_NONBLOCK and O_NOCTTY: should it have become a FIFO or a terminal meanwhile, opening
   // neither waits for a writer nor adopts a terminal; fstat below then refuses it.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::unexpected(readError(path, errno));
-  const UniqueFd file(fd);
+  OpenedFile file{UniqueFd(fd), 0};
 
   struct stat status {};
-  if (::fstat(file.get(), &status) != 0) return std::unexpected(readError(path, errno));
+  if (::fstat(fd, &status) != 0) return std::unexpected(readError(path, errno));
   const auto type = fileTypeOfMode(status.st_mode);
   if (type != FileAttributes::Type::regular) return std::unexpected(notRegular(path, type));
+  file.size = std::max<off_t>(status.st_size, 0);
+  return file;
+}
+
+// Fills buffer[used, size) from the file until it is full or the file ends; gives the errno of
+// a failed read, or 0. `offset` is how much of the file came before this buffer.
+//
+// A read that comes back short exactly at the size fstat gave is taken as the end: that saves
+// the one more read that would only say so, which for small files is a sixth of the system
+// calls. Content beyond that size still fills the buffer, and is read on; pseudo-files that
+// report no size are read until a read returns nothing.
+int readInto(const OpenedFile& file, char* buffer, std::size_t size, std::int64_t offset,
+             std::size_t& used, bool& atEnd) {
+  while (used < size) {
+    // The kernel moves at most about 2 GiB per call; ask for 1 GiB at a time.
+    const std::size_t chunk = std::min<std::size_t>(size - used, std::size_t{1} << 30);
+    const ssize_t got = ::read(file.fd.get(), buffer + used, chunk);
+    if (got > 0) {
+      used += static_cast<std::size_t>(got);
+      if (static_cast<std::size_t>(got) < chunk && file.size > 0 &&
+          offset + static_cast<std::int64_t>(used) == file.size) {
+        atEnd = true;
+        return 0;
+      }
+    } else if (got == 0) {
+      atEnd = true;
+      return 0;
+    } else if (errno != EINTR) {
+      return errno;
+    }
+  }
+  return 0;
+}
+
+std::expected<std::string, FileError> readRegularFile(const std::string& path) {
+  auto file = openRegularFile(path);
+  if (!file) return std::unexpected(std::move(file).error());
 
   std::string content;
   try {
     // One byte beyond the expected size, so that a file of exactly that size ends with one
     // read returning 0 and no regrowth.
-    std::size_t capacity = static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)) + 1;
+    std::size_t capacity = static_cast<std::size_t>(file->size) + 1;
     std::size_t used = 0;
     bool atEnd = false;
     int failure = 0;
     while (!atEnd && failure == 0) {
       // Grows the string without zero-filling what the reads overwrite anyway.
       content.resize_and_overwrite(capacity, [&](char* buffer, std::size_t size) {
-        while (used < size) {
-          // The kernel moves at most about 2 GiB per call; ask for 1 GiB at a time.
-          const std::size_t chunk = std::min<std::size_t>(size - used, std::size_t{1} << 30);
-          const ssize_t got = ::read(file.get(), buffer + used, chunk);
-          if (got > 0) {
-            used += static_cast<std::size_t>(got);
-          } else if (got == 0) {
-            atEnd = true;
-            break;
-          } else if (errno != EINTR) {
-            failure = errno;
-            break;
-          }
-        }
+        failure = readInto(*file, buffer, size, 0, used, atEnd);
         return used;
       });
       if (!atEnd && failure == 0) {
@@ -123,13 +158,57 @@ std::expected<std::string, FileError> readWholeFile(const std::string& path) {
   return readRegularFile(path);
 }
 
+// Refuses, before anything is opened, an entry that the attributes show not to be regular.
+std::optional<FileError> refusal(const std::string& path, const FileAttributes& known) {
+  if (known.type && *known.type != FileAttributes::Type::regular) {
+    return notRegular(path, *known.type);
+  }
+  if (!known.type) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) return readError(path, errno);
+    const auto type = fileTypeOfMode(status.st_mode);
+    if (type != FileAttributes::Type::regular) return notRegular(path, type);
+  }
+  return std::nullopt;
+}
+
 std::expected<std::string, FileError> readWholeFile(const std::string& path,
                                                     const FileAttributes& known) {
-  if (!known.type) return readWholeFile(path);
-  if (*known.type != FileAttributes::Type::regular) {
-    return std::unexpected(notRegular(path, *known.type));
-  }
+  if (auto refused = refusal(path, known)) return std::unexpected(std::move(*refused));
   return readRegularFile(path);
+}
+
+std::expected<std::int64_t, FileError> readFileInPieces(
+    const std::string& path, const FileAttributes& known,
+    const std::function<bool(std::string_view piece)>& consume) {
+  if (auto refused = refusal(path, known)) return std::unexpected(std::move(*refused));
+  auto file = openRegularFile(path);
+  if (!file) return std::unexpected(std::move(file).error());
+
+  // Small files need no more than their size (and one byte to see the end in the same
+  // read); large ones go through a buffer that stays in the processor's cache.
+  constexpr std::size_t kPieceSize = std::size_t{256} << 10;
+  const std::size_t bufferSize =
+      std::min<std::size_t>(static_cast<std::size_t>(file->size) + 1, kPieceSize);
+  std::unique_ptr<char[]> buffer;
+  try {
+    buffer.reset(new char[bufferSize]);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(readError(path, ENOMEM));
+  }
+
+  std::int64_t total = 0;
+  bool atEnd = false;
+  while (!atEnd) {
+    std::size_t used = 0;
+    if (const int failure = readInto(*file, buffer.get(), bufferSize, total, used, atEnd)) {
+      return std::unexpected(readError(path, failure));
+    }
+    if (used == 0) break;
+    total += static_cast<std::int64_t>(used);
+    if (!consume(std::string_view(buffer.get(), used))) break;
+  }
+  return total;
 }
 
 }  // namespace quillantra

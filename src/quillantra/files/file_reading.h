@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "quillantra/files/file_attributes.h"
 #include "quillantra/files/file_error.h"
@@ -20,5 +23,13 @@ namespace quillantra {
 // the file again; attributes without a type are checked afresh.
 [[nodiscard]] std::expected<std::string, FileError> readWholeFile(const std::string& path,
                                                                   const FileAttributes& known);
+
+// Reads the regular file at `path` from start to end in pieces of at most 256 KiB, handing each
+// to `consume` in order, without holding the whole file in memory; `consume` returns false to
+// stop early. The same refusals as readWholeFile with attributes. Gives the number of bytes
+// handed over.
+[[nodiscard]] std::expected<std::int64_t, FileError> readFileInPieces(
+    const std::string& path, const FileAttributes& known,
+    const std::function<bool(std::string_view piece)>& consume);
 
 }  // namespace quillantra

@@ -75,6 +75,38 @@ TEST(ReadWholeFile, ChecksTheFileItselfWhenGivenStaleAttributes) {
   EXPECT_EQ(readWholeFile(folder.pathOf("target"), regular), "x");
 }
 
+TEST(ReadFileInPieces, HandsOverTheWholeContentInOrder) {
+  TemporaryFolder folder;
+  std::string content(600 * 1024 + 7, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7919 % 251);
+  folder.write("large", content);
+  std::string joined;
+  int pieces = 0;
+  const auto total =
+      readFileInPieces(folder.pathOf("large"), FileAttributes{}, [&](std::string_view piece) {
+        joined += piece;
+        ++pieces;
+        return true;
+      });
+  EXPECT_EQ(total, static_cast<std::int64_t>(content.size()));
+  EXPECT_EQ(joined, content);
+  EXPECT_GT(pieces, 1);
+
+  // Stopping early: nothing more is read.
+  int calls = 0;
+  EXPECT_EQ(readFileInPieces(folder.pathOf("large"), FileAttributes{},
+                             [&](std::string_view) { return ++calls < 1; }),
+            256 * 1024);
+  EXPECT_EQ(calls, 1);
+
+  folder.makeFifo("fifo");
+  EXPECT_EQ(readFileInPieces(folder.pathOf("fifo"), FileAttributes{},
+                             [](std::string_view) { return true; })
+                .error()
+                .reason,
+            "not a regular file (FIFO)");
+}
+
 TEST(FileError, DescribesPathOperationAndCause) {
   EXPECT_EQ((FileError{FileError::Operation::readFile, "main.js", ENOENT, ""}.describe()),
             "main.js: cannot read file: No such file or directory");
