@@ -3,6 +3,9 @@
 #include <unicode/normalizer2.h>
 #include <unicode/stringpiece.h>
 
+#include <cstdint>
+#include <cstring>
+
 #include "quillantra/text/unicode_text.h"
 
 namespace quillantra {
@@ -12,7 +15,13 @@ namespace {
 // Valid UTF-8 made only of code points below U+0300, where NFC's first combining marks start:
 // such text is in NFC. Checked without ICU, as it is met on every comparison of a sort.
 bool isBelowCombiningMarks(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  std::size_t i = 0;
+  // Eight ASCII bytes at a time: the common case for titles.
+  for (std::uint64_t word; i + 8 <= text.size(); i += 8) {
+    std::memcpy(&word, text.data() + i, 8);
+    if ((word & 0x8080808080808080u) != 0) break;
+  }
+  for (; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte < 0x80) continue;
     // Lead bytes 0xC2 to 0xCB start U+0080 to U+02FF.
