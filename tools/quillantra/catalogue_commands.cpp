@@ -92,6 +92,12 @@ int listPlugins(const CatalogueOptions& options, bool json) {
 
 int changePlugins(const CatalogueOptions& options, const std::vector<std::string>& identifiers,
                   bool enable) {
+  // Held from reading the records to writing them back.
+  const auto lock = RecordFileLock::acquire(options.stateFile);
+  if (!lock) {
+    printError(lock.error().describe());
+    return 1;
+  }
   const auto catalogue = openCatalogue(options);
   if (!catalogue) return 1;
   if (!catalogue->allListed) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -172,6 +173,27 @@ std::expected<void, RecordFileError> writeRecordFile(const std::string& path,
   if (!directory.valid()) return failure("open " + folder, errno);
   if (::fsync(directory.get()) != 0) return failure("fsync " + folder, errno);
   return {};
+}
+
+std::expected<RecordFileLock, RecordFileError> RecordFileLock::acquire(const std::string& path) {
+  const std::string folder = parentFolder(resolvedPath(path));
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    return std::unexpected(
+        RecordFileError{path, RecordFileError::Unwritable{"open " + folder, errno}});
+  }
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    const int error = errno;
+    ::close(fd);
+    return std::unexpected(
+        RecordFileError{path, RecordFileError::Unwritable{"lock " + folder, error}});
+  }
+  return RecordFileLock(fd);
+}
+
+RecordFileLock::~RecordFileLock() {
+  if (fd_ >= 0) ::close(fd_);  // releases the lock
 }
 
 std::vector<InstalledPlugin> updatedRecords(const std::vector<InstalledPlugin>& earlier,

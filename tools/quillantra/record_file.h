@@ -10,6 +10,7 @@
 
 #include <expected>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -54,6 +55,24 @@ struct RecordFileError {
 // link's target is replaced. A new file gets mode 0644, a replaced one keeps its mode.
 [[nodiscard]] std::expected<void, RecordFileError> writeRecordFile(
     const std::string& path, const std::vector<InstalledPlugin>& records);
+
+// Holds the exclusive advisory lock (flock) of the record file's folder, so that tools that
+// read, change and write back the records one after another do not lose each other's changes.
+// The folder is locked, not the file, because writing replaces the file.
+class RecordFileLock {
+ public:
+  // Waits for the lock.
+  [[nodiscard]] static std::expected<RecordFileLock, RecordFileError> acquire(
+      const std::string& path);
+
+  RecordFileLock(RecordFileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  RecordFileLock& operator=(RecordFileLock&&) = delete;
+  ~RecordFileLock();
+
+ private:
+  explicit RecordFileLock(int fd) : fd_(fd) {}
+  int fd_;
+};
 
 // The records to keep after a run with these states: each earlier record of a plugin that the
 // states do not hold is kept as it was, in place; a held plugin's record reflects its state

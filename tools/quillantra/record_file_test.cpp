@@ -219,3 +219,42 @@ TEST_F(UpdatedRecordsTest, NewRecordsFollowInIdentifierOrderAndEquivalentSpellin
 
 }  // namespace
 }  // namespace quillantra::tool
+
+namespace quillantra::tool {
+namespace {
+
+// Processes that each read, extend and write back the records under the lock lose nothing.
+TEST(RecordFileLockTest, SerialisesReadChangeWriteAcrossProcesses) {
+  testsupport::TemporaryFolder folder;
+  const std::string path = folder.pathOf("state.json");
+  constexpr int kProcesses = 6;
+  constexpr int kRounds = 15;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int round = 0; round < kRounds; ++round) {
+        auto lock = RecordFileLock::acquire(path);
+        if (!lock) ::_exit(2);
+        auto records = readRecordFile(path);
+        if (!records) ::_exit(3);
+        records->push_back(record("p" + std::to_string(p) + "r" + std::to_string(round), 'c'));
+        if (!writeRecordFile(path, *records)) ::_exit(4);
+      }
+      ::_exit(0);
+    }
+    children.push_back(child);
+  }
+  for (const pid_t child : children) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  const auto records = readRecordFile(path);
+  ASSERT_TRUE(records) << records.error().describe();
+  EXPECT_EQ(records->size(), std::size_t{kProcesses * kRounds});
+}
+
+}  // namespace
+}  // namespace quillantra::tool
