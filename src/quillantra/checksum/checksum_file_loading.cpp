@@ -50,6 +50,7 @@ std::string_view writeTime(double secondsSince1970, TimeBuffer& buffer) {
 // carry it (building it for every entry would cost more than it is worth).
 template <typename MakeURL>
 std::expected<Digits, ChecksumFailure> fingerprintEntry(const std::string& path, const MakeURL& url,
+                                                        std::string* keptContent,
                                                         const FileManager& fileManager,
                                                         Sha256& sha256) {
   auto attributes = fileManager.attributes(path);
@@ -70,11 +71,13 @@ std::expected<Digits, ChecksumFailure> fingerprintEntry(const std::string& path,
   // The content is digested as it is read, piece by piece: the digest is the one of the whole
   // content, without holding a large file in memory or paying to map in fresh pages for it.
   std::int64_t length = 0;
+  if (keptContent != nullptr) keptContent->reserve(static_cast<std::size_t>(attributes->size));
   sha256.begin();
   auto read = readFileInPieces(path, *attributes, [&](std::string_view piece) {
     length += static_cast<std::int64_t>(piece.size());
     if (length >= ChecksumError::kMaxLength) return false;  // it grew past the limit
     sha256.update(piece);
+    if (keptContent != nullptr) keptContent->append(piece);
     return true;
   });
   if (!read) return failure(std::move(read).error());
@@ -122,7 +125,7 @@ std::expected<Checksum, ChecksumFailure> fingerprintFile(const Url& url,
   try {
     Sha256 sha256;
     auto value = fingerprintEntry(
-        url.path(), [&] { return url; }, fileManager, sha256);
+        url.path(), [&] { return url; }, nullptr, fileManager, sha256);
     if (!value) return std::unexpected(std::move(value).error());
     return Checksum(std::string(view(*value)));
   } catch (const std::bad_alloc&) {
@@ -135,11 +138,15 @@ std::expected<Checksum, ChecksumFailure> fingerprintFile(const FileURL& file,
   return fingerprintFile(file.url(), fileManager);
 }
 
-std::expected<Checksum, ChecksumFailure> fingerprintFolder(const Folder& folder,
-                                                           const FileManager& fileManager) {
+std::expected<FolderFingerprint, ChecksumFailure> fingerprintFolderKeeping(
+    const Folder& folder, const std::vector<std::string>& keptPaths,
+    const FileManager& fileManager) {
   try {
     auto listing = fileManager.listRecursively(folder.path());
     if (!listing) return failure(ChecksumError::CannotEnumerateFolder{folder});
+
+    FolderFingerprint result{Checksum(std::string()), {}};
+    result.contents.resize(keptPaths.size());
 
     Sha256 sha256;
     std::string prefix = folder.path();
@@ -149,8 +156,12 @@ std::expected<Checksum, ChecksumFailure> fingerprintFolder(const Folder& folder,
     records.reserve(listing->size());
     for (std::string& path : *listing) {
       entryPath.assign(prefix).append(path);
+      std::string* kept = nullptr;
+      for (std::size_t i = 0; i < keptPaths.size(); ++i) {
+        if (keptPaths[i] == path) kept = &result.contents[i].emplace();
+      }
       auto value = fingerprintEntry(
-          entryPath, [&] { return folder.url().appendingPathComponent(path); }, fileManager,
+          entryPath, [&] { return folder.url().appendingPathComponent(path); }, kept, fileManager,
           sha256);
       if (!value) return std::unexpected(std::move(value).error());
       std::string nfcPath = isAscii(path) ? std::string() : nfc(path);
@@ -179,10 +190,18 @@ std::expected<Checksum, ChecksumFailure> fingerprintFolder(const Folder& folder,
     }
     auto value = sha256.digest(lines);
     if (!value) return failure(std::move(value).error());
-    return Checksum(std::move(*value));
+    result.checksum = Checksum(std::move(*value));
+    return result;
   } catch (const std::bad_alloc&) {
     return outOfMemory(folder.path());
   }
+}
+
+std::expected<Checksum, ChecksumFailure> fingerprintFolder(const Folder& folder,
+                                                           const FileManager& fileManager) {
+  auto fingerprint = fingerprintFolderKeeping(folder, {}, fileManager);
+  if (!fingerprint) return std::unexpected(std::move(fingerprint).error());
+  return std::move(fingerprint->checksum);
 }
 
 }  // namespace quillantra

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "pathutils/path.h"
 #include "quillantra/checksum/checksum.h"
@@ -17,6 +19,21 @@ namespace quillantra {
 // cannot be read), anything that is not a regular file, a file that vanished meanwhile.
 [[nodiscard]] std::expected<Checksum, ChecksumFailure> fingerprintFolder(
     const Folder& folder, const FileManager& fileManager = defaultFileManager());
+
+// A folder's fingerprint and the content of some of its files, read in the same pass.
+struct FolderFingerprint {
+  Checksum checksum;
+  // One per requested path, in the order asked for: the bytes that went into the checksum, or
+  // no value when the listing held no entry of exactly that path.
+  std::vector<std::optional<std::string>> contents;
+};
+
+// fingerprintFolder, keeping the content of the entries at `keptPaths` (relative paths as the
+// listing gives them, e.g. "manifest.json"). Reading them here rather than afresh afterwards
+// saves reading them twice, and the contents are exactly what the checksum covers.
+[[nodiscard]] std::expected<FolderFingerprint, ChecksumFailure> fingerprintFolderKeeping(
+    const Folder& folder, const std::vector<std::string>& keptPaths,
+    const FileManager& fileManager = defaultFileManager());
 
 // The fingerprint of one file, as the folder fingerprint records it for each entry: the
 // digest of "time digest,content digest".

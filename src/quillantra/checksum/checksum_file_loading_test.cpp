@@ -71,6 +71,14 @@ TEST_F(PluginLikeFolder, DigestsOneSortedLinePerFile) {
   EXPECT_EQ(mainJS, "ced9ce6383bc6b0f7e97c88d1b70a08f814e7b244c5bbfdd894c8229a801e94d");
 }
 
+TEST_F(PluginLikeFolder, KeepsTheContentOfRequestedFiles) {
+  const auto kept = fingerprintFolderKeeping(folder.folder(), {"manifest.json", "x.js"});
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(kept->checksum.value(), fingerprint());
+  EXPECT_EQ(kept->contents,
+            (std::vector<std::optional<std::string>>{std::string("{}"), std::nullopt}));
+}
+
 TEST_F(PluginLikeFolder, ChangesWithTimeNameAndHiddenFiles) {
   const std::string original = fingerprint();
 

@@ -17,10 +17,10 @@ struct DirCloser {
 };
 using UniqueDir = std::unique_ptr<DIR, DirCloser>;
 
-// Opens a folder below `rootFd` (the root itself for "") without following a final link.
+// Opens a folder below `rootFd` without following a final link.
 UniqueDir openFolder(int rootFd, const std::string& relative) {
-  const char* path = relative.empty() ? "." : relative.c_str();
-  const int fd = ::openat(rootFd, path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd =
+      ::openat(rootFd, relative.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return nullptr;
   DIR* dir = ::fdopendir(fd);
   if (dir == nullptr) ::close(fd);
@@ -44,12 +44,10 @@ class PosixFileManager final : public FileManager {
       return std::unexpected(
           FileError{FileError::Operation::listFolder, folderPath, errorNumber, {}});
     };
-    const int rootFd = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (rootFd < 0) return failure(errno);
-    struct RootCloser {
-      int fd;
-      ~RootCloser() { ::close(fd); }
-    } rootCloser{rootFd};
+    // The root stays open for the whole listing; sub-folders are opened relative to it.
+    UniqueDir root(::opendir(folderPath.c_str()));
+    if (!root) return failure(errno);
+    const int rootFd = ::dirfd(root.get());
 
     try {
       std::vector<std::string> entries;
@@ -61,16 +59,17 @@ class PosixFileManager final : public FileManager {
         const std::string relative = std::move(pending.back());
         pending.pop_back();
         const bool isRoot = relative.empty();
-        UniqueDir dir = openFolder(rootFd, relative);
-        if (!dir) {
-          if (isRoot) return failure(errno);
+        UniqueDir subFolder;
+        if (!isRoot) {
+          subFolder = openFolder(rootFd, relative);
           // An unreadable sub-folder is still listed as an entry of its own; its contents
           // stay unknown.
-          continue;
+          if (!subFolder) continue;
         }
+        DIR* const dir = isRoot ? root.get() : subFolder.get();
         for (;;) {
           errno = 0;
-          const dirent* entry = ::readdir(dir.get());
+          const dirent* entry = ::readdir(dir);
           if (entry == nullptr) {
             if (errno != 0 && isRoot) return failure(errno);
             break;
@@ -78,7 +77,7 @@ class PosixFileManager final : public FileManager {
           const std::string_view name = entry->d_name;
           if (name == "." || name == "..") continue;
           std::string path = isRoot ? std::string(name) : relative + "/" + std::string(name);
-          if (isFolderEntry(dir.get(), *entry)) pending.push_back(path);
+          if (isFolderEntry(dir, *entry)) pending.push_back(path);
           entries.push_back(std::move(path));
         }
       }

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "quillantra/checksum/checksum_file_loading.h"
 #include "quillantra/files/file_reading.h"
@@ -37,17 +39,15 @@ std::string invalidUtf8Reason(std::string_view text) {
   return reason;
 }
 
-// The script as text. Our texts are UTF-8, so the script must be: anything else is refused
+// The script's bytes as text. Our texts are UTF-8, so the script must be: anything else is refused
 // rather than read as something it is not. A leading byte order mark is not part of the text.
-std::expected<std::string, FileError> readScript(const std::string& path) {
-  auto bytes = readWholeFile(path);
-  if (!bytes) return bytes;
-  if (!isValidUtf8(*bytes)) {
+std::expected<std::string, FileError> scriptText(const std::string& path, std::string bytes) {
+  if (!isValidUtf8(bytes)) {
     return std::unexpected(
-        FileError{FileError::Operation::readFile, path, 0, invalidUtf8Reason(*bytes)});
+        FileError{FileError::Operation::readFile, path, 0, invalidUtf8Reason(bytes)});
   }
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (bytes->starts_with(kByteOrderMark)) bytes->erase(0, kByteOrderMark.size());
+  if (bytes.starts_with(kByteOrderMark)) bytes.erase(0, kByteOrderMark.size());
   return bytes;
 }
 
@@ -69,19 +69,34 @@ const Basename& Plugin::mainJSBasename() {
 
 std::expected<Plugin, PluginLoadError> Plugin::load(const Folder& folder) {
   try {
-    auto checksum = fingerprintFolder(folder, defaultFileManager());
-    if (!checksum) return failure(folder, std::move(checksum).error());
+    // The fingerprint comes first; it keeps the bytes of the two plugin files as it reads
+    // them, so that they are read once and are exactly what the checksum covers.
+    const std::vector<std::string> pluginFiles{manifestBasename().string(),
+                                               mainJSBasename().string()};
+    auto fingerprint = fingerprintFolderKeeping(folder, pluginFiles, defaultFileManager());
+    if (!fingerprint) return failure(folder, std::move(fingerprint).error());
 
-    auto manifestBytes = readWholeFile(manifestBasename().fileURL(folder).path());
+    // A file the listing did not hold is read now, for the error that says why it is missing.
+    auto manifestBytes =
+        fingerprint->contents[0]
+            ? std::expected<std::string, FileError>(std::move(*fingerprint->contents[0]))
+            : readWholeFile(manifestBasename().fileURL(folder).path());
     if (!manifestBytes) return failure(folder, std::move(manifestBytes).error());
 
     auto manifest = decodeManifest(*manifestBytes);
     if (!manifest) return failure(folder, std::move(manifest).error());
 
-    auto code = readScript(mainJSBasename().fileURL(folder).path());
+    const std::string scriptPath = mainJSBasename().fileURL(folder).path();
+    auto scriptBytes =
+        fingerprint->contents[1]
+            ? std::expected<std::string, FileError>(std::move(*fingerprint->contents[1]))
+            : readWholeFile(scriptPath);
+    if (!scriptBytes) return failure(folder, std::move(scriptBytes).error());
+    auto code = scriptText(scriptPath, std::move(*scriptBytes));
     if (!code) return failure(folder, std::move(code).error());
 
-    return Plugin(std::move(*manifest), JavaScript{std::move(*code)}, std::move(*checksum));
+    return Plugin(std::move(*manifest), JavaScript{std::move(*code)},
+                  std::move(fingerprint->checksum));
   } catch (const std::bad_alloc&) {
     return failure(folder, FileError{FileError::Operation::readFile, folder.path(), ENOMEM, {}});
   }
