@@ -196,10 +196,12 @@ TEST(CatalogueText, GroupTitlesAreLocalised) {
       std::make_shared<TableLocalizedStrings>(std::map<std::string, std::string, std::less<>>{
           {"Enabled Plugins", "Aktiviert"}, {"Disabled Plugins", "Deaktiviert"}}));
   const PluginOverviewViewModel overview(
-      {PluginViewModel(PluginIdentifier("x"), "X", {}, "", "1.0.0", "today", true,
+      {PluginViewModel(PluginIdentifier("x"), "X\nY", {}, "", "1.0.0", "today", true,
                        PluginViewModel::Enablement::disabled, {}, {})},
       byTitle);
-  EXPECT_EQ(catalogueText(overview), "Aktiviert\n\nDeaktiviert\n  X | 1.0.0 | today | - | - | x\n");
+  // A line feed in a title must not break the one line of its plugin.
+  EXPECT_EQ(catalogueText(overview),
+            "Aktiviert\n\nDeaktiviert\n  X Y | 1.0.0 | today | - | - | x\n");
   installLocalizedStrings(nullptr);
 }
 

@@ -11,6 +11,15 @@ namespace quillantra::tool {
 
 namespace {
 
+// A field as it may stand in a line: control characters (a title holding a line feed, say)
+// become spaces, so that each plugin keeps to its one line.
+std::string oneLine(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  }
+  return text;
+}
+
 template <class Item>
 std::string joined(const std::vector<Item>& items) {
   if (items.empty()) return "-";
@@ -28,9 +37,9 @@ void appendGroup(std::string& text, std::string_view key, std::string_view comme
   text += localizedString(key, comment);
   text += '\n';
   for (const auto& plugin : group) {
-    text += "  " + plugin.label() + " | " + plugin.version() + " | " + plugin.releaseDate() +
-            " | " + joined(plugin.inputs()) + " | " + joined(plugin.outputs()) + " | " +
-            plugin.id().rawValue() + '\n';
+    text += "  " + oneLine(plugin.label()) + " | " + oneLine(plugin.version()) + " | " +
+            oneLine(plugin.releaseDate()) + " | " + oneLine(joined(plugin.inputs())) + " | " +
+            oneLine(joined(plugin.outputs())) + " | " + oneLine(plugin.id().rawValue()) + '\n';
   }
 }
 

@@ -15,7 +15,7 @@ class PluginOverviewViewModel {
       std::function<bool(const PluginViewModel& first, const PluginViewModel& second)>;
 
   // Partitions by enablement, keeping the given order in each group, then sorts each group
-  // stably by sortOrder, which is not kept.
+  // stably by sortOrder, which is not kept; an empty sortOrder leaves the given order.
   PluginOverviewViewModel(std::vector<PluginViewModel> pluginViewModels,
                           const SortOrder& sortOrder);
 

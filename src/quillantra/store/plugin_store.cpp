@@ -69,6 +69,8 @@ void PluginStore::uninstallPlugin(const PluginIdentifier& identifier) {
 }
 
 void PluginStore::notifyDelegate() {
+  // The store stays alive through the call even if the delegate lets go of its last owner.
+  const auto self = weak_from_this().lock();
   if (const auto delegate = delegate_.lock()) delegate->pluginStoreDidChange(*this);
 }
 

@@ -139,6 +139,23 @@ TEST_F(PluginStoreTest, DelegateIsHeldWeakly) {
   EXPECT_EQ(store->all()[0].state(), PluginState::State(Available{}));
 }
 
+TEST_F(PluginStoreTest, DelegateMayReleaseTheStoreDuringTheCall) {
+  struct Owner final : PluginStoreDelegate {
+    std::shared_ptr<PluginStore> store;
+    int calls = 0;
+    void pluginStoreDidChange(PluginStore&) override {
+      ++calls;
+      store.reset();
+    }
+  };
+  const auto owner = std::make_shared<Owner>();
+  owner->store = PluginStore::make({AvailablePlugin(a_, PluginType::builtIn)}, {});
+  owner->store->setDelegate(owner);
+  owner->store->enablePlugin(a_.id());
+  EXPECT_EQ(owner->calls, 1);
+  EXPECT_EQ(owner->store, nullptr);
+}
+
 TEST_F(PluginStoreTest, InstallAndUninstallWriteOneLineAndChangeNothing) {
   const auto store = PluginStore::make({AvailablePlugin(a_, PluginType::userInstalled)},
                                        {InstalledPlugin(a_.id(), stale_)});
