@@ -11,9 +11,8 @@ void sortStably(std::vector<PluginViewModel>& group,
                 const PluginOverviewViewModel::SortOrder& sortOrder) {
   std::vector<std::size_t> order(group.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return sortOrder(group[a], group[b]);
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return sortOrder(group[a], group[b]); });
   std::vector<PluginViewModel> sorted;
   sorted.reserve(group.size());
   for (const std::size_t index : order) sorted.push_back(std::move(group[index]));
