@@ -39,11 +39,12 @@ bool installGlobal(JSContextRef context, JSStringRef name, JSValueRef value) {
 
 std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Context::make(
     EnvironmentInput input, EnvironmentOutput output, std::shared_ptr<Utils> utils,
-    JSContextGroupRef group, std::optional<double> timeLimitSeconds) {
+    JSContextGroupRef group, const PromiseRejectionTracker& rejections,
+    std::optional<double> timeLimitSeconds) {
   if (!group) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
   JSGlobalContext jsContext = JSGlobalContext::create(group);
   if (!jsContext) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
-  trackUnhandledRejections(jsContext.get());
+  rejections.track(jsContext.get());
   return std::shared_ptr<Context>(new Context(std::move(input), std::move(output), std::move(utils),
                                               std::move(jsContext), timeLimitSeconds));
 }

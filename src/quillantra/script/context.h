@@ -17,6 +17,7 @@
 #include "quillantra/script/javascript_error.h"
 #include "quillantra/script/js_global_context.h"
 #include "quillantra/script/js_protected_value.h"
+#include "quillantra/script/promise_rejection_tracker.h"
 #include "quillantra/script/utils.h"
 
 namespace quillantra {
@@ -26,10 +27,12 @@ namespace quillantra {
 // stay in the context from one run to the next.
 class Context {
  public:
-  // Makes a new, empty engine context in `group`. `timeLimitSeconds` bounds each run.
+  // Makes a new, empty engine context in `group`, its promise rejections reported through
+  // `rejections` (of the same group). `timeLimitSeconds` bounds each run.
   [[nodiscard]] static std::expected<std::shared_ptr<Context>, JavaScriptCoreError> make(
       EnvironmentInput input, EnvironmentOutput output, std::shared_ptr<Utils> utils,
-      JSContextGroupRef group, std::optional<double> timeLimitSeconds = {});
+      JSContextGroupRef group, const PromiseRejectionTracker& rejections,
+      std::optional<double> timeLimitSeconds = {});
 
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;

@@ -20,7 +20,9 @@ Environment::Environment(std::shared_ptr<InputProvider> inputProvider,
     : inputProvider_(std::move(inputProvider)),
       idExtractor_(std::move(idExtractor)),
       timeLimit_(timeLimit),
-      group_(JSContextGroup::create()) {}
+      group_(JSContextGroup::create()) {
+  if (group_) rejections_ = std::make_unique<PromiseRejectionTracker>(group_.get());
+}
 
 std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Environment::context(
     const Manifest& manifest) const {
@@ -39,8 +41,9 @@ std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Environment::contex
   }
   std::optional<double> seconds;
   if (timeLimit_) seconds = timeLimit_->count();
+  if (!group_ || !rejections_) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
   return Context::make(std::move(*input), Output{manifest.output()}, std::move(utils), group_.get(),
-                       seconds);
+                       *rejections_, seconds);
 }
 
 }  // namespace quillantra

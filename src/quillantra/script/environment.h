@@ -13,6 +13,7 @@
 #include "quillantra/script/input_provider.h"
 #include "quillantra/script/javascript_core_error.h"
 #include "quillantra/script/js_context_group.h"
+#include "quillantra/script/promise_rejection_tracker.h"
 
 namespace quillantra {
 
@@ -57,6 +58,7 @@ class Environment {
   std::shared_ptr<ExtractsNoteID> idExtractor_;
   std::optional<std::chrono::duration<double>> timeLimit_;
   JSContextGroup group_;
+  std::unique_ptr<PromiseRejectionTracker> rejections_;  // released before the group
 };
 
 }  // namespace quillantra

@@ -37,6 +37,27 @@ TEST(Environment, ContextsOutliveTheirEnvironment) {
             "still here");
 }
 
+// A released context must become garbage, with everything in it: nothing of ours (such as
+// a hook the engine holds as a root) may keep it alive, or every run would leak its input.
+TEST(Environment, ReleasedContextsAreCollected) {
+  auto environment =
+      Environment::make(std::make_shared<RecordingProvider>(), std::make_shared<TableExtractor>());
+  const Manifest manifest = manifestWith(testing::noInput(), testing::insertOutput());
+  std::weak_ptr<Utils> released;
+  {
+    auto context = *environment->context(manifest);
+    ASSERT_TRUE(context->execute(JavaScript{"var kept = [output, utils]; Promise.resolve(1);"}));
+    released = context->utils();
+  }
+  auto survivor = *environment->context(manifest);
+  // Garbage made in the same group drives the collector over the released context.
+  for (int i = 0; i < 200 && !released.expired(); ++i) {
+    ASSERT_TRUE(survivor->execute(
+        JavaScript{"for (let i = 0; i < 20; i++) new Array(10000).fill({a: i});"}));
+  }
+  EXPECT_TRUE(released.expired()) << "the released context's utils object was never collected";
+}
+
 // Eight environments, each used by its own thread for many runs at once: every run sees its
 // own input and yields its own effects.
 TEST(Environment, ParallelEnvironmentsGiveIndependentResults) {

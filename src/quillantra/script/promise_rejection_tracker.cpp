@@ -30,11 +30,19 @@ JSValueRef onUnhandledRejection(JSContextRef context, JSObjectRef, JSObjectRef,
 
 }  // namespace
 
-void trackUnhandledRejections(JSGlobalContextRef context) {
-  JSObjectRef function = JSObjectMakeFunctionWithCallback(context, nullptr, onUnhandledRejection);
-  if (!function) return;
+PromiseRejectionTracker::PromiseRejectionTracker(JSContextGroupRef group)
+    : hookContext_(JSGlobalContext::create(group)) {
+  if (!hookContext_) return;
+  JSObjectRef hook =
+      JSObjectMakeFunctionWithCallback(hookContext_.get(), nullptr, onUnhandledRejection);
+  if (hook) hook_ = JSProtectedValue(hookContext_.get(), hook);
+}
+
+void PromiseRejectionTracker::track(JSGlobalContextRef context) const {
+  if (!hook_) return;
   JSValueRef exception = nullptr;
-  JSGlobalContextSetUnhandledRejectionCallback(context, function, &exception);
+  JSGlobalContextSetUnhandledRejectionCallback(
+      context, JSValueToObject(context, hook_.get(), nullptr), &exception);
 }
 
 }  // namespace quillantra

@@ -2,6 +2,7 @@
 // (unused in a build without sanitizers). They cover the engine library only, which is not
 // instrumented; everything of ours stays fully checked.
 
+#include <cstdlib>
 #include <string>
 
 extern "C" {
@@ -15,16 +16,21 @@ const char* __lsan_default_suppressions() { return "leak:libjavascriptcoregtk-4.
 const char* __ubsan_default_options() {
   static const std::string options =
       "print_stacktrace=1:suppressions=" +
-      std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) +
-      "/ubsan_suppressions.txt";
+      std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) + "/ubsan_suppressions.txt";
   return options.c_str();
 }
 
-// The engine's own threads and locks are invisible to ThreadSanitizer (the library is not
-// instrumented); what it reports inside the engine is not a race of ours.
-const char* __tsan_default_suppressions() {
-  return "race:libjavascriptcoregtk-4.1.so\n"
-         "deadlock:libjavascriptcoregtk-4.1.so\n";
-}
+// The engine's collector stops the threads it scans with a signal whose handler changes
+// errno; that handler is the engine's, not ours.
+const char* __tsan_default_suppressions() { return "signal:libjavascriptcoregtk-4.1.so\n"; }
 
 }  // extern "C"
+
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer holds back asynchronous signals until the thread next calls instrumented
+// code, which compiled script code never does; the engine's signal-driven traps would then
+// never stop a script, and the time-limit tests would hang. Make the engine poll instead.
+__attribute__((constructor)) static void pollEngineTraps() {
+  setenv("JSC_usePollingTraps", "true", /*overwrite=*/0);
+}
+#endif
