@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
 
 #include <fstream>
 #include <sstream>
@@ -52,6 +53,9 @@ std::string contentOf(const std::string& path) {
 class CatalogueCommandsTest : public ::testing::Test {
  protected:
   CatalogueCommandsTest() {
+    // The release dates below are written as en_US shows them, whatever the environment says.
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("en_US"), status);
     addPlugin("builtin/count", "org.example.count", "Word Count");
     addPlugin("builtin/index", "org.example.index", "Notes Index");
     addPlugin("user/todo", "org.example.todo", "todo collector");
@@ -80,6 +84,12 @@ class CatalogueCommandsTest : public ::testing::Test {
     return run(args);
   }
 
+  ~CatalogueCommandsTest() override {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(savedLocale_, status);
+  }
+
+  const icu::Locale savedLocale_ = icu::Locale::getDefault();
   testsupport::TemporaryFolder root_;
   const std::string state_ = root_.pathOf("state.json");
 };
