@@ -125,7 +125,7 @@ class GettextLocalizedStringsTest : public LocalizedStringsTest {
     ASSERT_EQ(std::system(command.c_str()), 0);
     // gettext ignores LANGUAGE in the plain C locale.
     previousLocale_ = ::setlocale(LC_MESSAGES, nullptr);
-    ASSERT_NE(::setlocale(LC_MESSAGES, "C.UTF-8"), nullptr);
+    if (::setlocale(LC_MESSAGES, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
     ::setenv("LANGUAGE", "de", 1);
   }
   void TearDown() override {
