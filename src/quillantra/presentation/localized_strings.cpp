@@ -12,8 +12,9 @@ struct InstalledStrings {
 };
 
 InstalledStrings& installed() {
-  static InstalledStrings instance;
-  return instance;
+  // Never destroyed, so that lookups stay safe while the process exits.
+  static auto* const instance = new InstalledStrings;
+  return *instance;
 }
 
 std::shared_ptr<const LocalizedStrings> currentStrings() {

@@ -74,8 +74,9 @@ class SharedDateFormatter {
 }  // namespace
 
 std::string formatReleaseDate(Date date) {
-  static SharedDateFormatter formatter;
-  return formatter.string(date);
+  // Never destroyed, so that formatting stays safe while the process exits.
+  static auto* const formatter = new SharedDateFormatter;
+  return formatter->string(date);
 }
 
 }  // namespace quillantra
