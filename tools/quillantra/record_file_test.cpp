@@ -149,13 +149,16 @@ TEST_F(RecordFileTest, WriteFailureLeavesTheOldFileAndNoLeftovers) {
   ASSERT_FALSE(written);
   EXPECT_TRUE(std::holds_alternative<RecordFileError::Unwritable>(written.error().kind));
 
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-  folder_.makeFolder("locked");
-  folder_.write("locked/state.json", "[]");
-  ASSERT_EQ(::chmod(folder_.pathOf("locked").c_str(), 0500), 0);
-  EXPECT_FALSE(writeRecordFile(folder_.pathOf("locked/state.json"), {record("a", '1')}));
-  EXPECT_EQ(contentOf(folder_.pathOf("locked/state.json")), "[]");
-  ASSERT_EQ(::chmod(folder_.pathOf("locked").c_str(), 0700), 0);
+  // The rename is the step that fails here: a folder stands where the file would go.
+  folder_.write("state.json/kept", "x");
+  const auto renamed = writeRecordFile(path_, {record("a", '1')});
+  ASSERT_FALSE(renamed);
+  const auto* unwritable = std::get_if<RecordFileError::Unwritable>(&renamed.error().kind);
+  ASSERT_NE(unwritable, nullptr);
+  EXPECT_TRUE(unwritable->step.starts_with("rename ")) << renamed.error().describe();
+  EXPECT_EQ(entriesOf(folder_.path()), std::vector<std::string>{"state.json"})
+      << "the temporary file is removed";
+  EXPECT_EQ(contentOf(folder_.pathOf("state.json/kept")), "x");
 }
 
 // A writer killed at random moments never leaves a file that is not one of the contents it
