@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <new>
 #include <vector>
 
@@ -59,7 +60,8 @@ std::expected<Digits, ChecksumFailure> fingerprintEntry(const std::string& path,
   if (attributes->type == FileAttributes::Type::symbolicLink) {
     return failure(ChecksumError::AttemptedChecksumOnSymbolicLink{url()});
   }
-  if (!attributes->modificationDate) {
+  // A time that is not a number (a NaN or an infinity from some file manager) is no date.
+  if (!attributes->modificationDate || !std::isfinite(*attributes->modificationDate)) {
     return failure(
         ChecksumError::CannotReadFileModificationDate{url(), attributes->attributeMap()});
   }
@@ -173,22 +175,33 @@ std::expected<FolderFingerprint, ChecksumFailure> fingerprintFolderKeeping(
     // and UTF-8 byte order is scalar-value order. Two names that differ only in composition
     // ("e" + U+0301 beside U+00E9) can sit side by side on this file system; their bytes
     // break the tie, so that the value never depends on the listing order.
-    std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
-      const int order = a.sortKey().compare(b.sortKey());
-      return order != 0 ? order < 0 : a.path < b.path;
+    std::vector<const Record*> order;
+    order.reserve(records.size());
+    for (const auto& record : records) order.push_back(&record);
+    std::sort(order.begin(), order.end(), [](const Record* a, const Record* b) {
+      const int byKey = a->sortKey().compare(b->sortKey());
+      return byKey != 0 ? byKey < 0 : a->path < b->path;
     });
 
     std::size_t length = 0;
-    for (const auto& record : records) length += record.path.size() + 1 + record.value.size() + 1;
+    bool allValid = true;
+    for (const auto& record : records) {
+      length += record.path.size() + 1 + record.value.size() + 1;
+      // The digits and separators are ASCII; only a path can lack a UTF-8 form.
+      if (!record.nfcPath.empty() || !isAscii(record.path)) {
+        allValid = allValid && isValidUtf8(record.path);
+      }
+    }
     std::string lines;
     lines.reserve(length);
-    for (const auto& record : records) {
-      if (&record != &records.front()) lines += '\n';
-      lines += record.path;
+    for (const Record* record : order) {
+      if (record != order.front()) lines += '\n';
+      lines += record->path;
       lines += ',';
-      lines += view(record.value);
+      lines += view(record->value);
     }
-    auto value = sha256.digest(lines);
+    if (!allValid) return failure(ChecksumError::CannotGetUTF8DataFromString{std::move(lines)});
+    auto value = sha256.digest(bytesOf(lines));
     if (!value) return failure(std::move(value).error());
     result.checksum = Checksum(std::move(*value));
     return result;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -246,6 +247,11 @@ TEST(FileFingerprint, NeedsAModificationDateAndASizeBelowTheLimit) {
   EXPECT_EQ(fingerprintFile(file, files),
             std::unexpected(ChecksumFailure(ChecksumError::CannotReadFileModificationDate{
                 file.url(), {{"size", "1"}, {"type", "regular"}}})));
+  undated.modificationDate = std::numeric_limits<double>::quiet_NaN();
+  files.attributesOverride = undated;
+  EXPECT_EQ(fingerprintFile(file, files),
+            std::unexpected(ChecksumFailure(ChecksumError::CannotReadFileModificationDate{
+                file.url(), {{"modificationDate", "nan"}, {"size", "1"}, {"type", "regular"}}})));
 
   // Attributes without a type go on to be read; the file is checked when opened.
   FileAttributes untyped;
@@ -265,13 +271,14 @@ TEST(FileFingerprint, NeedsAModificationDateAndASizeBelowTheLimit) {
 }
 
 TEST(FolderFingerprint, RefusesANameWithoutUtf8Form) {
+  // The digested text holds the name, so it has no UTF-8 form either; the error carries it.
   TemporaryFolder folder;
-  folder.write("bad\xFFname", "");
-  const auto result = fingerprintFolder(folder.folder());
-  ASSERT_FALSE(result.has_value());
-  const auto* error = std::get_if<ChecksumError>(&result.error());
-  ASSERT_NE(error, nullptr);
-  EXPECT_NE(error->as<ChecksumError::CannotGetUTF8DataFromString>(), nullptr);
+  const std::string name = "bad\xFFname";
+  folder.write(name, "");
+  folder.setModificationTime(name, 1);
+  EXPECT_EQ(fingerprintFolder(folder.folder()),
+            std::unexpected(ChecksumFailure(
+                ChecksumError::CannotGetUTF8DataFromString{name + "," + fileValue("1.0", "")})));
 }
 
 TEST(ModificationTimeText, IsTheShortestPositionalDecimal) {

@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <array>
 #include <new>
 
 #include "quillantra/text/unicode_text.h"
@@ -24,12 +25,21 @@ void check(int result) {
   if (result != 1) throw std::bad_alloc();
 }
 
-// Each byte as two lowercase hexadecimal digits, as "%02hhx" writes it.
+// The two lowercase hexadecimal digits of every byte value, as "%02hhx" writes them.
+constexpr std::array<char, 512> kHexPairs = [] {
+  constexpr char kHex[] = "0123456789abcdef";
+  std::array<char, 512> pairs{};
+  for (int byte = 0; byte < 256; ++byte) {
+    pairs[2 * byte] = kHex[byte >> 4];
+    pairs[2 * byte + 1] = kHex[byte & 0x0F];
+  }
+  return pairs;
+}();
+
 void writeHex(const unsigned char* digest, unsigned int length, char* out) {
-  static constexpr char kHex[] = "0123456789abcdef";
   for (unsigned int i = 0; i < length; ++i) {
-    out[2 * i] = kHex[digest[i] >> 4];
-    out[2 * i + 1] = kHex[digest[i] & 0x0F];
+    out[2 * i] = kHexPairs[2 * digest[i]];
+    out[2 * i + 1] = kHexPairs[2 * digest[i] + 1];
   }
 }
 
