@@ -6,14 +6,14 @@ expect "unknown command is wrong usage" 2 "" "" -- "$tool" frobnicate
 expect "check without a folder is wrong usage" 2 "" "" -- "$tool" check
 
 # --- checksum
-expect "checksum of an example folder" 0 '^[0-9a-f]{64}$' "" -- "$tool" checksum "$examples/word-count"
-expect "checksum of one file" 0 '^[0-9a-f]{64}$' "" -- "$tool" checksum "$examples/word-count/main.js"
+expect "checksum of an example folder" 0 '^[0-9a-f]{64}$' "" -- "$tool" checksum "$examples/builtin/word-count"
+expect "checksum of one file" 0 '^[0-9a-f]{64}$' "" -- "$tool" checksum "$examples/builtin/word-count/main.js"
 expect "checksum of a missing path" 1 "" '^error: ' -- "$tool" checksum "$work/missing"
 
 # --- check
-expect "check an example" 0 'Word Count' "" -- "$tool" check "$examples/word-count"
-expect "check --json names every field" 0 '"checksum": ?"[0-9a-f]{64}"' "" -- "$tool" check "$examples/todo-collector" --json
-expect "check --json shows a change file" 0 '"change": ?"Todo"' "" -- "$tool" check "$examples/todo-collector" --json
+expect "check an example" 0 'Word Count' "" -- "$tool" check "$examples/builtin/word-count"
+expect "check --json names every field" 0 '"checksum": ?"[0-9a-f]{64}"' "" -- "$tool" check "$examples/user/todo-collector" --json
+expect "check --json shows a change file" 0 '"change": ?"Todo"' "" -- "$tool" check "$examples/user/todo-collector" --json
 
 plugin bad-completion "$(manifest '{"onCompletion":"shwoFile"}')"
 expect "a bad completion names file and path" 1 "" \
