@@ -4,6 +4,10 @@
 
 #include <cerrno>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include "quillantra/checksum/checksum_file_loading.h"
 #include "support/plugin_folder_fixture.h"
@@ -54,6 +58,27 @@ TEST(Plugin, EqualContentGivesEqualPluginsWhereverItLies) {
   EXPECT_NE(touched.checksum(), plugin.checksum());
   EXPECT_EQ(touched.manifest(), plugin.manifest());
   EXPECT_EQ(touched.javaScript(), plugin.javaScript());
+}
+
+TEST(Plugin, LoadsSeveralFoldersAtOnce) {
+  std::vector<std::unique_ptr<PluginFolder>> folders;
+  std::vector<Plugin> expected;
+  for (int i = 0; i < 4; ++i) {
+    folders.push_back(std::make_unique<PluginFolder>("com.example.p" + std::to_string(i), "1;"));
+    expected.push_back(folders.back()->loadPlugin());
+  }
+  std::vector<std::optional<Plugin>> loaded(folders.size());
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    threads.emplace_back([&, i] {
+      for (int round = 0; round < 20; ++round) {
+        auto plugin = Plugin::load(folders[i]->folder());
+        if (plugin) loaded[i] = std::move(*plugin);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (std::size_t i = 0; i < folders.size(); ++i) EXPECT_EQ(loaded[i], expected[i]);
 }
 
 TEST(Plugin, IdentityIsTheManifestNameAlone) {
