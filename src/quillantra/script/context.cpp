@@ -4,6 +4,7 @@
 #include <string>
 
 #include "quillantra/script/execution_time_limit.h"
+#include "quillantra/script/garbage_collection.h"
 #include "quillantra/script/js_keyed_set.h"
 #include "quillantra/script/js_string.h"
 #include "quillantra/script/output_js_exports.h"
@@ -56,11 +57,31 @@ Context::Context(EnvironmentInput input, EnvironmentOutput output, std::shared_p
       utils_(std::move(utils)),
       timeLimitSeconds_(timeLimitSeconds),
       jsContext_(std::move(jsContext)) {
+  if (const auto& notes = input_.notes()) {
+    for (const auto* list : {&notes->selected(), &notes->all()}) {
+      if (!*list) continue;
+      for (const Note& note : **list) {
+        inputBytes_ += note.path.size() + note.filename.size() + note.content.size();
+      }
+    }
+  }
   JSObjectRef utilsObject = Utils::jsObject(jsContext_.get(), utils_);
   if (utilsObject) utilsObject_ = JSProtectedValue(jsContext_.get(), utilsObject);
 }
 
 Context::~Context() = default;
+
+void Context::releaseLargeInput(JSGlobalContextRef context) {
+  if (inputBytes_ < kLargeInputBytes) return;
+  ScriptRunState state;  // the collection may run finalizers, never script code
+  ScriptRunState::Scope scope(state);
+  // The run's input objects would stay reachable through the global until the next run and
+  // then linger as garbage that the collector, seeing little new allocation, takes its
+  // time over; runs over large note sets would pile up several copies. Drop them now and
+  // collect, so that a run holds at most its own input.
+  setGlobal(context, propertyNames().input.get(), std::nullopt);
+  collectGarbage(context);
+}
 
 std::expected<Effects, JavaScriptError> Context::execute(const JavaScript& javaScript) {
   if (runningThread_.load() == std::this_thread::get_id()) {
@@ -78,6 +99,8 @@ std::expected<Effects, JavaScriptError> Context::execute(const JavaScript& javaS
   } catch (...) {
     result = std::unexpected(JavaScriptError{"the run failed"});
   }
+  // Here, not inside run(), so that no stack slot of the run still points at its input.
+  releaseLargeInput(jsContext_.get());
   runningThread_.store(std::thread::id{});
   return result;
 }

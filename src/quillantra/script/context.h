@@ -52,11 +52,16 @@ class Context {
           JSGlobalContext jsContext, std::optional<double> timeLimitSeconds);
 
   [[nodiscard]] std::expected<Effects, JavaScriptError> run(const JavaScript& javaScript);
+  void releaseLargeInput(JSGlobalContextRef context);
+
+  // Note text from which a run's input counts as large.
+  static constexpr std::size_t kLargeInputBytes = std::size_t{32} << 20;
 
   EnvironmentInput input_;
   EnvironmentOutput output_;
   std::shared_ptr<Utils> utils_;
   std::optional<double> timeLimitSeconds_;
+  std::size_t inputBytes_ = 0;
   JSGlobalContext jsContext_;
   // The same `utils` object for every run; released before the context.
   JSProtectedValue utilsObject_;

@@ -20,9 +20,17 @@ const char* __ubsan_default_options() {
   return options.c_str();
 }
 
-// The engine's collector stops the threads it scans with a signal whose handler changes
-// errno; that handler is the engine's, not ours.
-const char* __tsan_default_suppressions() { return "signal:libjavascriptcoregtk-4.1.so\n"; }
+// The engine is not instrumented: its own lock-free synchronisation (parking lot, heap
+// helper threads, its GLib run loop) is invisible to ThreadSanitizer, so the allocations,
+// locks and file descriptors it and GLib make
+// are left out of the analysis; and its collector stops the threads it scans with a signal
+// whose handler changes errno. Races in our code, including our engine callbacks, are still
+// reported.
+const char* __tsan_default_suppressions() {
+  return "called_from_lib:libjavascriptcoregtk-4.1.so\n"
+         "called_from_lib:libglib-2.0.so\n"
+         "signal:libjavascriptcoregtk-4.1.so\n";
+}
 
 }  // extern "C"
 

@@ -1,0 +1,136 @@
+#include "run_command.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "support/temporary_folder.h"
+
+namespace quillantra::tool {
+namespace {
+
+const std::string examples =
+    (std::filesystem::path(__FILE__).parent_path() / "../../examples").lexically_normal().string();
+
+struct Outcome {
+  int exitCode;
+  std::string out;
+  std::string err;
+};
+
+Outcome run(RunOptions options) {
+  std::ostringstream out, err;
+  const int code = runPlugin(options, out, err);
+  return {code, out.str(), err.str()};
+}
+
+RunOptions example(const std::string& plugin) {
+  RunOptions options;
+  options.folder = examples + "/plugins/" + plugin;
+  options.input.notesFolder = examples + "/notes";
+  options.json = true;
+  return options;
+}
+
+// Every example plugin against the example notes, with exactly the effects it asks for.
+TEST(RunCommand, RunsTheExamplePlugins) {
+  struct Case {
+    std::string plugin;
+    std::vector<std::string> select;
+    std::optional<std::string> note, selection;
+    std::string json;
+  };
+  const Case cases[] = {
+      {"builtin/word-count",
+       {},
+       "202103041230 Shopping list.md",
+       {},
+       R"({"textEffects":[{"insert":"19 words, 79 characters"}],"fileEffects":[]})"},
+      {"builtin/title-case",
+       {},
+       {},
+       "the art of writing plugins",
+       R"({"textEffects":[{"insert":"The Art of Writing Plugins"}],"fileEffects":[]})"},
+      {"user/link-selected-notes",
+       {"202012241800 Plugin ideas.md", "Inbox.txt"},
+       {},
+       "See also",
+       R"({"textEffects":[{"insert":"See also: [[202012241800]]"}],"fileEffects":[]})"},
+      {"user/merge-selected",
+       {"Todo.md"},
+       {},
+       {},
+       R"({"textEffects":[],"fileEffects":[{"create":{"content":"## Todo.md\n\n# Todo\n\n(Run the Todo Collector plugin to fill this note.)\n"},"completion":"showFileInNewWindow"}]})"},
+      {"builtin/notes-index",
+       {},
+       {},
+       {},
+       R"({"textEffects":[],"fileEffects":[{"create":{"content":"# Index\n\n- Inbox\n- Todo\n- [[202012241800]] 202012241800 Plugin ideas\n- [[202103041230]] 202103041230 Shopping list\n- [[20210401091500]] 20210401091500 Reading notes\n"},"completion":"showFileInNewTab"}]})"},
+      {"user/todo-collector",
+       {},
+       {},
+       {},
+       R"({"textEffects":[],"fileEffects":[{"change":{"filename":"Todo","content":"# Todo\n\n- [ ] Try the notes index on the whole archive (202012241800 Plugin ideas.md)\n- [ ] Oat milk (202103041230 Shopping list.md)\n- [ ] Basil for the balcony (202103041230 Shopping list.md)\n- [ ] Renew the library card (Inbox.txt)\n"},"completion":"notify"}]})"},
+  };
+  for (const auto& c : cases) {
+    RunOptions options = example(c.plugin);
+    options.input.selected = c.select;
+    options.input.currentNote = c.note;
+    options.input.selection = c.selection;
+    const Outcome outcome = run(options);
+    EXPECT_EQ(outcome.exitCode, 0) << c.plugin << ": " << outcome.err;
+    EXPECT_EQ(nlohmann::ordered_json::parse(outcome.out).dump(), c.json) << c.plugin;
+  }
+}
+
+TEST(RunCommand, PrintsEffectsForPeople) {
+  RunOptions options = example("user/todo-collector");
+  options.json = false;
+  const Outcome outcome = run(options);
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_TRUE(outcome.out.starts_with("== change file \"Todo\", then notify\n# Todo\n\n- [ ] Try"))
+      << outcome.out;
+  EXPECT_EQ(effectsAsText(Effects{}), "no effects\n");
+  EXPECT_EQ(effectsAsText(Effects{
+                {TextEffect{TextMutation::insert("x")}},
+                {FileEffect{FileMutation::create("body\n"), FileChangeCompletion::showFile}}}),
+            "== insert text\nx\n== create new file, then showFile\nbody\n");
+}
+
+TEST(RunCommand, FailuresExitWithOneAndAnErrorLine) {
+  RunOptions merge = example("user/merge-selected");
+  EXPECT_EQ(run(merge).err, "error: Error: Select at least one note to merge.\n");
+  EXPECT_EQ(run(merge).exitCode, 1);
+
+  RunOptions unknown = example("user/merge-selected");
+  unknown.input.selected = {"nope.md"};
+  EXPECT_EQ(run(unknown).err,
+            "error: --select: no note named \"nope.md\" in " + examples + "/notes\n");
+
+  testsupport::TemporaryFolder plugin;
+  plugin.write("manifest.json", "{}");
+  plugin.write("main.js", "");
+  RunOptions broken;
+  broken.folder = plugin.path();
+  const Outcome outcome = run(broken);
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_TRUE(outcome.err.starts_with("error: manifest.json")) << outcome.err;
+}
+
+TEST(RunCommand, TimeoutStopsARunawayPlugin) {
+  testsupport::TemporaryFolder plugin;
+  plugin.write("manifest.json", R"({"name": "loop", "title": "Loop", "description": "",
+    "version": "1.0.0", "releaseDate": "2024-01-01", "appVersion": "1.0.0", "authors": [],
+    "input": {"notes": [], "text": []}, "output": {}, "dependencies": []})");
+  plugin.write("main.js", "while (true) {}");
+  RunOptions options;
+  options.folder = plugin.path();
+  options.timeoutSeconds = 0.2;
+  const Outcome outcome = run(options);
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.err, "error: the plugin exceeded its time limit of 0.2 seconds\n");
+}
+
+}  // namespace
+}  // namespace quillantra::tool
