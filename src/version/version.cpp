@@ -15,47 +15,28 @@ namespace {
 
 constexpr std::size_t kMaxCuts = 3;
 
-// Splits at ".", where "." is a whole grapheme cluster: a full stop followed by a combining
-// mark is part of its piece. Empty pieces are kept.
-std::vector<icu::UnicodeString> pieces(std::string_view text) {
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  std::vector<icu::UnicodeString> result;
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> breaks(
-      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-  if (U_FAILURE(status) || !breaks) {
-    result.push_back(u);
-    return result;
+bool isAscii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
   }
-  breaks->setText(u);
-  int32_t pieceStart = 0;
-  int32_t start = breaks->first();
-  for (int32_t end = breaks->next(); end != icu::BreakIterator::DONE && result.size() < kMaxCuts;
-       start = end, end = breaks->next()) {
-    if (end - start == 1 && u.charAt(start) == u'.') {
-      result.push_back(icu::UnicodeString(u, pieceStart, start - pieceStart));
-      pieceStart = end;
-    }
-  }
-  result.push_back(icu::UnicodeString(u, pieceStart));
-  return result;
+  return true;
 }
 
 // An optionally signed run of ASCII digits whose absolute value fits a signed 64-bit number.
-std::optional<int64_t> absoluteNumber(const icu::UnicodeString& piece) {
-  const int32_t length = piece.length();
-  int32_t i = 0;
+template <typename CharView>
+std::optional<int64_t> absoluteNumber(CharView piece) {
+  const std::size_t length = piece.size();
+  std::size_t i = 0;
   // The sign does not matter: the reader keeps absolute values.
-  if (i < length && (piece.charAt(i) == u'+' || piece.charAt(i) == u'-')) ++i;
+  if (i < length && (piece[i] == '+' || piece[i] == '-')) ++i;
   if (i == length) return std::nullopt;
   // Accumulate as a negative number so that the full signed range is readable.
   int64_t value = 0;
   constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
   for (; i < length; ++i) {
-    const char16_t c = piece.charAt(i);
-    if (c < u'0' || c > u'9') return std::nullopt;
-    const int digit = c - u'0';
+    const auto c = piece[i];
+    if (c < '0' || c > '9') return std::nullopt;
+    const int digit = static_cast<int>(c - '0');
     if (value < (kMin + digit) / 10) return std::nullopt;
     value = value * 10 - digit;
   }
@@ -63,13 +44,67 @@ std::optional<int64_t> absoluteNumber(const icu::UnicodeString& piece) {
   return -value;
 }
 
+// ASCII text: every "." is a user-perceived character of its own, so plain cuts will do.
+std::vector<int64_t> numbersOfAscii(std::string_view text) {
+  std::vector<int64_t> numbers;
+  std::size_t cuts = 0;
+  std::size_t pieceStart = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    const bool atEnd = i == text.size();
+    if (atEnd || (text[i] == '.' && cuts < kMaxCuts)) {
+      if (auto n = absoluteNumber(text.substr(pieceStart, i - pieceStart))) numbers.push_back(*n);
+      if (atEnd) break;
+      ++cuts;
+      pieceStart = i + 1;
+    }
+  }
+  return numbers;
+}
+
+// Other text: "." cuts only where it is a whole grapheme cluster, so a full stop followed by a
+// combining mark stays part of its piece. Each thread keeps its own break iterator, since
+// making one costs far more than reading a version.
+std::vector<int64_t> numbersOfUnicode(std::string_view text) {
+  thread_local std::unique_ptr<icu::BreakIterator> breaks = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> made(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) made.reset();
+    return made;
+  }();
+  const icu::UnicodeString u = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  std::vector<icu::UnicodeString> pieces;
+  if (!breaks) {
+    pieces.push_back(u);
+  } else {
+    breaks->setText(u);
+    int32_t pieceStart = 0;
+    int32_t start = breaks->first();
+    for (int32_t end = breaks->next(); end != icu::BreakIterator::DONE && pieces.size() < kMaxCuts;
+         start = end, end = breaks->next()) {
+      if (end - start == 1 && u.charAt(start) == u'.') {
+        pieces.emplace_back(u, pieceStart, start - pieceStart);
+        pieceStart = end;
+      }
+    }
+    pieces.emplace_back(u, pieceStart);
+  }
+  std::vector<int64_t> numbers;
+  for (const auto& piece : pieces) {
+    if (auto n = absoluteNumber(
+            std::u16string_view(piece.getBuffer(), static_cast<std::size_t>(piece.length())))) {
+      numbers.push_back(*n);
+    }
+  }
+  return numbers;
+}
+
 }  // namespace
 
 std::expected<Version, Version::ParsingError> Version::fromString(std::string_view text) {
-  std::vector<int64_t> numbers;
-  for (const auto& piece : pieces(text)) {
-    if (auto n = absoluteNumber(piece)) numbers.push_back(*n);
-  }
+  const std::vector<int64_t> numbers =
+      isAscii(text) ? numbersOfAscii(text) : numbersOfUnicode(text);
   if (numbers.empty()) {
     return std::unexpected(
         ParsingError{"Version.init(string:) expects to find at least one number"});
