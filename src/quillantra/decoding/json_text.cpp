@@ -172,26 +172,33 @@ std::expected<Json, DecodingError> parseJson(std::string_view bytes) {
                                      " at " + position(bytes, *bad)));
   }
   try {
-    Validator validator;
-    const bool valid = Json::sax_parse(bytes.begin(), bytes.end(), &validator,
-                                       nlohmann::detail::input_format_t::json, /*strict=*/true);
-    if (!valid) {
+    // The byte scan is cheap and exact on a valid prefix, so a document that it finds no
+    // deeper than the limit never takes the parser deeper. Only when it finds the limit passed
+    // does the (slower) validating pass run, to tell a deep document from a syntax error
+    // before any tree of it exists.
+    if (firstTooDeep(bytes, kMaxJsonDepth)) {
+      Validator validator;
+      const bool valid = Json::sax_parse(bytes.begin(), bytes.end(), &validator,
+                                         nlohmann::detail::input_format_t::json, /*strict=*/true);
       if (validator.tooDeep) {
         const std::size_t offset = firstTooDeep(bytes, kMaxJsonDepth).value_or(0);
         return std::unexpected(
             corrupted("The given data was not valid JSON: arrays and objects nest deeper than " +
                       std::to_string(kMaxJsonDepth) + " levels at " + position(bytes, offset)));
       }
-      return std::unexpected(
-          syntaxError(bytes, validator.errorPosition.value_or(0), validator.errorMessage));
+      if (!valid) {
+        return std::unexpected(
+            syntaxError(bytes, validator.errorPosition.value_or(0), validator.errorMessage));
+      }
     }
+    Json document = Json::parse(bytes.begin(), bytes.end());
     // nlohmann's lexer takes a NUL byte between tokens for the end of the input, so a valid
     // value followed by a NUL and anything at all would pass; inside a string it is refused.
     if (const std::size_t nul = bytes.find('\0'); nul != std::string_view::npos) {
       return std::unexpected(corrupted("The given data was not valid JSON: syntax error at " +
                                        position(bytes, nul) + " - unexpected NUL byte"));
     }
-    return Json::parse(bytes.begin(), bytes.end());
+    return document;
   } catch (const Json::parse_error& error) {
     return std::unexpected(syntaxError(bytes, error.byte, error.what()));
   } catch (const std::exception& error) {
