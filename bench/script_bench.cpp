@@ -503,17 +503,20 @@ nlohmann::json nodePeer() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The child processes fork before this process has touched the engine.
-  const nlohmann::json memory = inChild(memoryJob);
-  const nlohmann::json leaks = inChild(leakJob);
-  const nlohmann::json budget = inChild(budgetJob);
+  // The child processes fork before this process has touched the engine. A filtered run
+  // (--benchmark_filter=...) measures only the benchmarks it names.
+  bool filtered = false;
+  for (int i = 1; i < argc; ++i) filtered |= std::string(argv[i]).starts_with("--benchmark_filter");
+  const nlohmann::json memory = filtered ? nlohmann::json() : inChild(memoryJob);
+  const nlohmann::json leaks = filtered ? nlohmann::json() : inChild(leakJob);
+  const nlohmann::json budget = filtered ? nlohmann::json() : inChild(budgetJob);
 
   registerP2();
   benchmark::Initialize(&argc, argv);
   KeepingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  const nlohmann::json node = nodePeer();
+  const nlohmann::json node = filtered ? nlohmann::json() : nodePeer();
   auto& t = reporter.nanoseconds;
 
   std::printf("\n== Ratios (lower is better unless said otherwise)\n");

@@ -36,9 +36,12 @@ const char* __tsan_default_suppressions() {
 
 #if defined(__SANITIZE_THREAD__)
 // ThreadSanitizer holds back asynchronous signals until the thread next calls instrumented
-// code, which compiled script code never does; the engine's signal-driven traps would then
-// never stop a script, and the time-limit tests would hang. Make the engine poll instead.
-__attribute__((constructor)) static void pollEngineTraps() {
+// code, which compiled script code never does. The engine uses such signals to stop a
+// script at its time limit and, from its concurrent collector thread, to suspend the
+// threads it scans: the first would never stop a runaway script, the second deadlocks. Make
+// the engine poll for its traps and collect on the thread that runs scripts instead.
+__attribute__((constructor)) static void avoidEngineSignals() {
   setenv("JSC_usePollingTraps", "true", /*overwrite=*/0);
+  setenv("JSC_useConcurrentGC", "false", /*overwrite=*/0);
 }
 #endif
