@@ -109,6 +109,9 @@ std::expected<Effects, JavaScriptError> Context::run(const JavaScript& javaScrip
   JSGlobalContextRef context = jsContext_.get();
   ScriptRunState state;
   ScriptRunState::Scope scope(state);
+  // Armed before anything else: code that an earlier run left behind (a setter on
+  // Object.prototype, an accessor on a global) runs while this run's objects are built.
+  if (timeLimitSeconds_) armExecutionTimeLimit(JSContextGetGroup(context), *timeLimitSeconds_);
 
   // 1. Fresh collectors; 2. the input's script objects; 3. the globals, in this order.
   const std::shared_ptr<OutputCollector> collector = OutputCollector::make(output_.configuration);
@@ -123,6 +126,7 @@ std::expected<Effects, JavaScriptError> Context::run(const JavaScript& javaScrip
       {&names.input, inputValue}, {&names.output, outputValue}, {&names.utils, utilsValue}};
   for (const auto& [name, value] : globals) {
     if (!installGlobal(context, name->get(), value)) {
+      if (state.timedOut) return std::unexpected(timeLimitError(*timeLimitSeconds_));
       return std::unexpected(JavaScriptError{"the global \"" + name->utf8() +
                                              "\" cannot be installed: an earlier run made it "
                                              "unassignable"});
@@ -134,7 +138,6 @@ std::expected<Effects, JavaScriptError> Context::run(const JavaScript& javaScrip
   const std::u16string code = utf8ToUtf16(javaScript.code);
   const JSString script = JSString::adopt(
       JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(code.data()), code.size()));
-  if (timeLimitSeconds_) armExecutionTimeLimit(JSContextGetGroup(context), *timeLimitSeconds_);
   JSValueRef exception = nullptr;
   JSValueRef result = JSEvaluateScript(context, script.get(), nullptr, nullptr, 1, &exception);
 

@@ -234,6 +234,18 @@ TEST(Context, TimeLimitStopsRunawayScriptsAndTheContextKeepsWorking) {
             "10000000");
 }
 
+TEST(Context, TimeLimitAlsoBoundsCodeLeftBehindThatRunsWhileARunIsPrepared) {
+  auto provider = std::make_shared<RecordingProvider>();
+  provider->allNotes = {Note{"/n", "n", "c"}};
+  auto context = makeContext(manifestWith(Manifest::Input({Selection::all}, {}), insertOutput()),
+                             provider, std::chrono::duration<double>(0.1));
+  // Building the next run's note objects sets "path", and would call this setter.
+  ASSERT_TRUE(context->execute(JavaScript{
+      "Object.defineProperty(Object.prototype, 'path', {set(v) { while (true) {} }});"}));
+  EXPECT_EQ(context->execute(JavaScript{"output.insert.text = 'x'"}),
+            std::unexpected(JavaScriptError{"the plugin exceeded its time limit of 0.1 seconds"}));
+}
+
 // Runs `body` on a thread with a stack of `bytes`.
 void onSmallStack(std::size_t bytes, void (*body)(void*), void* argument) {
   struct Call {
