@@ -2,6 +2,7 @@
 // (unused in a build without sanitizers). They cover the engine library only, which is not
 // instrumented; everything of ours stays fully checked.
 
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 
@@ -13,11 +14,26 @@ const char* __lsan_default_suppressions() { return "leak:libjavascriptcoregtk-4.
 
 // The engine, built without RTTI, releases its own shared_ptr control blocks through the
 // instrumented libstdc++ code that the test program exports; UBSan cannot read their vptr.
-const char* __ubsan_default_options() {
-  static const std::string options =
-      "print_stacktrace=1:suppressions=" +
-      std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) + "/ubsan_suppressions.txt";
-  return options.c_str();
+__attribute__((no_sanitize("address", "undefined"))) const char* __ubsan_default_options() {
+  // Called while the sanitizer runtime starts, before its shadow memory exists: the path is
+  // put together in a static buffer, by plain uninstrumented loops.
+  static char options[4096];
+  const char* const file = __FILE__;
+  const char* const prefix = "print_stacktrace=1:suppressions=";
+  const char* const suppressions = "/ubsan_suppressions.txt";
+  std::size_t folder = 0;
+  for (std::size_t i = 0; file[i] != '\0'; ++i) {
+    if (file[i] == '/') folder = i;
+  }
+  std::size_t n = 0;
+  for (std::size_t i = 0; prefix[i] != '\0' && n + 1 < sizeof options; ++i)
+    options[n++] = prefix[i];
+  for (std::size_t i = 0; i < folder && n + 1 < sizeof options; ++i) options[n++] = file[i];
+  for (std::size_t i = 0; suppressions[i] != '\0' && n + 1 < sizeof options; ++i) {
+    options[n++] = suppressions[i];
+  }
+  options[n] = '\0';
+  return options;
 }
 
 // The engine is not instrumented: its own lock-free synchronisation (parking lot, heap
