@@ -76,7 +76,10 @@ int runPlugin(const RunOptions& options, std::ostream& out, std::ostream& err) {
     err << "error: " << effects.error().message << "\n";
     return 1;
   }
-  out << (options.json ? effectsAsJson(*effects).dump(2) + "\n" : effectsAsText(*effects));
+  out << (options.json ? effectsAsJson(*effects).dump(
+                             2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
+                             "\n"
+                       : effectsAsText(*effects));
   return 0;
 }
 
