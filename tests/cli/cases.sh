@@ -68,3 +68,32 @@ expect "a FIFO in the folder is refused, not waited on" 1 "" '^error: .*pipe' --
 plugin with-subfolder "$(manifest '{}')"
 mkdir "$work/with-subfolder/sub"
 expect "a sub-folder in the folder" 1 "" '^error: .*sub' -- "$tool" check "$work/with-subfolder"
+
+# --- run
+notes="$source_dir/examples/notes"
+expect "run prints a change-file effect as JSON" 0 '"filename": ?"Todo"' "" -- \
+  "$tool" run "$examples/user/todo-collector" --notes "$notes" --json
+expect "run passes the selection to the script" 0 'The Art of Writing Plugins' "" -- \
+  "$tool" run "$examples/builtin/title-case" --selection "the art of writing plugins"
+expect "a script that throws exits 1 with its message" 1 "" '^error: Error: Select at least one note to merge\.$' -- \
+  "$tool" run "$examples/user/merge-selected" --notes "$notes"
+plugin runaway "$(manifest '{"insertText":true}')" 'while (true) {}'
+expect "a runaway script is stopped by the time limit" 1 "" '^error: .*time limit of 0\.2 seconds' -- \
+  timeout 20 "$tool" run "$work/runaway" --timeout 0.2
+plugin undeclared "$(manifest '{}')" 'output.insert.text = "x";'
+expect "writing an undeclared output fails the run" 1 "" '^error: TypeError' -- "$tool" run "$work/undeclared"
+
+# --- catalogue
+mkdir -p "$work/catalogue/builtin" "$work/catalogue/user"
+cp -r "$examples/builtin/word-count" "$work/catalogue/builtin/"
+cp -r "$examples/user/todo-collector" "$work/catalogue/user/"
+state="$work/catalogue/state.json"
+folders=(--builtin "$work/catalogue/builtin" --user "$work/catalogue/user" --state "$state")
+expect "enable writes the record file" 0 "" "" -- "$tool" enable org.quillantra.examples.todo-collector "${folders[@]}"
+expect "the record holds the id and checksum" 0 '"id": ?"org.quillantra.examples.todo-collector"' "" -- cat "$state"
+expect "an enabled plugin is listed as enabled" 0 '^Enabled Plugins' "" -- "$tool" plugins "${folders[@]}"
+touch -d '2001-01-01' "$work/catalogue/user/todo-collector/main.js"
+expect "a changed plugin needs re-enabling" 0 '"needsReenabling"' "" -- "$tool" plugins "${folders[@]}" --json
+printf 'not json' >"$state"
+expect "a broken record file is refused" 1 "" '^error: ' -- "$tool" enable org.quillantra.examples.word-count "${folders[@]}"
+expect "and left untouched" 0 '^not json$' "" -- cat "$state"
