@@ -6,7 +6,8 @@
 //   P2      "all notes" input of 1 000, 10 000 and 100 000 notes of 2 KiB (ASCII and
 //           non-ASCII), a script summing content lengths: execute on a context made once,
 //           against the raw best case (cached names, own UTF-8 to UTF-16, one array per
-//           list, shared group) and against the Node vm peer.
+//           list, shared group), the two alternating run by run in one benchmark so that
+//           both meet the same heap state; and against the Node vm peer.
 //   memory  8 consecutive runs over 100 000 notes in a child process: peak resident memory
 //           against the notes' bytes, and the slowest run against the median.
 //   leaks   100 000 trivial runs in a child process: the resident memory curve.
@@ -331,6 +332,8 @@ void P2_Runtime(benchmark::State& state, std::size_t count, bool nonAscii) {
   auto context = *environment->context(notesManifest());
   const JavaScript script{kSumScript};
   const std::string expected = std::to_string(count * utf8ToUtf16(noteContent(nonAscii)).size());
+  // One untimed run first: the first run in a process pays for growing its heap.
+  (void)context->execute(script);
   for (auto _ : state) {
     auto effects = context->execute(script);
     if (!effects || effects->textEffects.at(0).mutation.text() != expected) {
@@ -346,6 +349,7 @@ void P2_Raw(benchmark::State& state, std::size_t count, bool nonAscii, bool viaC
   JSGlobalContextRef ctx = JSGlobalContextCreateInGroup(group, nullptr);
   JSStringRef code = raw::script(kSumScript);
   const std::string expected = std::to_string(count * utf8ToUtf16(noteContent(nonAscii)).size());
+  (void)raw::notesRun(ctx, code, notes, viaCString);  // untimed, as for the runtime
   for (auto _ : state) {
     if (raw::notesRun(ctx, code, notes, viaCString) != expected)
       state.SkipWithError("wrong result");
@@ -355,6 +359,46 @@ void P2_Raw(benchmark::State& state, std::size_t count, bool nonAscii, bool viaC
   JSGlobalContextRelease(ctx);
   JSContextGroupRelease(group);
 }
+// The runtime and the raw best case, alternating run by run, so that both meet the same
+// heap state (whichever runs first in a process otherwise pays for growing its heap).
+std::map<std::string, std::pair<double, double>> p2PairSeconds;  // name -> (runtime, raw)
+
+void P2_Pair(benchmark::State& state, std::size_t count, bool nonAscii, const std::string& name) {
+  auto environment = Environment::make(std::make_shared<BenchProvider>(count, nonAscii),
+                                       std::make_shared<NoIDs>());
+  auto context = *environment->context(notesManifest());
+  const JavaScript script{kSumScript};
+  const std::vector<Note>& notes = *context->input().notes()->all();
+  JSContextGroupRef group = JSContextGroupCreate();
+  JSGlobalContextRef ctx = JSGlobalContextCreateInGroup(group, nullptr);
+  JSStringRef code = raw::script(kSumScript);
+  const std::string expected = std::to_string(count * utf8ToUtf16(noteContent(nonAscii)).size());
+  (void)context->execute(script);
+  (void)raw::notesRun(ctx, code, notes, false);
+  double runtimeSeconds = 0, rawSeconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    auto effects = context->execute(script);
+    const auto middle = std::chrono::steady_clock::now();
+    const std::string rawResult = raw::notesRun(ctx, code, notes, false);
+    const auto end = std::chrono::steady_clock::now();
+    runtimeSeconds += std::chrono::duration<double>(middle - start).count();
+    rawSeconds += std::chrono::duration<double>(end - middle).count();
+    if (!effects || effects->textEffects.at(0).mutation.text() != expected ||
+        rawResult != expected) {
+      state.SkipWithError("wrong result");
+    }
+  }
+  const double runs = static_cast<double>(state.iterations());
+  p2PairSeconds[name] = {runtimeSeconds / runs, rawSeconds / runs};
+  const double mb = static_cast<double>(bytesOf(notes)) / 1e6;
+  state.counters["runtime_ms_per_MB"] = runtimeSeconds / runs * 1e3 / mb;
+  state.counters["raw_ms_per_MB"] = rawSeconds / runs * 1e3 / mb;
+  JSStringRelease(code);
+  JSGlobalContextRelease(ctx);
+  JSContextGroupRelease(group);
+}
+
 // P2 names: "P2_<kind>/<count>/<ascii|nonascii>".
 std::string p2Name(const char* kind, std::size_t count, bool nonAscii) {
   return std::string("P2_") + kind + "/" + std::to_string(count) +
@@ -371,6 +415,8 @@ void registerP2() {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
       };
+      const std::string pair = p2Name("RuntimeAndRawBest", count, nonAscii);
+      add("RuntimeAndRawBest", [=](benchmark::State& s) { P2_Pair(s, count, nonAscii, pair); });
       add("Runtime", [=](benchmark::State& s) { P2_Runtime(s, count, nonAscii); });
       add("RawBest", [=](benchmark::State& s) { P2_Raw(s, count, nonAscii, false); });
       add("RawViaCString", [=](benchmark::State& s) { P2_Raw(s, count, nonAscii, true); });
@@ -534,15 +580,19 @@ int main(int argc, char** argv) {
   }
   for (bool nonAscii : {false, true}) {
     for (std::size_t count : {1000, 10000, 100000}) {
-      const double runtime = t[p2Name("Runtime", count, nonAscii)];
-      const double best = t[p2Name("RawBest", count, nonAscii)];
+      // The ratio comes from the alternating pair; the separate runs are shown beside it.
+      const auto [pairRuntime, pairRaw] =
+          p2PairSeconds[p2Name("RuntimeAndRawBest", count, nonAscii)];
+      const double runtime = pairRuntime * 1e9;
+      const double best = pairRaw * 1e9;
       const double cstring = t[p2Name("RawViaCString", count, nonAscii)];
       const double mb = static_cast<double>(bytesOf(makeNotes(count, nonAscii))) / 1e6;
       std::printf(
-          "P2 %6zu notes %s: runtime %.2f ms/MB, raw best %.2f ms/MB, raw via C string "
-          "%.2f ms/MB; runtime throughput / raw best %.2fx (target >= 0.9)",
+          "P2 %6zu notes %s: runtime %.2f ms/MB, raw best %.2f ms/MB (alone: %.2f and %.2f), "
+          "raw via C string %.2f ms/MB; runtime throughput / raw best %.2fx (target >= 0.9)",
           count, nonAscii ? "non-ASCII" : "ASCII    ", runtime / 1e6 / mb, best / 1e6 / mb,
-          cstring / 1e6 / mb, best / runtime);
+          t[p2Name("Runtime", count, nonAscii)] / 1e6 / mb,
+          t[p2Name("RawBest", count, nonAscii)] / 1e6 / mb, cstring / 1e6 / mb, best / runtime);
       const std::string key = std::to_string(count) + (nonAscii ? "u" : "a");
       if (node.is_object() && node["p2"].contains(key)) {
         std::printf(", / Node vm peer %.2fx (target >= 1)",
