@@ -18,6 +18,11 @@ function(quillantra_module)
     list(REMOVE_ITEM sources ${test_support})
   endif()
   file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  file(GLOB test_headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_testing.h")
+  set(public_headers ${headers})
+  if(test_headers)
+    list(REMOVE_ITEM public_headers ${test_headers})
+  endif()
 
   if(sources)
     add_library(${target} ${sources} ${headers})
@@ -39,7 +44,7 @@ function(quillantra_module)
   add_library(quillantra::${MOD_NAME} ALIAS ${target})
 
   file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}/src" "${CMAKE_CURRENT_SOURCE_DIR}")
-  install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quillantra/${rel})
+  install(FILES ${public_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quillantra/${rel})
   install(TARGETS ${target} EXPORT QuillantraTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})

@@ -1,5 +1,5 @@
-// Sanitizer settings for the script runtime tests, read by the sanitizer runtimes at start-up
-// (unused in a build without sanitizers). They cover the engine library only, which is not
+// Sanitizer settings for every test program that runs the engine, read by the sanitizer
+// runtimes at start-up (unused in a build without sanitizers). They cover the engine library only, which is not
 // instrumented; everything of ours stays fully checked.
 
 #include <cstddef>
