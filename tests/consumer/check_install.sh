@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Installs the build tree into a temporary prefix, then builds and runs the consumer against it,
-# once through find_package and once through pkg-config.
+# once through find_package and once through pkg-config, running the plugin folder PLUGIN.
+# Usage: check_install.sh BUILD_DIR PLUGIN
 set -euo pipefail
 build_dir=$1
+plugin=$2
 source_dir=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
 cmake -S "$source_dir" -B "$work/build" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
 cmake --build "$work/build" >/dev/null
-"$work/build/consumer"
+"$work/build/consumer" "$plugin"
 PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig" \
   c++ -std=c++23 "$source_dir/main.cpp" -o "$work/consumer-pc" \
   $(PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig" pkg-config --cflags --libs quillantra)
-"$work/consumer-pc"
+"$work/consumer-pc" "$plugin"
