@@ -32,37 +32,8 @@ class EchoIDs : public ExtractsNoteID {
 
 }  // namespace
 
-// The engine, built without RTTI, releases its own shared_ptr control blocks through the
-// instrumented libstdc++ code that this program exports; UBSan cannot read their vptr.
-extern "C" __attribute__((no_sanitize("address", "undefined"))) const char*
-__ubsan_default_options() {
-  // Called while the sanitizer runtime starts, before its shadow memory exists: the path is
-  // put together in a static buffer, by plain uninstrumented loops.
-  static char options[4096];
-  const char* const file = __FILE__;
-  const char* const prefix =
-      "print_stacktrace=1:external_symbolizer_path=/usr/bin/llvm-symbolizer:suppressions=";
-  const char* const suppressions = "/../src/quillantra/script/ubsan_suppressions.txt";
-  std::size_t folder = 0;
-  for (std::size_t i = 0; file[i] != '\0'; ++i) {
-    if (file[i] == '/') folder = i;
-  }
-  std::size_t n = 0;
-  for (std::size_t i = 0; prefix[i] != '\0' && n + 1 < sizeof options; ++i)
-    options[n++] = prefix[i];
-  for (std::size_t i = 0; i < folder && n + 1 < sizeof options; ++i) options[n++] = file[i];
-  for (std::size_t i = 0; suppressions[i] != '\0' && n + 1 < sizeof options; ++i) {
-    options[n++] = suppressions[i];
-  }
-  options[n] = '\0';
-  return options;
-}
-
-// Small records the engine allocates inside itself and keeps (per-thread data of its own
-// helper threads, among others); nothing of ours is covered.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libjavascriptcoregtk-4.1.so\n";
-}
+// The sanitizer settings for the engine library come from the test support this program
+// links (tests/support/engine_sanitizer_defaults.cpp).
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
