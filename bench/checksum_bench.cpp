@@ -28,48 +28,19 @@
 #include <utility>
 #include <vector>
 
+#include "bench_support.h"
 #include "quillantra/checksum/checksum_file_loading.h"
 
 namespace {
 
 using quillantra::Folder;
+using quillantra::bench::makeTemporaryFolder;
+using quillantra::bench::removeTree;
+using quillantra::bench::writeFile;
 
 constexpr std::size_t kLargeSize = std::size_t{256} << 20;
 constexpr int kSmallCount = 10'000;
 constexpr std::size_t kSmallSize = 4096;
-
-std::string makeTemporaryFolder() {
-  std::string pattern = "/tmp/quillantra-bench-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    std::perror("mkdtemp");
-    std::exit(1);
-  }
-  return pattern;
-}
-
-void removeTree(const std::string& path) {
-  ::nftw(
-      path.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); },
-      16, FTW_DEPTH | FTW_PHYS);
-}
-
-void writeFile(const std::string& path, const std::string& content) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    std::perror(path.c_str());
-    std::exit(1);
-  }
-  std::size_t written = 0;
-  while (written < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-    if (n <= 0) {
-      std::perror(path.c_str());
-      std::exit(1);
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-}
 
 std::string randomBytes(std::size_t size, unsigned seed) {
   std::mt19937_64 random(seed);
@@ -261,26 +232,11 @@ BENCHMARK(BM_Small_PlainLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Min
 BENCHMARK(BM_Small_ContentOnlyLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_Small_FolderFingerprint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
-// Shows the usual table and keeps each benchmark's median time for the summary.
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> medians;
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
-void printRatio(const RecordingReporter& reporter, const char* label, const std::string& measured,
-                const std::string& baseline, double target) {
-  const auto m = reporter.medians.find(measured);
-  const auto b = reporter.medians.find(baseline);
-  if (m == reporter.medians.end() || b == reporter.medians.end()) return;
+void printRatio(const std::map<std::string, double>& medians, const char* label,
+                const std::string& measured, const std::string& baseline, double target) {
+  const auto m = medians.find(measured);
+  const auto b = medians.find(baseline);
+  if (m == medians.end() || b == medians.end()) return;
   const double ratio = b->second / m->second;  // speed relative to the baseline
   std::printf("%-54s %.2fx the baseline's speed (target >= %.2fx): %s\n", label, ratio, target,
               ratio >= target ? "met" : "NOT met");
@@ -289,26 +245,16 @@ void printRatio(const RecordingReporter& reporter, const char* label, const std:
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Defaults that the command line may override.
-  std::vector<char*> args(argv, argv + argc);
-  std::string repetitions = "--benchmark_repetitions=5";
-  std::string interleaving = "--benchmark_enable_random_interleaving=true";
-  std::string aggregates = "--benchmark_report_aggregates_only=true";
-  args.insert(args.begin() + 1, {repetitions.data(), interleaving.data(), aggregates.data()});
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-  RecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto medians = quillantra::bench::runInterleavedMedians(argc, argv);
   std::printf("\n");
-  printRatio(reporter, "256 MiB file vs in-memory SHA-256:", "BM_Large_FolderFingerprint",
+  printRatio(medians, "256 MiB file vs in-memory SHA-256:", "BM_Large_FolderFingerprint",
              "BM_Large_InMemorySha256", 0.75);
-  printRatio(reporter,
+  printRatio(medians,
              "10 000 files of 4 KiB vs the plain fingerprint loop:", "BM_Small_FolderFingerprint",
              "BM_Small_PlainLoop", 0.9);
-  const auto contentOnly = reporter.medians.find("BM_Small_ContentOnlyLoop");
-  const auto small = reporter.medians.find("BM_Small_FolderFingerprint");
-  if (contentOnly != reporter.medians.end() && small != reporter.medians.end()) {
+  const auto contentOnly = medians.find("BM_Small_ContentOnlyLoop");
+  const auto small = medians.find("BM_Small_FolderFingerprint");
+  if (contentOnly != medians.end() && small != medians.end()) {
     std::printf("%-54s %.2fx its speed (for information)\n",
                 "10 000 files of 4 KiB vs reading and digesting content:",
                 contentOnly->second / small->second);

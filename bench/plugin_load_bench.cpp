@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "quillantra/checksum/checksum_file_loading.h"
 #include "quillantra/manifest/manifest_decoding.h"
 #include "quillantra/plugin/plugin.h"
@@ -22,18 +23,9 @@
 namespace {
 
 using quillantra::Folder;
+using quillantra::bench::writeFile;
 
 constexpr int kPluginCount = 1000;
-
-void writeFile(const std::string& path, const std::string& content) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0 ||
-      ::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size())) {
-    std::perror(path.c_str());
-    std::exit(1);
-  }
-  ::close(fd);
-}
 
 std::string manifest(int index) {
   return R"({
@@ -61,12 +53,7 @@ output.insertText = "merged " + notes.length + " notes";
 class PluginFolders {
  public:
   PluginFolders() {
-    std::string pattern = "/tmp/quillantra-bench-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      std::perror("mkdtemp");
-      std::exit(1);
-    }
-    root_ = pattern;
+    root_ = quillantra::bench::makeTemporaryFolder();
     for (int i = 0; i < kPluginCount; ++i) {
       const std::string path = root_ + "/plugin-" + std::to_string(i);
       ::mkdir(path.c_str(), 0755);
@@ -77,12 +64,7 @@ class PluginFolders {
   }
   PluginFolders(const PluginFolders&) = delete;
   PluginFolders& operator=(const PluginFolders&) = delete;
-  ~PluginFolders() {
-    ::nftw(
-        root_.c_str(),
-        [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }, 16,
-        FTW_DEPTH | FTW_PHYS);
-  }
+  ~PluginFolders() { quillantra::bench::removeTree(root_); }
   [[nodiscard]] const std::vector<Folder>& folders() const { return folders_; }
 
  private:
@@ -139,45 +121,20 @@ BENCHMARK(BM_DecodeManifests)->Unit(benchmark::kMillisecond)->UseRealTime()->Min
 BENCHMARK(BM_FingerprintFolders)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_LoadPlugins)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> medians;
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Defaults that the command line may override.
-  std::vector<char*> args(argv, argv + argc);
-  std::string repetitions = "--benchmark_repetitions=5";
-  std::string interleaving = "--benchmark_enable_random_interleaving=true";
-  std::string aggregates = "--benchmark_report_aggregates_only=true";
-  args.insert(args.begin() + 1, {repetitions.data(), interleaving.data(), aggregates.data()});
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-  RecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-
-  const auto load = reporter.medians.find("BM_LoadPlugins");
-  const auto fingerprint = reporter.medians.find("BM_FingerprintFolders");
-  if (load != reporter.medians.end() && fingerprint != reporter.medians.end()) {
+  const auto medians = quillantra::bench::runInterleavedMedians(argc, argv);
+  const auto load = medians.find("BM_LoadPlugins");
+  const auto fingerprint = medians.find("BM_FingerprintFolders");
+  if (load != medians.end() && fingerprint != medians.end()) {
     const double ratio = load->second / fingerprint->second;
     std::printf(
         "\nloading 1 000 plugin folders vs fingerprinting them:  %.2fx the time "
         "(target <= 1.50x): %s\n",
         ratio, ratio <= 1.5 ? "met" : "NOT met");
-    const auto decode = reporter.medians.find("BM_DecodeManifests");
-    if (decode != reporter.medians.end()) {
+    const auto decode = medians.find("BM_DecodeManifests");
+    if (decode != medians.end()) {
       std::printf(
           "of which decoding the manifests alone:                %.2fx the time of "
           "fingerprinting\n",

@@ -13,37 +13,26 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "quillantra/presentation/plugin_overview_view_model.h"
 #include "quillantra/presentation/sortable.h"
 #include "quillantra/store/plugin_store.h"
 
 namespace {
 
+using quillantra::bench::makeTemporaryFolder;
+using quillantra::bench::removeTree;
+using quillantra::bench::writeFile;
+
 using namespace quillantra;
 
 constexpr int kPluginCount = 1000;
-
-void removeTree(const std::string& path) {
-  ::nftw(
-      path.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); },
-      16, FTW_DEPTH | FTW_PHYS);
-}
-
-void writeFile(const std::string& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary);
-  out << content;
-  if (!out) {
-    std::perror(path.c_str());
-    std::exit(1);
-  }
-}
 
 std::string randomTitle(std::mt19937& random) {
   static const char* const words[] = {"Word",  "count", "Notes", "index", "Todo", "merge",
@@ -80,12 +69,7 @@ class Fixtures {
 
  private:
   Fixtures() {
-    std::string pattern = "/tmp/quillantra-bench-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      std::perror("mkdtemp");
-      std::exit(1);
-    }
-    root_ = pattern;
+    root_ = makeTemporaryFolder();
     std::mt19937 random(5);
     for (int i = 0; i < kPluginCount; ++i) {
       const std::string folder = root_ + "/plugin" + std::to_string(i);
