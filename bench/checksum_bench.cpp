@@ -139,6 +139,17 @@ std::string hexDigest(const void* data, std::size_t size) {
   return text;
 }
 
+// A file's content into the buffer with plain open, read and close; the number of bytes.
+std::size_t readInto(const std::string& path, std::vector<char>& buffer) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::size_t used = 0;
+  for (ssize_t n; (n = ::read(fd, buffer.data() + used, buffer.size() - used)) > 0;) {
+    used += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return used;
+}
+
 // The folder fingerprint with the least machinery: plain system calls and one-shot digests,
 // ASCII names sorted as bytes. Its value is checked against the library's.
 std::string plainFingerprint(const std::string& folder, std::vector<char>& buffer) {
@@ -149,12 +160,7 @@ std::string plainFingerprint(const std::string& folder, std::vector<char>& buffe
     const std::string path = folder + "/" + entry->d_name;
     struct stat status {};
     ::lstat(path.c_str(), &status);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    std::size_t used = 0;
-    for (ssize_t n; (n = ::read(fd, buffer.data() + used, buffer.size() - used)) > 0;) {
-      used += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
+    const std::size_t used = readInto(path, buffer);
     const std::string content = hexDigest(buffer.data(), used);
     char time[64];
     const double seconds = static_cast<double>(status.st_mtim.tv_sec) +
@@ -199,12 +205,7 @@ void BM_Small_ContentOnlyLoop(benchmark::State& state) {
       const std::string path = folder + "/" + entry->d_name;
       struct stat status {};
       ::lstat(path.c_str(), &status);
-      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      std::size_t used = 0;
-      for (ssize_t n; (n = ::read(fd, buffer.data() + used, buffer.size() - used)) > 0;) {
-        used += static_cast<std::size_t>(n);
-      }
-      ::close(fd);
+      const std::size_t used = readInto(path, buffer);
       oneShotSha256(buffer.data(), used);
       ++files;
     }
