@@ -23,11 +23,11 @@ using testing::TableExtractor;
 
 const Manifest insertManifest = manifestWith(noInput(), insertOutput());
 
-std::shared_ptr<Context> makeContext(const Manifest& manifest,
+std::shared_ptr<testing::ScriptContext> makeContext(const Manifest& manifest,
                                      std::shared_ptr<InputProvider> provider,
                                      std::optional<std::chrono::duration<double>> limit = {}) {
   auto environment =
-      Environment::make(std::move(provider), std::make_shared<TableExtractor>(), limit);
+      testing::makeEnvironment(std::move(provider), std::make_shared<TableExtractor>(), limit);
   auto context = environment->context(manifest);
   EXPECT_TRUE(context);
   return context ? *context : nullptr;
@@ -91,7 +91,7 @@ TEST(Context, SecondRunHasFreshOutputSameInputAndTheFirstRunsGlobals) {
 
 TEST(Context, InstallsExactlyThreeGlobals) {
   auto environment =
-      Environment::make(std::make_shared<RecordingProvider>(), std::make_shared<TableExtractor>());
+      testing::makeEnvironment(std::make_shared<RecordingProvider>(), std::make_shared<TableExtractor>());
   // The names a bare engine context has, compared with those a run sees.
   auto context = *environment->context(insertManifest);
   const std::string names = insertedText(context->execute(JavaScript{
@@ -151,7 +151,7 @@ TEST(Context, ProviderFailuresMeanNoContext) {
     std::vector<Note> notes(Selection) override { throw std::runtime_error("disk gone"); }
     std::optional<std::string> text(Selection) override { throw 1; }
   };
-  auto environment = Environment::make(std::make_shared<Throwing>(), nullptr);
+  auto environment = testing::makeEnvironment(std::make_shared<Throwing>(), nullptr);
   EXPECT_EQ(
       environment->context(manifestWith(Manifest::Input({Selection::all}, {}), insertOutput())),
       std::unexpected(JavaScriptCoreError::cannotCreateContext()));
@@ -272,7 +272,7 @@ void onSmallStack(std::size_t bytes, void (*body)(void*), void* argument) {
 TEST(Context, RunThatCouldNotRunIsNoSuccess) {
   auto context = makeContext(insertManifest, std::make_shared<RecordingProvider>());
   struct Probe {
-    Context* context;
+    testing::ScriptContext* context;
     std::optional<std::expected<Effects, JavaScriptError>> result;
   } probe{context.get(), std::nullopt};
   onSmallStack(
@@ -300,14 +300,14 @@ TEST(Context, HugeStringsArriveWhole) {
 
 TEST(Context, ReentrantRunOnTheSameContextFails) {
   struct Reentering : ExtractsNoteID {
-    std::shared_ptr<Context> context;
+    std::shared_ptr<testing::ScriptContext> context;
     std::optional<std::string> extractNoteID(const std::string&) override {
       auto inner = context->execute(JavaScript{"1"});
       return inner ? "ran" : inner.error().message;
     }
   };
   auto extractor = std::make_shared<Reentering>();
-  auto environment = Environment::make(nullptr, extractor);
+  auto environment = testing::makeEnvironment(nullptr, extractor);
   auto context = *environment->context(insertManifest);
   extractor->context = context;
   EXPECT_EQ(

@@ -87,7 +87,7 @@ TEST(EnvironmentInput, EmptyValuesFromTheHostArePresentAbsentTextIsUndefined) {
 
 TEST(EnvironmentInput, ScriptObjectsAreFreshPlainDataForEveryRun) {
   auto provider = providerWithNotes();
-  auto environment = Environment::make(provider, std::make_shared<testing::TableExtractor>());
+  auto environment = testing::makeEnvironment(provider, std::make_shared<testing::TableExtractor>());
   auto context = environment->context(
       testing::manifestWith(Manifest::Input({Selection::all}, {}), testing::insertOutput()));
   ASSERT_TRUE(context);

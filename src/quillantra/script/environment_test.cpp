@@ -19,7 +19,7 @@ using testing::TableExtractor;
 
 TEST(Environment, ContextsShareNoGlobals) {
   auto environment =
-      Environment::make(std::make_shared<RecordingProvider>(), std::make_shared<TableExtractor>());
+      testing::makeEnvironment(std::make_shared<RecordingProvider>(), std::make_shared<TableExtractor>());
   const Manifest manifest = manifestWith(testing::noInput(), testing::insertOutput());
   auto first = *environment->context(manifest);
   auto second = *environment->context(manifest);
@@ -30,7 +30,7 @@ TEST(Environment, ContextsShareNoGlobals) {
 
 TEST(Environment, ContextsOutliveTheirEnvironment) {
   auto environment =
-      Environment::make(std::make_shared<RecordingProvider>(), std::make_shared<TableExtractor>());
+      testing::makeEnvironment(std::make_shared<RecordingProvider>(), std::make_shared<TableExtractor>());
   auto context = *environment->context(manifestWith(testing::noInput(), testing::insertOutput()));
   environment.reset();
   EXPECT_EQ(insertedText(context->execute(JavaScript{"output.insert.text = 'still here'"})),
@@ -40,8 +40,9 @@ TEST(Environment, ContextsOutliveTheirEnvironment) {
 // A released context must become garbage, with everything in it: nothing of ours (such as
 // a hook the engine holds as a root) may keep it alive, or every run would leak its input.
 TEST(Environment, ReleasedContextsAreCollected) {
+  if (testing::runsIsolated()) GTEST_SKIP() << "the runner's heap ends with its context";
   auto environment =
-      Environment::make(std::make_shared<RecordingProvider>(), std::make_shared<TableExtractor>());
+      testing::makeEnvironment(std::make_shared<RecordingProvider>(), std::make_shared<TableExtractor>());
   const Manifest manifest = manifestWith(testing::noInput(), testing::insertOutput());
   std::weak_ptr<Utils> released;
   {
@@ -72,7 +73,7 @@ TEST(Environment, ParallelEnvironmentsGiveIndependentResults) {
       provider->allNotes = {Note{"/p", "n" + std::to_string(t), std::string(100 + t, 'x')}};
       auto extractor = std::make_shared<TableExtractor>();
       extractor->ids = {{"n" + std::to_string(t), "id" + std::to_string(t)}};
-      auto environment = Environment::make(provider, extractor);
+      auto environment = testing::makeEnvironment(provider, extractor);
       const Manifest manifest = manifestWith(
           Manifest::Input({Selection::all}, {Selection::selected}), testing::insertOutput());
       for (int run = 0; run < kRuns; ++run) {
@@ -102,7 +103,7 @@ TEST(Environment, ParallelEnvironmentsGiveIndependentResults) {
 // each still gets its own results.
 TEST(Environment, OneEnvironmentUsedFromSeveralThreads) {
   auto environment =
-      Environment::make(std::make_shared<RecordingProvider>(), std::make_shared<TableExtractor>(),
+      testing::makeEnvironment(std::make_shared<RecordingProvider>(), std::make_shared<TableExtractor>(),
                         std::chrono::duration<double>(5));
   const Manifest manifest = manifestWith(testing::noInput(), testing::insertOutput());
   std::vector<std::string> results(8);

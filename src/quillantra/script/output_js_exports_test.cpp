@@ -155,7 +155,7 @@ TEST(OutputScriptObject, TextsComeBackWhole) {
 }
 
 TEST(OutputScriptObject, KeptCollectorsStayUsableAndSeparate) {
-  auto environment = Environment::make(std::make_shared<testing::RecordingProvider>(),
+  auto environment = testing::makeEnvironment(std::make_shared<testing::RecordingProvider>(),
                                        std::make_shared<testing::TableExtractor>());
   auto context = environment->context(manifestWith(noInput(), insertOutput()));
   ASSERT_TRUE(context);

@@ -49,7 +49,7 @@ std::optional<std::string> TableExtractor::extractNoteID(const std::string& text
 std::expected<Effects, JavaScriptError> runOnce(const Manifest& manifest, const std::string& code,
                                                 std::shared_ptr<InputProvider> provider,
                                                 std::shared_ptr<ExtractsNoteID> extractor) {
-  auto environment = Environment::make(std::move(provider), std::move(extractor));
+  auto environment = makeEnvironment(std::move(provider), std::move(extractor));
   auto context = environment->context(manifest);
   if (!context) return std::unexpected(JavaScriptError{"no context"});
   return (*context)->execute(JavaScript{code});

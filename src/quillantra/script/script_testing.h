@@ -3,6 +3,7 @@
 // Test fixtures for the script runtime: manifests with given inputs and outputs, a provider
 // that records its calls, an extractor with a fixed table, and one-call runs.
 
+#include <chrono>
 #include <expected>
 #include <map>
 #include <memory>
@@ -43,6 +44,33 @@ class TableExtractor : public ExtractsNoteID {
   std::map<std::string, std::string> ids;
   std::optional<std::string> extractNoteID(const std::string& text) override;
 };
+
+// A context of the environment the script tests run against: in the host's process, or in
+// a runner process. The same tests run against both.
+class ScriptContext {
+ public:
+  virtual ~ScriptContext() = default;
+  [[nodiscard]] virtual std::expected<Effects, JavaScriptError> execute(
+      const JavaScript& javaScript) = 0;
+  [[nodiscard]] virtual const EnvironmentInput& input() const = 0;
+  // The context's utils object; none when the context lives in a runner.
+  [[nodiscard]] virtual std::shared_ptr<Utils> utils() const = 0;
+};
+
+class ScriptEnvironment {
+ public:
+  virtual ~ScriptEnvironment() = default;
+  [[nodiscard]] virtual std::expected<std::shared_ptr<ScriptContext>, JavaScriptCoreError> context(
+      const Manifest& manifest) const = 0;
+};
+
+// The environment under test, as Environment::make takes it (each test program links one
+// *_environment_testing.cpp that says which environment that is).
+[[nodiscard]] std::shared_ptr<ScriptEnvironment> makeEnvironment(
+    std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
+    std::optional<std::chrono::duration<double>> timeLimit = {});
+// True when the environment under test runs scripts in a runner process.
+[[nodiscard]] bool runsIsolated();
 
 // One run of `code` in a new context of a new environment.
 [[nodiscard]] std::expected<Effects, JavaScriptError> runOnce(

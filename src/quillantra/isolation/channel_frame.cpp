@@ -1,0 +1,131 @@
+#include "quillantra/isolation/channel_frame.h"
+
+#include <bit>
+#include <cstring>
+
+namespace quillantra {
+namespace {
+
+void putU64(char* out, std::uint64_t value) {
+  for (int i = 0; i < 8; ++i) out[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+std::uint64_t getU64(const char* in) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < 8; ++i) value |= std::uint64_t{static_cast<unsigned char>(in[i])} << (8 * i);
+  return value;
+}
+
+std::unexpected<ChannelError> truncated(std::string_view what) {
+  return std::unexpected(ChannelError{"the message ends inside " + std::string(what)});
+}
+
+}  // namespace
+
+std::array<char, FrameHeader::kSize> FrameHeader::encode() const {
+  std::array<char, kSize> out{};
+  out[0] = static_cast<char>(kind);
+  putU64(out.data() + 1, length);
+  return out;
+}
+
+std::expected<FrameHeader, ChannelError> FrameHeader::decode(std::string_view bytes,
+                                                             std::uint64_t maxLength) {
+  if (bytes.size() < kSize) return truncated("a frame header");
+  FrameHeader header{static_cast<std::uint8_t>(bytes[0]), getU64(bytes.data() + 1)};
+  if (header.length > maxLength) {
+    return std::unexpected(ChannelError{"a frame of " + std::to_string(header.length) +
+                                        " bytes exceeds the limit of " +
+                                        std::to_string(maxLength)});
+  }
+  return header;
+}
+
+void PayloadWriter::u64(std::uint64_t value) {
+  char buffer[8];
+  putU64(buffer, value);
+  own_.append(buffer, 8);
+}
+
+void PayloadWriter::f64(double value) { u64(std::bit_cast<std::uint64_t>(value)); }
+
+void PayloadWriter::bytes(std::string_view value) {
+  u64(value.size());
+  if (value.size() < kBorrowFrom) {
+    own_.append(value);
+    return;
+  }
+  borrowed_.push_back({own_.size(), value});
+  borrowedBytes_ += value.size();
+}
+
+std::vector<std::string_view> PayloadWriter::parts() const {
+  std::vector<std::string_view> parts;
+  parts.reserve(2 * borrowed_.size() + 1);
+  std::size_t done = 0;
+  const std::string_view own(own_);
+  for (const Borrowed& piece : borrowed_) {
+    if (piece.ownOffset > done) parts.push_back(own.substr(done, piece.ownOffset - done));
+    parts.push_back(piece.bytes);
+    done = piece.ownOffset;
+  }
+  if (done < own.size()) parts.push_back(own.substr(done));
+  return parts;
+}
+
+std::string PayloadWriter::joined() const {
+  std::string out;
+  out.reserve(size());
+  for (std::string_view part : parts()) out.append(part);
+  return out;
+}
+
+std::expected<std::uint8_t, ChannelError> PayloadReader::u8(std::string_view what) {
+  if (rest_.empty()) return truncated(what);
+  const auto value = static_cast<std::uint8_t>(rest_.front());
+  rest_.remove_prefix(1);
+  return value;
+}
+
+std::expected<std::uint64_t, ChannelError> PayloadReader::u64(std::string_view what) {
+  if (rest_.size() < 8) return truncated(what);
+  const std::uint64_t value = getU64(rest_.data());
+  rest_.remove_prefix(8);
+  return value;
+}
+
+std::expected<double, ChannelError> PayloadReader::f64(std::string_view what) {
+  auto bits = u64(what);
+  if (!bits) return std::unexpected(std::move(bits).error());
+  return std::bit_cast<double>(*bits);
+}
+
+std::expected<std::string, ChannelError> PayloadReader::bytes(std::string_view what) {
+  auto size = u64(what);
+  if (!size) return std::unexpected(std::move(size).error());
+  if (*size > rest_.size()) return truncated(what);
+  std::string value(rest_.substr(0, *size));
+  rest_.remove_prefix(*size);
+  return value;
+}
+
+std::expected<std::uint64_t, ChannelError> PayloadReader::count(std::string_view what,
+                                                                std::size_t minItemSize) {
+  auto value = u64(what);
+  if (!value) return std::unexpected(std::move(value).error());
+  if (minItemSize > 0 && *value > rest_.size() / minItemSize) {
+    return std::unexpected(ChannelError{"the count of " + std::string(what) +
+                                        " is larger than the message can hold"});
+  }
+  return value;
+}
+
+std::expected<void, ChannelError> PayloadReader::finish() const {
+  if (!rest_.empty()) {
+    return std::unexpected(
+        ChannelError{std::to_string(rest_.size()) + " bytes follow the end of the message"});
+  }
+  return {};
+}
+
+}  // namespace quillantra

@@ -1,0 +1,287 @@
+#include "quillantra/isolation/channel_messages.h"
+
+#include "quillantra/isolation/channel_frame.h"
+
+namespace quillantra::channel {
+namespace {
+
+// Propagates a failed read out of the decoding function it is used in.
+#define QUILLANTRA_READ(variable, expression)                  \
+  auto variable##Read = (expression);                          \
+  if (!variable##Read) return std::unexpected(std::move(variable##Read).error()); \
+  auto variable = std::move(*variable##Read)
+
+std::unexpected<ChannelError> invalid(const std::string& what) {
+  return std::unexpected(ChannelError{what});
+}
+
+void writeOptionalText(PayloadWriter& out, const std::optional<std::string>& text) {
+  out.u8(text ? 1 : 0);
+  if (text) out.bytes(*text);
+}
+
+std::expected<std::optional<std::string>, ChannelError> readOptionalText(PayloadReader& in,
+                                                                         std::string_view what) {
+  QUILLANTRA_READ(present, in.u8(what));
+  if (present > 1) return invalid("a presence flag of " + std::string(what) + " is not 0 or 1");
+  if (!present) return std::optional<std::string>{};
+  QUILLANTRA_READ(text, in.bytes(what));
+  return std::optional<std::string>(std::move(text));
+}
+
+void writeNotes(PayloadWriter& out, const std::optional<std::vector<Note>>& notes) {
+  out.u8(notes ? 1 : 0);
+  if (!notes) return;
+  out.u64(notes->size());
+  for (const Note& note : *notes) {
+    out.bytes(note.path);
+    out.bytes(note.filename);
+    out.bytes(note.content);
+  }
+}
+
+std::expected<std::optional<std::vector<Note>>, ChannelError> readNotes(PayloadReader& in) {
+  QUILLANTRA_READ(present, in.u8("a note list"));
+  if (present > 1) return invalid("a presence flag of a note list is not 0 or 1");
+  if (!present) return std::optional<std::vector<Note>>{};
+  QUILLANTRA_READ(count, in.count("notes", 24));
+  std::vector<Note> notes;
+  notes.reserve(count);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    QUILLANTRA_READ(path, in.bytes("a note's path"));
+    QUILLANTRA_READ(filename, in.bytes("a note's filename"));
+    QUILLANTRA_READ(content, in.bytes("a note's content"));
+    notes.push_back(Note{std::move(path), std::move(filename), std::move(content)});
+  }
+  return std::optional<std::vector<Note>>(std::move(notes));
+}
+
+void writeOpen(PayloadWriter& out, const Open& open) {
+  const auto& notes = open.input.notes();
+  out.u8(notes ? 1 : 0);
+  if (notes) {
+    writeNotes(out, notes->selected());
+    writeNotes(out, notes->all());
+  }
+  const auto& text = open.input.text();
+  out.u8(text ? 1 : 0);
+  if (text) {
+    writeOptionalText(out, text->selected());
+    writeOptionalText(out, text->all());
+  }
+  const auto& file = open.output.file();
+  if (!file) {
+    out.u8(0);
+  } else if (const auto* change = std::get_if<Manifest::Output::Change>(&*file)) {
+    out.u8(2);
+    out.bytes(change->filename.string());
+  } else {
+    out.u8(1);
+  }
+  out.bytes(rawValue(open.output.fileChangeCompletion()));
+  out.u8(open.output.text() ? 1 : 0);
+  out.f64(open.cpuLimitSeconds);
+}
+
+std::expected<FileChangeCompletion, ChannelError> readCompletion(PayloadReader& in) {
+  QUILLANTRA_READ(raw, in.bytes("a completion"));
+  const auto completion = fileChangeCompletionFromRawValue(raw);
+  if (!completion) return invalid("\"" + raw + "\" is no file change completion");
+  return *completion;
+}
+
+std::expected<Filename, ChannelError> readFilename(PayloadReader& in) {
+  QUILLANTRA_READ(raw, in.bytes("a file name"));
+  auto filename = Filename::from(raw);
+  if (!filename) return invalid("\"" + raw + "\" is no file name");
+  return std::move(*filename);
+}
+
+std::expected<Message, ChannelError> readOpen(PayloadReader& in) {
+  QUILLANTRA_READ(hasNotes, in.u8("the notes flag"));
+  std::optional<EnvironmentInput::Notes> notes;
+  if (hasNotes > 1) return invalid("the notes flag is not 0 or 1");
+  if (hasNotes) {
+    QUILLANTRA_READ(selected, readNotes(in));
+    QUILLANTRA_READ(all, readNotes(in));
+    notes.emplace(std::move(selected), std::move(all));
+  }
+  QUILLANTRA_READ(hasText, in.u8("the text flag"));
+  std::optional<EnvironmentInput::Text> text;
+  if (hasText > 1) return invalid("the text flag is not 0 or 1");
+  if (hasText) {
+    QUILLANTRA_READ(selected, readOptionalText(in, "the selected text"));
+    QUILLANTRA_READ(all, readOptionalText(in, "the whole text"));
+    text.emplace(std::move(selected), std::move(all));
+  }
+  QUILLANTRA_READ(fileKind, in.u8("the file output"));
+  std::optional<Manifest::Output::File> file;
+  if (fileKind == 1) {
+    file = Manifest::Output::New{};
+  } else if (fileKind == 2) {
+    QUILLANTRA_READ(filename, readFilename(in));
+    file = Manifest::Output::Change{std::move(filename)};
+  } else if (fileKind != 0) {
+    return invalid("the file output is not 0, 1 or 2");
+  }
+  QUILLANTRA_READ(completion, readCompletion(in));
+  QUILLANTRA_READ(insert, in.u8("the text output"));
+  if (insert > 1) return invalid("the text output is not 0 or 1");
+  QUILLANTRA_READ(cpuLimit, in.f64("the CPU limit"));
+  std::optional<Manifest::Output::Text> textOutput;
+  if (insert) textOutput = Manifest::Output::Text::insert;
+  return Open{EnvironmentInput(std::move(notes), std::move(text)),
+              Manifest::Output(std::move(file), completion, textOutput), cpuLimit};
+}
+
+void writeResult(PayloadWriter& out, const Result& result) {
+  if (!result.value) {
+    out.u8(0);
+    out.bytes(result.value.error().message);
+    return;
+  }
+  out.u8(1);
+  out.u64(result.value->textEffects.size());
+  for (const TextEffect& effect : result.value->textEffects) out.bytes(effect.mutation.text());
+  out.u64(result.value->fileEffects.size());
+  for (const FileEffect& effect : result.value->fileEffects) {
+    if (const auto* change = std::get_if<FileMutation::Change>(&effect.mutation.value())) {
+      out.u8(2);
+      out.bytes(change->filename.string());
+    } else {
+      out.u8(1);
+    }
+    out.bytes(effect.mutation.content());
+    out.bytes(rawValue(effect.completion));
+  }
+}
+
+std::expected<Message, ChannelError> readResult(PayloadReader& in) {
+  QUILLANTRA_READ(succeeded, in.u8("the result's outcome"));
+  if (succeeded == 0) {
+    QUILLANTRA_READ(message, in.bytes("the error message"));
+    return Result{std::unexpected(JavaScriptError{std::move(message)})};
+  }
+  if (succeeded != 1) return invalid("the result's outcome is not 0 or 1");
+  Effects effects;
+  QUILLANTRA_READ(textCount, in.count("text effects", 8));
+  for (std::uint64_t i = 0; i < textCount; ++i) {
+    QUILLANTRA_READ(text, in.bytes("a text effect"));
+    effects.textEffects.push_back(TextEffect{TextMutation::insert(std::move(text))});
+  }
+  QUILLANTRA_READ(fileCount, in.count("file effects", 17));
+  for (std::uint64_t i = 0; i < fileCount; ++i) {
+    QUILLANTRA_READ(kind, in.u8("a file effect's kind"));
+    if (kind == 2) {
+      QUILLANTRA_READ(filename, readFilename(in));
+      QUILLANTRA_READ(content, in.bytes("a file effect's content"));
+      QUILLANTRA_READ(completion, readCompletion(in));
+      effects.fileEffects.push_back(
+          FileEffect{FileMutation::change(std::move(filename), std::move(content)), completion});
+    } else if (kind == 1) {
+      QUILLANTRA_READ(content, in.bytes("a file effect's content"));
+      QUILLANTRA_READ(completion, readCompletion(in));
+      effects.fileEffects.push_back(
+          FileEffect{FileMutation::create(std::move(content)), completion});
+    } else {
+      return invalid("a file effect's kind is not 1 or 2");
+    }
+  }
+  return Result{std::move(effects)};
+}
+
+}  // namespace
+
+Kind kindOf(const Message& message) {
+  constexpr Kind kinds[] = {Kind::ready,   Kind::open,      Kind::execute, Kind::close,
+                            Kind::extract, Kind::extracted, Kind::result};
+  return kinds[message.index()];
+}
+
+std::string encode(const Message& message) { return encodeInPlace(message).joined(); }
+
+PayloadWriter encodeInPlace(const Message& message) {
+  PayloadWriter out;
+  std::visit(
+      [&out](const auto& m) {
+        using T = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<T, Ready>) {
+          out.u8(m.ownSession ? 1 : 0);
+          out.u8(m.noNewPrivileges ? 1 : 0);
+          out.u64(static_cast<std::uint64_t>(m.parentDeathSignal));
+          out.u64(m.openDescriptors.size());
+          for (std::int64_t fd : m.openDescriptors) out.u64(static_cast<std::uint64_t>(fd));
+        } else if constexpr (std::is_same_v<T, Open>) {
+          writeOpen(out, m);
+        } else if constexpr (std::is_same_v<T, Execute>) {
+          out.bytes(m.code);
+        } else if constexpr (std::is_same_v<T, Extract>) {
+          out.bytes(m.text);
+        } else if constexpr (std::is_same_v<T, Extracted>) {
+          out.u8(static_cast<std::uint8_t>(m.outcome));
+          out.bytes(m.value);
+        } else if constexpr (std::is_same_v<T, Result>) {
+          writeResult(out, m);
+        }
+      },
+      message);
+  return out;
+}
+
+std::expected<Message, ChannelError> decode(std::uint8_t kind, std::string_view payload) {
+  PayloadReader in(payload);
+  std::expected<Message, ChannelError> message = std::unexpected(ChannelError{});
+  switch (static_cast<Kind>(kind)) {
+    case Kind::ready: {
+      Ready ready;
+      QUILLANTRA_READ(session, in.u8("the session flag"));
+      QUILLANTRA_READ(privileges, in.u8("the privileges flag"));
+      QUILLANTRA_READ(signal, in.u64("the parent death signal"));
+      QUILLANTRA_READ(count, in.count("descriptors", 8));
+      ready.ownSession = session != 0;
+      ready.noNewPrivileges = privileges != 0;
+      ready.parentDeathSignal = static_cast<std::int64_t>(signal);
+      for (std::uint64_t i = 0; i < count; ++i) {
+        QUILLANTRA_READ(fd, in.u64("a descriptor"));
+        ready.openDescriptors.push_back(static_cast<std::int64_t>(fd));
+      }
+      message = std::move(ready);
+      break;
+    }
+    case Kind::open:
+      message = readOpen(in);
+      break;
+    case Kind::execute: {
+      QUILLANTRA_READ(code, in.bytes("the script"));
+      message = Execute{std::move(code)};
+      break;
+    }
+    case Kind::close:
+      message = Close{};
+      break;
+    case Kind::extract: {
+      QUILLANTRA_READ(text, in.bytes("the extractor's argument"));
+      message = Extract{std::move(text)};
+      break;
+    }
+    case Kind::extracted: {
+      QUILLANTRA_READ(outcome, in.u8("the extractor's outcome"));
+      if (outcome > 3) return invalid("the extractor's outcome is not 0 to 3");
+      QUILLANTRA_READ(value, in.bytes("the extractor's answer"));
+      message = Extracted{static_cast<Extracted::Outcome>(outcome), std::move(value)};
+      break;
+    }
+    case Kind::result:
+      message = readResult(in);
+      break;
+    default:
+      return invalid("unknown message kind " + std::to_string(kind));
+  }
+  if (!message) return message;
+  if (auto done = in.finish(); !done) return std::unexpected(std::move(done).error());
+  return message;
+}
+
+#undef QUILLANTRA_READ
+
+}  // namespace quillantra::channel

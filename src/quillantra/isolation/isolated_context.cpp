@@ -1,0 +1,142 @@
+#include "quillantra/isolation/isolated_context.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace quillantra {
+namespace {
+
+using Clock = RunnerProcess::Clock;
+
+// How long opening or closing a context may take (sending a large input included).
+constexpr auto kOpenTime = std::chrono::seconds(60);
+constexpr auto kCloseTime = std::chrono::milliseconds(200);
+
+std::string numberText(double value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+bool hasWallClockLimit(const IsolationLimits& limits) {
+  return std::isfinite(limits.wallClock.count()) && limits.wallClock.count() > 0;
+}
+
+}  // namespace
+
+IsolatedContext::IsolatedContext(EnvironmentInput input, EnvironmentOutput output,
+                                 std::shared_ptr<ExtractsNoteID> idExtractor,
+                                 std::shared_ptr<RunnerPool> pool, IsolationLimits limits)
+    : input_(std::move(input)),
+      output_(std::move(output)),
+      idExtractor_(std::move(idExtractor)),
+      pool_(std::move(pool)),
+      limits_(limits) {}
+
+IsolatedContext::~IsolatedContext() { releaseRunner(); }
+
+void IsolatedContext::releaseRunner() {
+  if (!runner_) return;
+  if (runner_->healthy()) {
+    if (!runner_->send(channel::Close{}, Clock::now() + kCloseTime)) runner_->stop();
+  }
+  pool_->release(std::move(runner_));
+}
+
+std::expected<void, RunnerFailure> IsolatedContext::openRunner() {
+  releaseRunner();
+  auto runner = pool_->acquire();
+  if (!runner) return std::unexpected(std::move(runner).error());
+  runner_ = std::move(*runner);
+  const double cpu = limits_.cpuTime ? limits_.cpuTime->count() : 0;
+  auto sent = runner_->send(channel::Open{input_, output_.configuration, cpu},
+                            Clock::now() + kOpenTime);
+  if (!sent) return std::unexpected(std::move(sent).error());
+  ++runner_->contextsOpened;
+  return {};
+}
+
+JavaScriptError IsolatedContext::errorOf(const RunnerFailure& failure) const {
+  switch (failure.kind) {
+    case RunnerFailure::Kind::timeLimit:
+      return {"the plugin exceeded its time limit of " + numberText(limits_.wallClock.count()) +
+              " seconds"};
+    case RunnerFailure::Kind::memoryLimit:
+      return {"the plugin exceeded its memory limit of " + std::to_string(limits_.memoryMegabytes) +
+              " MB"};
+    default:
+      return {failure.describe()};
+  }
+}
+
+channel::Extracted IsolatedContext::extract(const std::string& text) const {
+  using Outcome = channel::Extracted::Outcome;
+  if (!idExtractor_) return {Outcome::none, {}};
+  try {
+    auto id = idExtractor_->extractNoteID(text);
+    if (!id) return {Outcome::none, {}};
+    return {Outcome::found, std::move(*id)};
+  } catch (const std::exception& error) {
+    return {Outcome::failed, error.what()};
+  } catch (...) {
+    return {Outcome::failedWithoutReason, {}};
+  }
+}
+
+std::expected<Effects, JavaScriptError> IsolatedContext::execute(const JavaScript& javaScript) {
+  if (runningThread_.load() == std::this_thread::get_id()) {
+    return std::unexpected(JavaScriptError{"the plugin's context is already running a script"});
+  }
+  std::lock_guard lock(runMutex_);
+  runningThread_.store(std::this_thread::get_id());
+  std::expected<Effects, JavaScriptError> result = std::unexpected(JavaScriptError{});
+  try {
+    result = run(javaScript);
+  } catch (const std::bad_alloc&) {
+    result = std::unexpected(JavaScriptError{"the run ran out of memory"});
+  } catch (const std::exception& error) {
+    result = std::unexpected(JavaScriptError{std::string("the run failed: ") + error.what()});
+  } catch (...) {
+    result = std::unexpected(JavaScriptError{"the run failed"});
+  }
+  runningThread_.store(std::thread::id{});
+  return result;
+}
+
+std::expected<Effects, JavaScriptError> IsolatedContext::run(const JavaScript& javaScript) {
+  if (!runner_ || !runner_->healthy()) {
+    if (auto opened = openRunner(); !opened) {
+      releaseRunner();
+      return std::unexpected(errorOf(opened.error()));
+    }
+  }
+  Clock::time_point deadline = hasWallClockLimit(limits_)
+                                   ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                        limits_.wallClock)
+                                   : Clock::time_point::max();
+  const auto fail = [this](const RunnerFailure& failure) {
+    JavaScriptError error = errorOf(failure);
+    releaseRunner();
+    return std::unexpected(std::move(error));
+  };
+  if (auto sent = runner_->send(channel::Execute{javaScript.code}, deadline); !sent) {
+    return fail(sent.error());
+  }
+  for (;;) {
+    auto message = runner_->receive(deadline);
+    if (!message) return fail(message.error());
+    if (auto* result = std::get_if<channel::Result>(&*message)) return std::move(result->value);
+    const auto* request = std::get_if<channel::Extract>(&*message);
+    if (!request) {
+      runner_->stop();
+      return fail(RunnerFailure{RunnerFailure::Kind::malformed, "a message out of turn"});
+    }
+    // The host's own time in its extractor is not the plugin's.
+    const auto started = Clock::now();
+    channel::Extracted answer = extract(request->text);
+    if (deadline != Clock::time_point::max()) deadline += Clock::now() - started;
+    if (auto sent = runner_->send(answer, deadline); !sent) return fail(sent.error());
+  }
+}
+
+}  // namespace quillantra

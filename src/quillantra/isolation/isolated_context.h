@@ -1,0 +1,61 @@
+#pragma once
+
+#include <atomic>
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "quillantra/isolation/isolation_limits.h"
+#include "quillantra/isolation/runner_pool.h"
+#include "quillantra/plugin/javascript.h"
+#include "quillantra/script/effects.h"
+#include "quillantra/script/environment_input.h"
+#include "quillantra/script/environment_output.h"
+#include "quillantra/script/extracts_note_id.h"
+#include "quillantra/script/javascript_core_error.h"
+#include "quillantra/script/javascript_error.h"
+
+namespace quillantra {
+
+// A plugin's context whose engine context lives in a runner process: the input gathered in
+// the host, the output declaration, and the runner that holds the script's own globals
+// from one run to the next. Obtained from IsolatedEnvironment::context.
+class IsolatedContext {
+ public:
+  IsolatedContext(const IsolatedContext&) = delete;
+  IsolatedContext& operator=(const IsolatedContext&) = delete;
+  ~IsolatedContext();
+
+  [[nodiscard]] const EnvironmentInput& input() const { return input_; }
+  [[nodiscard]] const EnvironmentOutput& output() const { return output_; }
+
+  // Runs the script in the runner and returns what it wrote, or why it failed; the same
+  // answer an in-process run gives, plus the wall-clock and memory limits. A run that
+  // passed a limit or lost its runner leaves the context usable: the next run gets a
+  // fresh runner (without the globals earlier runs defined).
+  [[nodiscard]] std::expected<Effects, JavaScriptError> execute(const JavaScript& javaScript);
+
+ private:
+  friend class IsolatedEnvironment;
+  IsolatedContext(EnvironmentInput input, EnvironmentOutput output,
+                  std::shared_ptr<ExtractsNoteID> idExtractor, std::shared_ptr<RunnerPool> pool,
+                  IsolationLimits limits);
+
+  [[nodiscard]] std::expected<void, RunnerFailure> openRunner();
+  [[nodiscard]] std::expected<Effects, JavaScriptError> run(const JavaScript& javaScript);
+  [[nodiscard]] channel::Extracted extract(const std::string& text) const;
+  [[nodiscard]] JavaScriptError errorOf(const RunnerFailure& failure) const;
+  void releaseRunner();
+
+  EnvironmentInput input_;
+  EnvironmentOutput output_;
+  std::shared_ptr<ExtractsNoteID> idExtractor_;
+  std::shared_ptr<RunnerPool> pool_;
+  IsolationLimits limits_;
+  std::unique_ptr<RunnerProcess> runner_;
+  std::mutex runMutex_;
+  std::atomic<std::thread::id> runningThread_{};
+};
+
+}  // namespace quillantra

@@ -1,0 +1,56 @@
+#include "quillantra/isolation/isolated_environment.h"
+
+#include <cmath>
+
+#include "quillantra/isolation/runner_location.h"
+
+namespace quillantra {
+
+std::expected<std::shared_ptr<IsolatedEnvironment>, IsolationError> IsolatedEnvironment::make(
+    std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
+    IsolationLimits limits, RunnerOptions options) {
+  auto path = findRunner(options.runnerPath);
+  if (!path) return std::unexpected(IsolationError{std::move(path).error()});
+  if (limits.cpuTime && !(std::isfinite(limits.cpuTime->count()) && limits.cpuTime->count() > 0)) {
+    limits.cpuTime.reset();
+  }
+  RunnerProcess::Settings settings;
+  settings.path = std::move(*path);
+  settings.memoryLimitBytes = limits.memoryMegabytes == 0
+                                  ? std::numeric_limits<std::uint64_t>::max() / 4
+                                  : limits.memoryMegabytes << 20;
+  auto pool = RunnerPool::make(std::move(settings), options.warmRunners,
+                               std::max(1, options.contextsPerRunner));
+  return std::shared_ptr<IsolatedEnvironment>(new IsolatedEnvironment(
+      std::move(inputProvider), std::move(idExtractor), limits, std::move(pool)));
+}
+
+IsolatedEnvironment::IsolatedEnvironment(std::shared_ptr<InputProvider> inputProvider,
+                                         std::shared_ptr<ExtractsNoteID> idExtractor,
+                                         IsolationLimits limits, std::shared_ptr<RunnerPool> pool)
+    : inputProvider_(std::move(inputProvider)),
+      idExtractor_(std::move(idExtractor)),
+      limits_(limits),
+      pool_(std::move(pool)) {}
+
+std::expected<std::shared_ptr<IsolatedContext>, JavaScriptCoreError> IsolatedEnvironment::context(
+    const Manifest& manifest) const {
+  std::optional<EnvironmentInput> input;
+  const Manifest::Input& declaration = manifest.input();
+  if (declaration.notes().empty() && declaration.text().empty()) {
+    input.emplace(std::nullopt, std::nullopt);
+  } else {
+    if (!inputProvider_) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
+    try {
+      input.emplace(EnvironmentInput::gather(declaration, *inputProvider_));
+    } catch (...) {
+      return std::unexpected(JavaScriptCoreError::cannotCreateContext());
+    }
+  }
+  auto context = std::shared_ptr<IsolatedContext>(new IsolatedContext(
+      std::move(*input), EnvironmentOutput{manifest.output()}, idExtractor_, pool_, limits_));
+  if (!context->openRunner()) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
+  return context;
+}
+
+}  // namespace quillantra

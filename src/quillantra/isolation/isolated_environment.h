@@ -1,0 +1,53 @@
+#pragma once
+
+#include <expected>
+#include <memory>
+
+#include "quillantra/isolation/isolated_context.h"
+#include "quillantra/isolation/isolation_error.h"
+#include "quillantra/isolation/isolation_limits.h"
+#include "quillantra/manifest/manifest.h"
+#include "quillantra/script/extracts_note_id.h"
+#include "quillantra/script/input_provider.h"
+#include "quillantra/script/javascript_core_error.h"
+
+namespace quillantra {
+
+// Runs plugins as Environment does, each context's scripts in a sandboxed runner process
+// bounded in wall-clock time and memory as well as CPU time. The input is gathered in the
+// host's process, exactly as Environment gathers it; the extractor is called in the host.
+class IsolatedEnvironment {
+ public:
+  // Fails when no runner program is found.
+  [[nodiscard]] static std::expected<std::shared_ptr<IsolatedEnvironment>, IsolationError> make(
+      std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
+      IsolationLimits limits = {}, RunnerOptions options = {});
+
+  IsolatedEnvironment(const IsolatedEnvironment&) = delete;
+  IsolatedEnvironment& operator=(const IsolatedEnvironment&) = delete;
+
+  [[nodiscard]] const std::shared_ptr<InputProvider>& inputProvider() const {
+    return inputProvider_;
+  }
+  [[nodiscard]] const std::shared_ptr<ExtractsNoteID>& idExtractor() const { return idExtractor_; }
+  [[nodiscard]] const IsolationLimits& limits() const { return limits_; }
+  [[nodiscard]] const std::string& runnerPath() const { return pool_->settings().path; }
+
+  // Gathers the input the manifest asks for (calling the provider now), then opens a
+  // context for it in a runner. Fails as Environment::context does, and also when no
+  // runner can be started.
+  [[nodiscard]] std::expected<std::shared_ptr<IsolatedContext>, JavaScriptCoreError> context(
+      const Manifest& manifest) const;
+
+ private:
+  IsolatedEnvironment(std::shared_ptr<InputProvider> inputProvider,
+                      std::shared_ptr<ExtractsNoteID> idExtractor, IsolationLimits limits,
+                      std::shared_ptr<RunnerPool> pool);
+
+  std::shared_ptr<InputProvider> inputProvider_;
+  std::shared_ptr<ExtractsNoteID> idExtractor_;
+  IsolationLimits limits_;
+  std::shared_ptr<RunnerPool> pool_;
+};
+
+}  // namespace quillantra

@@ -1,0 +1,258 @@
+#include "quillantra/isolation/isolated_environment.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "quillantra/isolation/isolation_testing.h"
+#include "quillantra/script/script_testing.h"
+#include "support/temporary_folder.h"
+
+namespace quillantra {
+namespace {
+
+using std::chrono::duration;
+using testing::insertedText;
+using testing::insertOutput;
+using testing::manifestWith;
+using testing::noInput;
+using testing::RecordingProvider;
+using testing::Selection;
+using testing::TableExtractor;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+const Manifest insertManifest = manifestWith(noInput(), insertOutput());
+
+std::shared_ptr<IsolatedEnvironment> isolated(IsolationLimits limits = {},
+                                              RunnerOptions options = {},
+                                              std::shared_ptr<ExtractsNoteID> extractor = nullptr) {
+  auto environment = IsolatedEnvironment::make(
+      std::make_shared<RecordingProvider>(),
+      extractor ? extractor : std::make_shared<TableExtractor>(), limits, options);
+  EXPECT_TRUE(environment) << environment.error().describe();
+  return environment ? *environment : nullptr;
+}
+
+IsolationLimits limitsOf(double wallSeconds, std::uint64_t megabytes) {
+  IsolationLimits limits;
+  limits.wallClock = duration<double>(wallSeconds);
+  limits.memoryMegabytes = megabytes;
+  return limits;
+}
+
+TEST(IsolatedEnvironment, LimitsEndRunsWithTheirErrorAndTheContextKeepsWorking) {
+  struct Case {
+    std::string name, script, error;
+  };
+  const std::string time = "the plugin exceeded its time limit of 1.5 seconds";
+  const std::string memory = "the plugin exceeded its memory limit of 300 MB";
+  const Case cases[] = {
+      {"endless loop", "while (true) {}", time},
+      {"endless promise jobs", "function f() { return Promise.resolve().then(f); } f();", time},
+      {"endless awaits", "(async () => { for (;;) await null; })();", time},
+      {"arrays", "let a = []; for (;;) a.push(new Array(1e6).fill(1.5));", memory},
+      {"strings", "let a = []; for (let i = 0;; i++) a.push('x'.repeat(1 << 20) + i);", memory},
+      {"typed arrays", "let a = []; for (;;) a.push(new Float64Array(1 << 20).fill(1));", memory},
+      {"one large typed array", "new Uint8Array(2 ** 31).fill(1);", memory},
+      {"objects", "let a = []; for (let i = 0;; i++) a.push({i, s: String(i)});", memory},
+  };
+  auto environment = isolated(limitsOf(1.5, 300));
+  auto context = *environment->context(insertManifest);
+  for (const Case& c : cases) {
+    EXPECT_EQ(context->execute(JavaScript{c.script}), std::unexpected(JavaScriptError{c.error}))
+        << c.name;
+    EXPECT_EQ(insertedText(context->execute(JavaScript{"output.insert.text = 'after'"})), "after")
+        << c.name;
+  }
+}
+
+TEST(IsolatedEnvironment, CpuBudgetStillStopsEachEvaluation) {
+  IsolationLimits limits;
+  limits.cpuTime = duration<double>(0.2);
+  auto context = *isolated(limits)->context(insertManifest);
+  EXPECT_EQ(context->execute(JavaScript{"for (;;) {}"}),
+            std::unexpected(JavaScriptError{"the plugin exceeded its time limit of 0.2 seconds"}));
+  // The CPU budget leaves the runner and the script's globals in place.
+  ASSERT_TRUE(context->execute(JavaScript{"var kept = 1;"}));
+  ASSERT_EQ(context->execute(JavaScript{"for (;;) {}"}).error().message,
+            "the plugin exceeded its time limit of 0.2 seconds");
+  EXPECT_EQ(insertedText(context->execute(JavaScript{"output.insert.text = String(kept)"})), "1");
+}
+
+TEST(IsolatedEnvironment, ExtractorTimeIsNotThePlugins) {
+  struct Slow : ExtractsNoteID {
+    std::optional<std::string> extractNoteID(const std::string& text) override {
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      return text + "!";
+    }
+  };
+  auto environment = isolated(limitsOf(0.5, 1024), {}, std::make_shared<Slow>());
+  auto context = *environment->context(insertManifest);
+  EXPECT_EQ(insertedText(context->execute(JavaScript{
+                "output.insert.text = utils.extractNoteID('a') + utils.extractNoteID('b')"})),
+            "a!b!");
+}
+
+TEST(IsolatedEnvironment, RunnerKilledFromOutsideFailsTheRunOnly) {
+  auto environment = isolated(limitsOf(20, 1024));
+  auto context = *environment->context(insertManifest);
+  const auto before = testing::childProcesses();
+  ASSERT_FALSE(before.empty());
+  std::thread killer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (pid_t pid : testing::childProcesses()) kill(pid, SIGKILL);
+  });
+  const auto result = context->execute(JavaScript{"while (true) {}"});
+  killer.join();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message,
+            "the plugin's runner stopped unexpectedly (killed by signal SIGKILL (9))");
+  EXPECT_EQ(insertedText(context->execute(JavaScript{"output.insert.text = 'again'"})), "again");
+}
+
+// Runners that misbehave: each fake is a small shell program on the channel's descriptor.
+TEST(IsolatedEnvironment, MisbehavingRunnersGiveClearErrors) {
+  testsupport::TemporaryFolder folder;
+  // A valid report: kind 1, 18 payload bytes (two flags, the signal, no descriptors).
+  const std::string ready =
+      "printf '\\001\\022\\000\\000\\000\\000\\000\\000\\000\\001\\001\\011\\000\\000\\000\\000"
+      "\\000\\000\\000\\000\\000\\000\\000\\000\\000\\000\\000' >&3\n";
+  struct Case {
+    std::string name, body;
+    bool contextMade;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"exits at once", "exit 0\n", false, ""},
+      {"garbage instead of its report", "printf 'garbage and more garbage' >&3\nsleep 5\n", false,
+       ""},
+      {"garbage after an execute",
+       ready + "head -c 50 <&3 >/dev/null\nprintf 'garbage and more garbage' >&3\nsleep 5\n",
+       true, "the plugin's runner sent malformed channel data: "},
+      {"a frame claiming a petabyte",
+       ready + "head -c 50 <&3 >/dev/null\nprintf '\\007\\377\\377\\377\\377\\377\\377\\000\\000' >&3\nsleep 5\n",
+       true, "the plugin's runner sent malformed channel data: a frame of"},
+      {"silence", ready + "sleep 30\n", true, "the plugin exceeded its time limit of 1 seconds"},
+  };
+  const int descriptors = testing::openDescriptorCount();
+  for (const Case& c : cases) {
+    const std::string path = folder.pathOf(c.name);
+    folder.write(c.name, "#!/bin/sh\n" + c.body);
+    chmod(path.c_str(), 0755);
+    RunnerOptions options;
+    options.runnerPath = path;
+    options.warmRunners = 0;
+    auto environment = isolated(limitsOf(1, 1024), options);
+    auto context = environment->context(insertManifest);
+    ASSERT_EQ(context.has_value(), c.contextMade) << c.name;
+    if (!context) {
+      EXPECT_EQ(context.error(), JavaScriptCoreError::cannotCreateContext()) << c.name;
+      continue;
+    }
+    const auto result = (*context)->execute(JavaScript{"output.insert.text = 'x'"});
+    ASSERT_FALSE(result) << c.name;
+    EXPECT_THAT(result.error().message, StartsWith(c.error)) << c.name;
+  }
+  EXPECT_THAT(testing::childProcesses(), IsEmpty());
+  EXPECT_EQ(testing::openDescriptorCount(), descriptors);
+}
+
+TEST(IsolatedEnvironment, MissingRunnerIsAClearError) {
+  RunnerOptions options;
+  options.runnerPath = "/nonexistent/quillantra-runner";
+  const auto environment = IsolatedEnvironment::make(nullptr, nullptr, {}, options);
+  ASSERT_FALSE(environment);
+  EXPECT_EQ(environment.error().describe(),
+            "isolation unavailable: no executable runner at /nonexistent/quillantra-runner");
+}
+
+TEST(IsolatedEnvironment, SixteenThreadsAtOnce) {
+  auto extractor = std::make_shared<TableExtractor>();
+  for (int t = 0; t < 16; ++t) extractor->ids["n" + std::to_string(t)] = "id" + std::to_string(t);
+  auto environment = isolated({}, {}, extractor);
+  std::vector<std::string> failures(16);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 16; ++t) {
+    threads.emplace_back([&, t] {
+      for (int run = 0; run < 10; ++run) {
+        auto context = environment->context(insertManifest);
+        if (!context) {
+          failures[t] = "no context";
+          return;
+        }
+        const std::string expected = "id" + std::to_string(t) + ":" + std::to_string(run);
+        const std::string got = insertedText((*context)->execute(
+            JavaScript{"output.insert.text = utils.extractNoteID('n" + std::to_string(t) +
+                       "') + ':' + " + std::to_string(run)}));
+        if (got != expected) failures[t] = got + " instead of " + expected;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < 16; ++t) EXPECT_EQ(failures[t], "") << "thread " << t;
+}
+
+TEST(IsolatedEnvironment, WarmRunnersAreReusedAndReplacedAfterAKill) {
+  auto environment = isolated(limitsOf(0.5, 1024));
+  const auto run = [&](const std::string& code) {
+    auto context = environment->context(insertManifest);
+    return insertedText((*context)->execute(JavaScript{code}));
+  };
+  ASSERT_EQ(run("output.insert.text = 'one'"), "one");
+  const auto runners = testing::childProcesses();
+  EXPECT_EQ(runners.size(), 1u);
+  // A fresh context each time: nothing of the last run is left.
+  ASSERT_EQ(run("var leftover = 1; output.insert.text = 'two'"), "two");
+  EXPECT_EQ(run("output.insert.text = typeof leftover"), "undefined");
+  EXPECT_EQ(testing::childProcesses(), runners) << "the same runner served every context";
+  ASSERT_THAT(run("while (true) {}"), StartsWith("error: the plugin exceeded its time limit"));
+  const auto replaced = testing::childProcesses();
+  EXPECT_EQ(replaced.size(), 1u);
+  EXPECT_NE(replaced, runners);
+}
+
+TEST(IsolatedEnvironment, LeavesNoProcessesOrDescriptorsBehind) {
+  const int descriptors = testing::openDescriptorCount();
+  {
+    auto environment = isolated(limitsOf(0.3, 200));
+    const std::string scripts[] = {"output.insert.text = 'x'", "while (true) {}",
+                                   "let a = []; for (;;) a.push(new Array(1e6).fill(1));",
+                                   "throw new Error('no')"};
+    for (int i = 0; i < 12; ++i) {
+      auto context = environment->context(insertManifest);
+      ASSERT_TRUE(context);
+      (void)(*context)->execute(JavaScript{scripts[i % 4]});
+    }
+  }
+  EXPECT_THAT(testing::childProcesses(), IsEmpty());
+  EXPECT_EQ(testing::openDescriptorCount(), descriptors);
+}
+
+TEST(IsolatedEnvironment, InputIsGatheredInTheHostOnceAndCrossesWhole) {
+  auto provider = std::make_shared<RecordingProvider>();
+  const std::string content = std::string("nul \0 and caf\xC3\xA9 ", 16) + std::string(1 << 20, 'n');
+  provider->allNotes = {Note{"/notes/a.md", "a.md", content}, Note{"/notes/b.md", "b.md", ""}};
+  provider->selectedText = "";
+  auto environment = *IsolatedEnvironment::make(provider, nullptr);
+  auto context = *environment->context(
+      manifestWith(Manifest::Input({Selection::all}, {Selection::selected, Selection::all}),
+                   insertOutput()));
+  const std::string seen = insertedText(context->execute(JavaScript{
+      "const n = input.notes.all; output.insert.text = [n.length, n[0].content.length,"
+      " n[0].content.charCodeAt(4), n[0].content.slice(10, 14), JSON.stringify(n[1]),"
+      " JSON.stringify(input.text.selected), typeof input.text.all,"
+      " typeof input.notes.selected].join('|')"}));
+  EXPECT_EQ(seen, "2|" + std::to_string(15 + (1 << 20)) +
+                      "|0|café|{\"path\":\"/notes/b.md\",\"filename\":\"b.md\",\"content\":\"\"}|\"\"|"
+                      "undefined|undefined");
+  ASSERT_TRUE(context->execute(JavaScript{""}));
+  EXPECT_EQ(provider->calls, (std::vector<std::string>{"notes:all", "text:selected", "text:all"}));
+}
+
+}  // namespace
+}  // namespace quillantra

@@ -1,0 +1,56 @@
+// The script tests of the script module, run again here against runner processes.
+
+#include "quillantra/isolation/isolated_environment.h"
+#include "quillantra/script/script_testing.h"
+
+namespace quillantra::testing {
+namespace {
+
+class IsolatedScriptContext : public ScriptContext {
+ public:
+  explicit IsolatedScriptContext(std::shared_ptr<IsolatedContext> context)
+      : context_(std::move(context)) {}
+  std::expected<Effects, JavaScriptError> execute(const JavaScript& javaScript) override {
+    return context_->execute(javaScript);
+  }
+  const EnvironmentInput& input() const override { return context_->input(); }
+  std::shared_ptr<Utils> utils() const override { return nullptr; }
+
+ private:
+  std::shared_ptr<IsolatedContext> context_;
+};
+
+class IsolatedScriptEnvironment : public ScriptEnvironment {
+ public:
+  explicit IsolatedScriptEnvironment(std::shared_ptr<IsolatedEnvironment> environment)
+      : environment_(std::move(environment)) {}
+  std::expected<std::shared_ptr<ScriptContext>, JavaScriptCoreError> context(
+      const Manifest& manifest) const override {
+    auto context = environment_->context(manifest);
+    if (!context) return std::unexpected(context.error());
+    return std::make_shared<IsolatedScriptContext>(std::move(*context));
+  }
+
+ private:
+  std::shared_ptr<IsolatedEnvironment> environment_;
+};
+
+}  // namespace
+
+std::shared_ptr<ScriptEnvironment> makeEnvironment(
+    std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
+    std::optional<std::chrono::duration<double>> timeLimit) {
+  IsolationLimits limits;
+  limits.cpuTime = timeLimit;
+  // Room for the largest texts these tests hand back (a 200 MB string passes through three
+  // forms in the runner); the limits themselves are tested on their own.
+  limits.memoryMegabytes = 4096;
+  auto environment = IsolatedEnvironment::make(std::move(inputProvider), std::move(idExtractor),
+                                               limits, RunnerOptions{});
+  if (!environment) std::abort();  // the build always has its runner
+  return std::make_shared<IsolatedScriptEnvironment>(std::move(*environment));
+}
+
+bool runsIsolated() { return true; }
+
+}  // namespace quillantra::testing

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quillantra {
+
+// The bounds of an isolated run.
+struct IsolationLimits {
+  // CPU time of each evaluation and promise job, as Environment bounds it. None when absent.
+  std::optional<std::chrono::duration<double>> cpuTime;
+  // Wall-clock time of each run, however the script spends it (endless promise jobs,
+  // waiting). No limit when zero, negative or not finite.
+  std::chrono::duration<double> wallClock = std::chrono::seconds(10);
+  // The runner process's resident size. No limit when zero.
+  std::uint64_t memoryMegabytes = 1024;
+};
+
+// How runners are found and kept.
+struct RunnerOptions {
+  // The runner program; by default the library's own (findRunner).
+  std::optional<std::string> runnerPath;
+  // Runners kept started and waiting.
+  std::size_t warmRunners = 1;
+  // Contexts one runner serves before it is replaced.
+  int contextsPerRunner = 200;
+};
+
+}  // namespace quillantra

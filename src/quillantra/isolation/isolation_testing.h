@@ -1,0 +1,18 @@
+#pragma once
+
+// Test helpers for isolated runs: the host's child processes and open descriptors, and
+// fake runners that misbehave on their channel.
+
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace quillantra::testing {
+
+// The processes whose parent is this one, zombies included.
+[[nodiscard]] std::vector<pid_t> childProcesses();
+// How many descriptors this process has open.
+[[nodiscard]] int openDescriptorCount();
+
+}  // namespace quillantra::testing

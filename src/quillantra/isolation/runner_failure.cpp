@@ -1,0 +1,21 @@
+#include "quillantra/isolation/runner_failure.h"
+
+namespace quillantra {
+
+std::string RunnerFailure::describe() const {
+  switch (kind) {
+    case Kind::timeLimit:
+      return "the runner passed its time limit" + (detail.empty() ? "" : ": " + detail);
+    case Kind::memoryLimit:
+      return "the runner passed its memory limit" + (detail.empty() ? "" : ": " + detail);
+    case Kind::stopped:
+      return "the plugin's runner stopped unexpectedly" + (detail.empty() ? "" : " (" + detail + ")");
+    case Kind::malformed:
+      return "the plugin's runner sent " + (detail.empty() ? "malformed data" : detail);
+    case Kind::cannotStart:
+      return "the plugin's runner could not be started" + (detail.empty() ? "" : ": " + detail);
+  }
+  return "the plugin's runner failed";
+}
+
+}  // namespace quillantra

@@ -1,0 +1,73 @@
+#include "quillantra/isolation/runner_pool.h"
+
+namespace quillantra {
+namespace {
+
+// How long a runner may take to start its engine and report.
+constexpr auto kStartTime = std::chrono::seconds(20);
+
+}  // namespace
+
+std::shared_ptr<RunnerPool> RunnerPool::make(RunnerProcess::Settings settings,
+                                             std::size_t warmRunners, int contextsPerRunner) {
+  auto pool = std::shared_ptr<RunnerPool>(
+      new RunnerPool(std::move(settings), warmRunners, contextsPerRunner));
+  pool->topUp();
+  return pool;
+}
+
+RunnerPool::RunnerPool(RunnerProcess::Settings settings, std::size_t warmRunners,
+                       int contextsPerRunner)
+    : settings_(std::move(settings)),
+      warmRunners_(warmRunners),
+      contextsPerRunner_(contextsPerRunner) {}
+
+void RunnerPool::topUp() {
+  // Started without waiting for their reports: the engines start while the host goes on.
+  for (;;) {
+    {
+      std::lock_guard lock(mutex_);
+      if (idle_.size() >= warmRunners_) return;
+    }
+    auto runner = RunnerProcess::start(settings_);
+    if (!runner) return;
+    std::lock_guard lock(mutex_);
+    idle_.push_back(std::move(*runner));
+  }
+}
+
+std::expected<std::unique_ptr<RunnerProcess>, RunnerFailure> RunnerPool::acquire() {
+  std::unique_ptr<RunnerProcess> runner;
+  {
+    std::lock_guard lock(mutex_);
+    if (!idle_.empty()) {
+      runner = std::move(idle_.back());
+      idle_.pop_back();
+    }
+  }
+  if (!runner) {
+    auto started = RunnerProcess::start(settings_);
+    if (!started) return std::unexpected(std::move(started).error());
+    runner = std::move(*started);
+  }
+  auto ready = runner->ready(RunnerProcess::Clock::now() + kStartTime);
+  if (!ready) {
+    return std::unexpected(RunnerFailure{RunnerFailure::Kind::cannotStart, ready.error().describe()});
+  }
+  return runner;
+}
+
+void RunnerPool::release(std::unique_ptr<RunnerProcess> runner) {
+  if (!runner) return;
+  if (runner->healthy() && runner->contextsOpened < contextsPerRunner_) {
+    std::lock_guard lock(mutex_);
+    if (idle_.size() < warmRunners_) {
+      idle_.push_back(std::move(runner));
+      return;
+    }
+  }
+  runner.reset();  // stops and reaps it
+  topUp();
+}
+
+}  // namespace quillantra

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "quillantra/isolation/runner_process.h"
+
+namespace quillantra {
+
+// Runners started ahead and reused: a context takes one for its life and gives it back,
+// and the runner then serves the next context with a fresh engine context. A runner that
+// was stopped (a limit, a crash, garbage on its channel) or that served its number of
+// contexts is replaced.
+class RunnerPool {
+ public:
+  [[nodiscard]] static std::shared_ptr<RunnerPool> make(RunnerProcess::Settings settings,
+                                                        std::size_t warmRunners,
+                                                        int contextsPerRunner);
+  RunnerPool(const RunnerPool&) = delete;
+  RunnerPool& operator=(const RunnerPool&) = delete;
+
+  // A started runner whose report has arrived.
+  [[nodiscard]] std::expected<std::unique_ptr<RunnerProcess>, RunnerFailure> acquire();
+  // Takes a runner back; keeps it when it is healthy and has contexts left to serve.
+  void release(std::unique_ptr<RunnerProcess> runner);
+
+  [[nodiscard]] const RunnerProcess::Settings& settings() const { return settings_; }
+
+ private:
+  RunnerPool(RunnerProcess::Settings settings, std::size_t warmRunners, int contextsPerRunner);
+  void topUp();
+
+  RunnerProcess::Settings settings_;
+  std::size_t warmRunners_;
+  int contextsPerRunner_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<RunnerProcess>> idle_;
+};
+
+}  // namespace quillantra

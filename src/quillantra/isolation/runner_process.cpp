@@ -1,0 +1,321 @@
+#include "quillantra/isolation/runner_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "quillantra/isolation/channel_frame.h"
+#include "quillantra/isolation/outgoing_frame.h"
+
+extern char** environ;
+
+namespace quillantra {
+namespace {
+
+// How often the host looks at a busy runner's resident size.
+constexpr auto kSampleInterval = std::chrono::milliseconds(2);
+
+// A runner dies when the thread that started it ends (that is how the kernel's parent-death
+// signal works), so every runner is started from one thread that lives as long as the
+// process, never from a host thread that may come and go.
+class Launcher {
+ public:
+  static Launcher& shared() {
+    static Launcher launcher;
+    return launcher;
+  }
+
+  template <typename F>
+  auto run(F&& work) -> decltype(work()) {
+    std::packaged_task<decltype(work())()> task(std::forward<F>(work));
+    auto result = task.get_future();
+    {
+      std::lock_guard lock(mutex_);
+      queue_.emplace_back([&task] { task(); });
+    }
+    wake_.notify_one();
+    return result.get();
+  }
+
+ private:
+  Launcher() : thread_([this] { loop(); }) {}
+  ~Launcher() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+
+  void loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      auto work = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      work();
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> queue_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+struct SpawnResult {
+  pid_t pid = -1;
+  int error = 0;
+};
+
+// Starts the runner with `channel` as its descriptor 3, /dev/null on 0 to 2 and nothing
+// else, in a new session.
+SpawnResult spawnRunner(const std::vector<std::string>& arguments, int channel) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attributes);
+  posix_spawn_file_actions_adddup2(&actions, channel, 3);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 4);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  char* envp[] = {nullptr};
+  SpawnResult result;
+  result.error = posix_spawn(&result.pid, argv[0], &actions, &attributes, argv.data(), envp);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  return result;
+}
+
+std::string statusText(int status) {
+  if (WIFSIGNALED(status)) {
+    const char* name = sigabbrev_np(WTERMSIG(status));
+    return std::string("killed by signal ") + (name ? std::string("SIG") + name : "") + " (" +
+           std::to_string(WTERMSIG(status)) + ")";
+  }
+  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+  return "status " + std::to_string(status);
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<RunnerProcess>, RunnerFailure> RunnerProcess::start(
+    const Settings& settings) {
+  if (access(settings.path.c_str(), X_OK) != 0) {
+    return std::unexpected(RunnerFailure{RunnerFailure::Kind::cannotStart,
+                                         settings.path + ": " + std::strerror(errno)});
+  }
+  int sockets[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
+    return std::unexpected(
+        RunnerFailure{RunnerFailure::Kind::cannotStart, std::string("socketpair: ") + std::strerror(errno)});
+  }
+  std::vector<std::string> arguments{settings.path, "--parent", std::to_string(getpid()),
+                                     "--memory-limit-bytes",
+                                     std::to_string(settings.memoryLimitBytes)};
+  arguments.insert(arguments.end(), settings.extraArguments.begin(), settings.extraArguments.end());
+  const SpawnResult spawned =
+      Launcher::shared().run([&] { return spawnRunner(arguments, sockets[1]); });
+  close(sockets[1]);
+  if (spawned.error != 0) {
+    close(sockets[0]);
+    return std::unexpected(RunnerFailure{RunnerFailure::Kind::cannotStart,
+                                         settings.path + ": " + std::strerror(spawned.error)});
+  }
+  fcntl(sockets[0], F_SETFL, fcntl(sockets[0], F_GETFL) | O_NONBLOCK);
+  const std::string statmPath = "/proc/" + std::to_string(spawned.pid) + "/statm";
+  const int statm = open(statmPath.c_str(), O_RDONLY | O_CLOEXEC);
+  return std::unique_ptr<RunnerProcess>(
+      new RunnerProcess(spawned.pid, sockets[0], statm, settings.memoryLimitBytes));
+}
+
+RunnerProcess::RunnerProcess(pid_t pid, int channel, int statm, std::uint64_t memoryLimitBytes)
+    : pid_(pid),
+      channel_(channel),
+      statm_(statm),
+      memoryLimitBytes_(memoryLimitBytes),
+      // A runner cannot hand back more than it holds; twice its limit leaves room for the
+      // wider UTF-8 form of what it holds as UTF-16.
+      maxInboundBytes_(2 * memoryLimitBytes + (std::uint64_t{64} << 20)) {}
+
+RunnerProcess::~RunnerProcess() {
+  stop();
+  if (channel_ >= 0) close(channel_);
+  if (statm_ >= 0) close(statm_);
+}
+
+void RunnerProcess::stop() {
+  healthy_ = false;
+  if (reaped_) return;
+  // The runner leads its own process group; nothing it might have left behind survives.
+  kill(-pid_, SIGKILL);
+  kill(pid_, SIGKILL);
+  struct rusage usage {};
+  int status = 0;
+  while (wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  waitStatus_ = status;
+  peakResidentKilobytes_ = usage.ru_maxrss;
+  reaped_ = true;
+}
+
+std::uint64_t RunnerProcess::residentBytes() const {
+  if (statm_ < 0) return 0;
+  char buffer[128];
+  const ssize_t size = pread(statm_, buffer, sizeof buffer - 1, 0);
+  if (size <= 0) return 0;
+  buffer[size] = '\0';
+  unsigned long long total = 0, resident = 0;
+  if (std::sscanf(buffer, "%llu %llu", &total, &resident) != 2) return 0;
+  static const long pageSize = sysconf(_SC_PAGESIZE);
+  return resident * static_cast<std::uint64_t>(pageSize);
+}
+
+RunnerProcess::Wait RunnerProcess::waitFor(short events, Clock::time_point deadline) {
+  for (;;) {
+    const auto now = Clock::now();
+    if (now >= deadline) return Wait::timedOut;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+    // The first wait is short and without sampling: most answers come at once.
+    const int timeout = static_cast<int>(
+        std::max<std::chrono::milliseconds::rep>(1, std::min(left, std::chrono::milliseconds(kSampleInterval)).count()));
+    pollfd entry{channel_, events, 0};
+    const int ready = poll(&entry, 1, timeout);
+    if (ready < 0 && errno != EINTR) return Wait::broken;
+    if (ready > 0) return (entry.revents & events) ? Wait::ready : Wait::broken;
+    if (residentBytes() > memoryLimitBytes_) return Wait::overMemory;
+  }
+}
+
+RunnerFailure RunnerProcess::stoppedFailure() {
+  stop();
+  // A runner that died near its limit ran out of memory (an allocation the engine could not
+  // make ends it with a signal); anything else is a crash.
+  if (static_cast<std::uint64_t>(peakResidentKilobytes_) * 1024 >= memoryLimitBytes_ * 9 / 10) {
+    return RunnerFailure{RunnerFailure::Kind::memoryLimit, statusText(waitStatus_)};
+  }
+  return RunnerFailure{RunnerFailure::Kind::stopped, statusText(waitStatus_)};
+}
+
+RunnerFailure RunnerProcess::failureOf(Wait wait) {
+  switch (wait) {
+    case Wait::timedOut:
+      stop();
+      return RunnerFailure{RunnerFailure::Kind::timeLimit, {}};
+    case Wait::overMemory:
+      stop();
+      return RunnerFailure{RunnerFailure::Kind::memoryLimit, {}};
+    default:
+      return stoppedFailure();
+  }
+}
+
+std::expected<void, RunnerFailure> RunnerProcess::readExactly(char* out, std::size_t size,
+                                                              Clock::time_point deadline) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = read(channel_, out + done, size - done);
+    if (got > 0) {
+      done += static_cast<std::size_t>(got);
+      continue;
+    }
+    if (got == 0) return std::unexpected(stoppedFailure());
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return std::unexpected(stoppedFailure());
+    if (const Wait wait = waitFor(POLLIN, deadline); wait != Wait::ready) {
+      if (wait == Wait::broken) continue;  // the read says whether the peer is gone
+      return std::unexpected(failureOf(wait));
+    }
+  }
+  return {};
+}
+
+std::expected<channel::Message, RunnerFailure> RunnerProcess::receive(Clock::time_point deadline) {
+  if (!healthy_) return std::unexpected(RunnerFailure{RunnerFailure::Kind::stopped, "stopped earlier"});
+  char headerBytes[FrameHeader::kSize];
+  if (auto read = readExactly(headerBytes, sizeof headerBytes, deadline); !read) {
+    return std::unexpected(std::move(read).error());
+  }
+  const auto header =
+      FrameHeader::decode(std::string_view(headerBytes, sizeof headerBytes), maxInboundBytes_);
+  if (!header) {
+    stop();
+    return std::unexpected(RunnerFailure{RunnerFailure::Kind::malformed, header.error().describe()});
+  }
+  std::string payload(header->length, '\0');
+  if (auto read = readExactly(payload.data(), payload.size(), deadline); !read) {
+    return std::unexpected(std::move(read).error());
+  }
+  auto message = channel::decode(header->kind, payload);
+  if (!message) {
+    stop();
+    return std::unexpected(RunnerFailure{RunnerFailure::Kind::malformed, message.error().describe()});
+  }
+  return std::move(*message);
+}
+
+std::expected<channel::Ready, RunnerFailure> RunnerProcess::ready(Clock::time_point deadline) {
+  if (ready_) return *ready_;
+  auto message = receive(deadline);
+  if (!message) return std::unexpected(std::move(message).error());
+  const auto* ready = std::get_if<channel::Ready>(&*message);
+  if (!ready) {
+    stop();
+    return std::unexpected(RunnerFailure{RunnerFailure::Kind::malformed,
+                                         "malformed channel data: a message before its report"});
+  }
+  ready_ = *ready;
+  return *ready_;
+}
+
+std::expected<void, RunnerFailure> RunnerProcess::send(const channel::Message& message,
+                                                       Clock::time_point deadline) {
+  if (!healthy_) return std::unexpected(RunnerFailure{RunnerFailure::Kind::stopped, "stopped earlier"});
+  OutgoingFrame frame(static_cast<std::uint8_t>(channel::kindOf(message)),
+                      channel::encodeInPlace(message));
+  for (;;) {
+    const auto written = frame.writeSome(channel_);
+    if (written) break;
+    if (written.error() != EAGAIN && written.error() != EWOULDBLOCK) {
+      return std::unexpected(stoppedFailure());
+    }
+    if (const Wait wait = waitFor(POLLOUT, deadline); wait != Wait::ready) {
+      if (wait == Wait::broken) return std::unexpected(stoppedFailure());
+      return std::unexpected(failureOf(wait));
+    }
+  }
+  return {};
+}
+
+}  // namespace quillantra

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "quillantra/isolation/channel_messages.h"
+#include "quillantra/isolation/runner_failure.h"
+
+namespace quillantra {
+
+// One runner process and its channel, seen from the host. Started in a session of its own
+// with nothing but its channel (descriptor 3) and /dev/null on 0 to 2; it dies with the
+// host. While the host waits on the channel it samples the runner's resident size and
+// stops the runner the moment it passes the memory limit or the deadline passes. The
+// destructor stops the runner and reaps it: no zombie is left behind.
+class RunnerProcess {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  struct Settings {
+    std::string path;
+    std::uint64_t memoryLimitBytes = std::uint64_t{1} << 30;
+    std::vector<std::string> extraArguments;  // handed to the runner as they stand
+  };
+
+  [[nodiscard]] static std::expected<std::unique_ptr<RunnerProcess>, RunnerFailure> start(
+      const Settings& settings);
+
+  RunnerProcess(const RunnerProcess&) = delete;
+  RunnerProcess& operator=(const RunnerProcess&) = delete;
+  ~RunnerProcess();
+
+  [[nodiscard]] pid_t pid() const { return pid_; }
+  // The runner's report about itself, read from the channel on first use.
+  [[nodiscard]] std::expected<channel::Ready, RunnerFailure> ready(Clock::time_point deadline);
+  [[nodiscard]] std::expected<void, RunnerFailure> send(const channel::Message& message,
+                                                        Clock::time_point deadline);
+  [[nodiscard]] std::expected<channel::Message, RunnerFailure> receive(Clock::time_point deadline);
+  // Kills the runner (SIGKILL to its process group) and reaps it; idempotent.
+  void stop();
+  // False once the runner failed, was stopped, or its channel broke.
+  [[nodiscard]] bool healthy() const { return healthy_; }
+  // Contexts opened in it so far; the pool retires a runner after a number of them.
+  int contextsOpened = 0;
+
+ private:
+  RunnerProcess(pid_t pid, int channel, int statm, std::uint64_t memoryLimitBytes);
+
+  enum class Wait { ready, timedOut, overMemory, broken };
+  [[nodiscard]] Wait waitFor(short events, Clock::time_point deadline);
+  [[nodiscard]] std::expected<void, RunnerFailure> readExactly(char* out, std::size_t size,
+                                                               Clock::time_point deadline);
+  [[nodiscard]] RunnerFailure failureOf(Wait wait);
+  [[nodiscard]] RunnerFailure stoppedFailure();
+  [[nodiscard]] std::uint64_t residentBytes() const;
+
+  pid_t pid_;
+  int channel_;
+  int statm_;
+  std::uint64_t memoryLimitBytes_;
+  std::uint64_t maxInboundBytes_;
+  bool healthy_ = true;
+  bool reaped_ = false;
+  int waitStatus_ = 0;
+  long peakResidentKilobytes_ = 0;
+  std::optional<channel::Ready> ready_;
+};
+
+}  // namespace quillantra
