@@ -80,6 +80,13 @@ expect "a script that throws exits 1 with its message" 1 "" '^error: Error: Sele
 plugin runaway "$(manifest '{"insertText":true}')" 'while (true) {}'
 expect "a runaway script is stopped by the time limit" 1 "" '^error: .*time limit of 0\.2 seconds' -- \
   timeout 20 "$tool" run "$work/runaway" --timeout 0.2
+expect "an isolated run prints the same effects" 0 '"filename": ?"Todo"' "" -- \
+  "$tool" run "$examples/user/todo-collector" --notes "$notes" --json --isolated
+expect "an isolated runaway script is stopped by the wall-clock limit" 1 "" '^error: the plugin exceeded its time limit of 0\.5 seconds$' -- \
+  timeout 20 "$tool" run "$work/runaway" --isolated --timeout 0 --wall-limit 0.5
+plugin bomb "$(manifest '{"insertText":true}')" 'let a = []; for (;;) a.push(new Array(1e6).fill(1.5));'
+expect "an isolated memory bomb is stopped by the memory limit" 1 "" '^error: the plugin exceeded its memory limit of 200 MB$' -- \
+  timeout 20 "$tool" run "$work/bomb" --isolated --memory-limit 200
 plugin undeclared "$(manifest '{}')" 'output.insert.text = "x";'
 expect "writing an undeclared output fails the run" 1 "" '^error: TypeError' -- "$tool" run "$work/undeclared"
 

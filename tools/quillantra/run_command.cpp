@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "commands.h"
+#include "isolated_run.h"
 #include "quillantra/plugin/plugin.h"
 #include "quillantra/script/environment.h"
 #include "timestamp_note_id_extractor.h"
@@ -63,6 +64,19 @@ int runPlugin(const RunOptions& options, std::ostream& out, std::ostream& err) {
   }
   std::optional<std::chrono::duration<double>> limit;
   if (options.timeoutSeconds > 0) limit = std::chrono::duration<double>(options.timeoutSeconds);
+  if (options.isolated) {
+    const auto effects = runIsolated(*plugin, std::make_shared<NotesFolderInputProvider>(std::move(*provider)),
+                                     std::make_shared<TimestampNoteIDExtractor>(), limit, options);
+    if (!effects) {
+      err << "error: " << effects.error() << "\n";
+      return 1;
+    }
+    out << (options.json ? effectsAsJson(*effects).dump(
+                               2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
+                               "\n"
+                         : effectsAsText(*effects));
+    return 0;
+  }
   auto environment =
       Environment::make(std::make_shared<NotesFolderInputProvider>(std::move(*provider)),
                         std::make_shared<TimestampNoteIDExtractor>(), limit);
@@ -101,6 +115,17 @@ void addRunCommand(CLI::App& app, int& exitCode) {
   command
       ->add_option("--timeout", options->timeoutSeconds,
                    "Stop the script after this many seconds of CPU time (0: never)")
+      ->capture_default_str()
+      ->check(CLI::NonNegativeNumber);
+  command->add_flag("--isolated", options->isolated,
+                    "Run the plugin in a sandboxed runner process with wall-clock and memory limits");
+  command
+      ->add_option("--memory-limit", options->memoryLimitMegabytes,
+                   "With --isolated: stop the runner past this many MB resident (0: never)")
+      ->capture_default_str();
+  command
+      ->add_option("--wall-limit", options->wallLimitSeconds,
+                   "With --isolated: stop the run after this many seconds (0: never)")
       ->capture_default_str()
       ->check(CLI::NonNegativeNumber);
   command->callback([=, &exitCode] {

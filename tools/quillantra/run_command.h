@@ -2,6 +2,7 @@
 
 // quillantra run: runs one plugin against a notes folder and prints the effects it asks for.
 
+#include <cstdint>
 #include <iosfwd>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -16,6 +17,9 @@ struct RunOptions {
   NotesFolderInputProvider::Options input;
   bool json = false;
   double timeoutSeconds = 10;  // 0: no limit
+  bool isolated = false;        // run in the sandboxed runner process
+  std::uint64_t memoryLimitMegabytes = 1024;  // isolated runs; 0: no limit
+  double wallLimitSeconds = 10;               // isolated runs; 0: no limit
 };
 
 // Loads, runs and prints; returns the exit code (0, or 1 with an "error: " line on err).

@@ -53,7 +53,7 @@ TEST(IsolatedEnvironment, LimitsEndRunsWithTheirErrorAndTheContextKeepsWorking) 
   const std::string memory = "the plugin exceeded its memory limit of 300 MB";
   const Case cases[] = {
       {"endless loop", "while (true) {}", time},
-      {"endless promise jobs", "function f() { return Promise.resolve().then(f); } f();", time},
+      {"endless promise jobs", "function f() { Promise.resolve().then(f); } f();", time},
       {"endless awaits", "(async () => { for (;;) await null; })();", time},
       {"arrays", "let a = []; for (;;) a.push(new Array(1e6).fill(1.5));", memory},
       {"strings", "let a = []; for (let i = 0;; i++) a.push('x'.repeat(1 << 20) + i);", memory},

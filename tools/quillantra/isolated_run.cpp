@@ -1,0 +1,27 @@
+#include "isolated_run.h"
+
+#include "quillantra/isolation/isolated_environment.h"
+
+namespace quillantra::tool {
+
+std::expected<Effects, std::string> runIsolated(
+    const Plugin& plugin, std::shared_ptr<InputProvider> provider,
+    std::shared_ptr<ExtractsNoteID> extractor,
+    std::optional<std::chrono::duration<double>> cpuLimit, const RunOptions& options) {
+  IsolationLimits limits;
+  limits.cpuTime = cpuLimit;
+  limits.wallClock = std::chrono::duration<double>(options.wallLimitSeconds);
+  limits.memoryMegabytes = options.memoryLimitMegabytes;
+  RunnerOptions runners;
+  runners.warmRunners = 0;  // one run: nothing to start ahead
+  auto environment =
+      IsolatedEnvironment::make(std::move(provider), std::move(extractor), limits, runners);
+  if (!environment) return std::unexpected(environment.error().describe());
+  auto context = (*environment)->context(plugin.manifest());
+  if (!context) return std::unexpected(context.error().describe());
+  auto effects = (*context)->execute(plugin.javaScript());
+  if (!effects) return std::unexpected(std::move(effects).error().message);
+  return std::move(*effects);
+}
+
+}  // namespace quillantra::tool

@@ -1,0 +1,25 @@
+#pragma once
+
+// quillantra run --isolated: the run in a runner process.
+
+#include <chrono>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "quillantra/plugin/plugin.h"
+#include "quillantra/script/effects.h"
+#include "quillantra/script/extracts_note_id.h"
+#include "quillantra/script/input_provider.h"
+#include "run_command.h"
+
+namespace quillantra::tool {
+
+// The plugin's effects, or the message of why there are none.
+[[nodiscard]] std::expected<Effects, std::string> runIsolated(
+    const Plugin& plugin, std::shared_ptr<InputProvider> provider,
+    std::shared_ptr<ExtractsNoteID> extractor,
+    std::optional<std::chrono::duration<double>> cpuLimit, const RunOptions& options);
+
+}  // namespace quillantra::tool
