@@ -1,5 +1,7 @@
 #include "quillantra/isolation/channel_messages.h"
 
+#include <cmath>
+
 #include "quillantra/isolation/channel_frame.h"
 
 namespace quillantra::channel {
@@ -86,14 +88,15 @@ void writeOpen(PayloadWriter& out, const Open& open) {
 std::expected<FileChangeCompletion, ChannelError> readCompletion(PayloadReader& in) {
   QUILLANTRA_READ(raw, in.bytes("a completion"));
   const auto completion = fileChangeCompletionFromRawValue(raw);
-  if (!completion) return invalid("\"" + raw + "\" is no file change completion");
+  // The bytes themselves stay out of the message: they may be anything.
+  if (!completion) return invalid("a completion that is none of the known ones");
   return *completion;
 }
 
 std::expected<Filename, ChannelError> readFilename(PayloadReader& in) {
   QUILLANTRA_READ(raw, in.bytes("a file name"));
   auto filename = Filename::from(raw);
-  if (!filename) return invalid("\"" + raw + "\" is no file name");
+  if (!filename) return invalid("a file name that is no valid file name");
   return std::move(*filename);
 }
 
@@ -128,6 +131,7 @@ std::expected<Message, ChannelError> readOpen(PayloadReader& in) {
   QUILLANTRA_READ(insert, in.u8("the text output"));
   if (insert > 1) return invalid("the text output is not 0 or 1");
   QUILLANTRA_READ(cpuLimit, in.f64("the CPU limit"));
+  if (!std::isfinite(cpuLimit)) return invalid("the CPU limit is not a finite number");
   std::optional<Manifest::Output::Text> textOutput;
   if (insert) textOutput = Manifest::Output::Text::insert;
   return Open{EnvironmentInput(std::move(notes), std::move(text)),
