@@ -45,6 +45,9 @@ std::shared_ptr<ScriptEnvironment> makeEnvironment(
   // Room for the largest texts these tests hand back (a 200 MB string passes through three
   // forms in the runner); the limits themselves are tested on their own.
   limits.memoryMegabytes = 4096;
+  // The in-process environment has no wall-clock limit; this one only guards against a hang
+  // (sanitizer builds run the largest cases for many seconds).
+  limits.wallClock = std::chrono::minutes(5);
   auto environment = IsolatedEnvironment::make(std::move(inputProvider), std::move(idExtractor),
                                                limits, RunnerOptions{});
   if (!environment) std::abort();  // the build always has its runner
