@@ -116,7 +116,6 @@ void warmUp(JSContextGroupRef group, const PromiseRejectionTracker& rejections) 
 struct Arguments {
   pid_t parent = 0;
   std::uint64_t memoryLimitBytes = 0;
-  bool limitData = false;
   bool probeOpen = false;
 };
 
@@ -129,8 +128,6 @@ Arguments parse(int argc, char** argv) {
       arguments.parent = static_cast<pid_t>(std::strtol(argv[++i], nullptr, 10));
     } else if (argument == "--memory-limit-bytes" && hasValue) {
       arguments.memoryLimitBytes = std::strtoull(argv[++i], nullptr, 10);
-    } else if (argument == "--limit-data") {
-      arguments.limitData = true;
     } else if (argument == "--probe-open-after-filter") {
       // For the sandbox's own test: shows that the filter kills a runner that opens a file.
       arguments.probeOpen = true;
@@ -163,10 +160,6 @@ int serve(const Arguments& arguments) {
   const PromiseRejectionTracker rejections(group.get());
   warmUp(group.get(), rejections);
 
-  if (arguments.limitData && arguments.memoryLimitBytes > 0 &&
-      !limitData(arguments.memoryLimitBytes)) {
-    return 7;
-  }
   if (!installSystemCallFilter()) return 8;
   if (arguments.probeOpen) {
     const int fd = open("/etc/hostname", O_RDONLY);

@@ -40,20 +40,6 @@ channel::Ready selfReport() {
   return report;
 }
 
-bool limitData(std::uint64_t bytes) {
-  FILE* status = std::fopen("/proc/self/status", "r");
-  if (!status) return false;
-  char line[256];
-  unsigned long long dataKilobytes = 0;
-  while (std::fgets(line, sizeof line, status)) {
-    if (std::sscanf(line, "VmData: %llu kB", &dataKilobytes) == 1) break;
-  }
-  std::fclose(status);
-  const rlim_t limit = static_cast<rlim_t>(dataKilobytes * 1024 + bytes);
-  const rlimit value{limit, limit};
-  return setrlimit(RLIMIT_DATA, &value) == 0;
-}
-
 bool installSystemCallFilter() {
   scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(EPERM));
   if (!filter) return false;

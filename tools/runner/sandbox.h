@@ -16,9 +16,6 @@ namespace quillantra::runner {
 // What the runner was started with: its descriptors, its session, its process flags.
 [[nodiscard]] channel::Ready selfReport();
 
-// Caps the runner's data segment at its present size plus `bytes`.
-[[nodiscard]] bool limitData(std::uint64_t bytes);
-
 // The system-call filter for a runner whose engine is up: what a run needs is allowed;
 // opening files, sockets, starting programs and processes kill the runner; anything else
 // fails with EPERM. Applies to every thread of the runner.

@@ -45,15 +45,23 @@ void IsolatedContext::releaseRunner() {
 
 std::expected<void, RunnerFailure> IsolatedContext::openRunner() {
   releaseRunner();
-  auto runner = pool_->acquire();
-  if (!runner) return std::unexpected(std::move(runner).error());
-  runner_ = std::move(*runner);
   const double cpu = limits_.cpuTime ? limits_.cpuTime->count() : 0;
-  auto sent = runner_->send(channel::Open{input_, output_.configuration, cpu},
-                            Clock::now() + kOpenTime);
-  if (!sent) return std::unexpected(std::move(sent).error());
-  ++runner_->contextsOpened;
-  return {};
+  // A pooled runner that died since it reported fails the first send; a second runner is
+  // then tried.
+  std::expected<void, RunnerFailure> sent;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto runner = pool_->acquire();
+    if (!runner) return std::unexpected(std::move(runner).error());
+    runner_ = std::move(*runner);
+    sent = runner_->send(channel::Open{input_, output_.configuration, cpu},
+                         Clock::now() + kOpenTime);
+    if (sent) {
+      ++runner_->contextsOpened;
+      return {};
+    }
+    releaseRunner();
+  }
+  return sent;
 }
 
 JavaScriptError IsolatedContext::errorOf(const RunnerFailure& failure) const {

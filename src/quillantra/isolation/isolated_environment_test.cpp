@@ -198,7 +198,9 @@ TEST(IsolatedEnvironment, SixteenThreadsAtOnce) {
 }
 
 TEST(IsolatedEnvironment, WarmRunnersAreReusedAndReplacedAfterAKill) {
-  auto environment = isolated(limitsOf(0.5, 1024));
+  RunnerOptions one;
+  one.warmRunners = 1;
+  auto environment = isolated(limitsOf(0.5, 1024), one);
   const auto run = [&](const std::string& code) {
     auto context = environment->context(insertManifest);
     return insertedText((*context)->execute(JavaScript{code}));

@@ -23,10 +23,11 @@ struct IsolationLimits {
 struct RunnerOptions {
   // The runner program; by default the library's own (findRunner).
   std::optional<std::string> runnerPath;
-  // Runners kept started and waiting.
-  std::size_t warmRunners = 1;
-  // Contexts one runner serves before it is replaced.
-  int contextsPerRunner = 200;
+  // Runners kept started and waiting. Two, so that one is ready while the other, replacing
+  // a runner that was stopped or retired, starts its engine.
+  std::size_t warmRunners = 2;
+  // Contexts one runner serves before it is replaced (a long-lived engine heap fragments).
+  int contextsPerRunner = 1000;
 };
 
 }  // namespace quillantra

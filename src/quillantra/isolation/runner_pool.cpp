@@ -37,24 +37,31 @@ void RunnerPool::topUp() {
 }
 
 std::expected<std::unique_ptr<RunnerProcess>, RunnerFailure> RunnerPool::acquire() {
-  std::unique_ptr<RunnerProcess> runner;
-  {
-    std::lock_guard lock(mutex_);
-    if (!idle_.empty()) {
-      runner = std::move(idle_.back());
-      idle_.pop_back();
+  // Idle runners may have died while they waited (killed from outside); those are dropped
+  // and the next is tried, then a new one.
+  for (;;) {
+    std::unique_ptr<RunnerProcess> runner;
+    {
+      std::lock_guard lock(mutex_);
+      // The longest waiting first: a runner just started to replace a retired one is
+      // still starting its engine.
+      if (!idle_.empty()) {
+        runner = std::move(idle_.front());
+        idle_.erase(idle_.begin());
+      }
     }
+    const bool pooled = runner != nullptr;
+    if (!runner) {
+      auto started = RunnerProcess::start(settings_);
+      if (!started) return std::unexpected(std::move(started).error());
+      runner = std::move(*started);
+    }
+    auto ready = runner->ready(RunnerProcess::Clock::now() + kStartTime);
+    if (ready && runner->healthy()) return runner;
+    if (pooled) continue;
+    return std::unexpected(RunnerFailure{RunnerFailure::Kind::cannotStart,
+                                         ready ? "stopped" : ready.error().describe()});
   }
-  if (!runner) {
-    auto started = RunnerProcess::start(settings_);
-    if (!started) return std::unexpected(std::move(started).error());
-    runner = std::move(*started);
-  }
-  auto ready = runner->ready(RunnerProcess::Clock::now() + kStartTime);
-  if (!ready) {
-    return std::unexpected(RunnerFailure{RunnerFailure::Kind::cannotStart, ready.error().describe()});
-  }
-  return runner;
 }
 
 void RunnerPool::release(std::unique_ptr<RunnerProcess> runner) {

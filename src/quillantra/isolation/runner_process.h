@@ -47,6 +47,10 @@ class RunnerProcess {
   void stop();
   // False once the runner failed, was stopped, or its channel broke.
   [[nodiscard]] bool healthy() const { return healthy_; }
+  // The runner's peak resident size, known once it was stopped.
+  [[nodiscard]] std::uint64_t peakResidentBytes() const {
+    return static_cast<std::uint64_t>(peakResidentKilobytes_) * 1024;
+  }
   // Contexts opened in it so far; the pool retires a runner after a number of them.
   int contextsOpened = 0;
 

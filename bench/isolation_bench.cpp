@@ -1,0 +1,241 @@
+// Isolated runs against in-process runs in the same process: a trivial run with a warm pool,
+// the "all notes" input over 1 000 / 10 000 / 100 000 notes of 2 KB, the first run with a
+// cold pool, and the time from a limit being passed to the run's answer (the runner gone).
+// Then how far memory bombs get past a 256 MB limit, the host sampling the runner's
+// resident size. (A data-segment limit set in the runner once its engine is up was measured
+// against it and let typed arrays through: their memory is not counted as data.)
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "quillantra/isolation/isolated_environment.h"
+#include "quillantra/isolation/runner_location.h"
+#include "quillantra/isolation/runner_process.h"
+#include "quillantra/script/environment.h"
+
+namespace {
+
+using namespace quillantra;
+using Selection = Manifest::Input::Selection;
+
+class BenchProvider : public InputProvider {
+ public:
+  explicit BenchProvider(std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      notes_.push_back(Note{"/notes/note" + std::to_string(i) + ".md",
+                            "note" + std::to_string(i) + ".md", std::string(2048, 'a' + i % 26)});
+    }
+  }
+  std::vector<Note> notes(Selection) override { return notes_; }
+  std::optional<std::string> text(Selection) override { return "selected words"; }
+
+ private:
+  std::vector<Note> notes_;
+};
+
+Manifest manifestWith(Manifest::Input input) {
+  return Manifest("bench", "Bench", "", Version(1, 0, 0), Date{}, Version(1, 0, 0), {},
+                  std::move(input),
+                  Manifest::Output(std::nullopt, FileChangeCompletion::showFile,
+                                   Manifest::Output::Text::insert),
+                  {});
+}
+
+const Manifest& trivialManifest() {
+  static const Manifest manifest = manifestWith(Manifest::Input({}, {Selection::selected}));
+  return manifest;
+}
+const Manifest& allNotesManifest() {
+  static const Manifest manifest = manifestWith(Manifest::Input({Selection::all}, {}));
+  return manifest;
+}
+
+const JavaScript kTrivial{"output.insert.text = input.text.selected"};
+const JavaScript kAllNotes{
+    "let n = 0; for (const note of input.notes.all) n += note.content.length;"
+    "output.insert.text = String(n)"};
+
+template <typename Environment>
+void runChecked(benchmark::State& state, const Environment& environment, const Manifest& manifest,
+                const JavaScript& script, const std::string& expected) {
+  auto context = environment.context(manifest);
+  if (!context) {
+    state.SkipWithError("no context");
+    return;
+  }
+  auto effects = (*context)->execute(script);
+  if (!effects || effects->textEffects.at(0).mutation.text() != expected) {
+    state.SkipWithError("wrong result");
+  }
+}
+
+std::shared_ptr<IsolatedEnvironment> isolated(std::shared_ptr<InputProvider> provider,
+                                              std::size_t warm = 1) {
+  RunnerOptions options;
+  options.warmRunners = warm;
+  IsolationLimits limits;
+  limits.memoryMegabytes = 4096;
+  limits.wallClock = std::chrono::seconds(120);
+  return IsolatedEnvironment::make(std::move(provider), nullptr, limits, options).value();
+}
+
+void Trivial_InProcess(benchmark::State& state) {
+  auto environment = Environment::make(std::make_shared<BenchProvider>(0), nullptr);
+  for (auto _ : state) runChecked(state, *environment, trivialManifest(), kTrivial, "selected words");
+}
+BENCHMARK(Trivial_InProcess)->Unit(benchmark::kMicrosecond);
+
+void Trivial_Isolated(benchmark::State& state) {
+  auto environment = isolated(std::make_shared<BenchProvider>(0));
+  runChecked(state, *environment, trivialManifest(), kTrivial, "selected words");  // warm
+  for (auto _ : state) runChecked(state, *environment, trivialManifest(), kTrivial, "selected words");
+}
+BENCHMARK(Trivial_Isolated)->Unit(benchmark::kMicrosecond);
+
+void Trivial_IsolatedColdPool(benchmark::State& state) {
+  auto provider = std::make_shared<BenchProvider>(0);
+  for (auto _ : state) {
+    auto environment = isolated(provider, 0);
+    runChecked(state, *environment, trivialManifest(), kTrivial, "selected words");
+  }
+}
+BENCHMARK(Trivial_IsolatedColdPool)->Unit(benchmark::kMillisecond);
+
+void AllNotes(benchmark::State& state, bool isolatedRun) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  auto provider = std::make_shared<BenchProvider>(count);
+  const std::string expected = std::to_string(count * 2048);
+  if (isolatedRun) {
+    auto environment = isolated(provider);
+    for (auto _ : state) runChecked(state, *environment, allNotesManifest(), kAllNotes, expected);
+  } else {
+    auto environment = Environment::make(provider, nullptr);
+    for (auto _ : state) runChecked(state, *environment, allNotesManifest(), kAllNotes, expected);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(count * 2048) * state.iterations());
+}
+void AllNotes_InProcess(benchmark::State& state) { AllNotes(state, false); }
+void AllNotes_Isolated(benchmark::State& state) { AllNotes(state, true); }
+BENCHMARK(AllNotes_InProcess)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(AllNotes_Isolated)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// From the wall-clock deadline to the run's answer, the runner killed and reaped.
+void LimitToGone(benchmark::State& state) {
+  IsolationLimits limits;
+  limits.wallClock = std::chrono::milliseconds(50);
+  RunnerOptions options;
+  auto environment =
+      IsolatedEnvironment::make(std::make_shared<BenchProvider>(0), nullptr, limits, options)
+          .value();
+  for (auto _ : state) {
+    auto context = environment->context(trivialManifest()).value();
+    const auto started = std::chrono::steady_clock::now();
+    auto result = context->execute(JavaScript{"while (true) {}"});
+    const auto took = std::chrono::steady_clock::now() - started;
+    if (result) state.SkipWithError("not stopped");
+    state.SetIterationTime(std::chrono::duration<double>(took).count() - 0.05);
+  }
+}
+BENCHMARK(LimitToGone)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Runs one bomb in a runner bounded one way or the other; the runner's peak resident size.
+struct Overshoot {
+  std::string outcome;
+  double peakMegabytes = 0;
+};
+
+Overshoot bomb(const std::string& code) {
+  RunnerProcess::Settings settings;
+  settings.path = findRunner(std::nullopt).value();
+  settings.memoryLimitBytes = std::uint64_t{256} << 20;
+  auto runner = RunnerProcess::start(settings).value();
+  const auto deadline = RunnerProcess::Clock::now() + std::chrono::seconds(30);
+  if (!runner->ready(deadline)) return {"no start", 0};
+  (void)runner->send(channel::Open{EnvironmentInput(std::nullopt, std::nullopt),
+                                   trivialManifest().output(), 0},
+                     deadline);
+  (void)runner->send(channel::Execute{code}, deadline);
+  auto answer = runner->receive(deadline);
+  std::string outcome;
+  if (answer) {
+    const auto* result = std::get_if<channel::Result>(&*answer);
+    outcome = result && !result->value ? result->value.error().message : "finished";
+  } else {
+    outcome = answer.error().describe();
+  }
+  runner->stop();
+  return {outcome, static_cast<double>(runner->peakResidentBytes()) / (1 << 20)};
+}
+
+void printOvershoots() {
+  const std::pair<const char*, const char*> bombs[] = {
+      {"arrays", "let a = []; for (;;) a.push(new Array(1e6).fill(1.5));"},
+      {"strings", "let a = []; for (let i = 0;; i++) a.push('x'.repeat(1 << 20) + i);"},
+      {"typed arrays", "let a = []; for (;;) a.push(new Float64Array(1 << 20).fill(1));"},
+      {"one typed array", "new Uint8Array(2 ** 31).fill(1);"},
+  };
+  std::printf("\nMemory bombs against a 256 MB limit (peak resident size of the runner):\n");
+  for (const auto& [name, code] : bombs) {
+    double worst = 0;
+    std::string outcome;
+    for (int i = 0; i < 5; ++i) {
+      const Overshoot o = bomb(code);
+      worst = std::max(worst, o.peakMegabytes);
+      outcome = o.outcome;
+    }
+    std::printf("  %-16s worst peak %7.1f MB (%+5.1f MB past the limit): %s\n", name, worst,
+                worst - 256, outcome.c_str());
+  }
+}
+
+// Medians by function name and argument ("AllNotes_Isolated/1000").
+class ArgumentMedianReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> medians;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& run : runs) {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        const auto& name = run.run_name;
+        medians[name.function_name + (name.args.empty() ? "" : "/" + name.args)] =
+            run.GetAdjustedRealTime();
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+  std::string repetitions = "--benchmark_repetitions=5";
+  std::string interleaving = "--benchmark_enable_random_interleaving=true";
+  std::string aggregates = "--benchmark_report_aggregates_only=true";
+  args.insert(args.begin() + 1, {repetitions.data(), interleaving.data(), aggregates.data()});
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  ArgumentMedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto& medians = reporter.medians;
+  const auto ratio = [&](const std::string& a, const std::string& b) {
+    const auto x = medians.find(a), y = medians.find(b);
+    if (x == medians.end() || y == medians.end()) return;
+    std::printf("%-44s %6.2fx  (%.3f vs %.3f)\n", (a + " / " + b).c_str(), x->second / y->second,
+                x->second, y->second);
+  };
+  std::printf("\nRatios of median times (isolated over in-process):\n");
+  ratio("Trivial_Isolated", "Trivial_InProcess");
+  ratio("Trivial_IsolatedColdPool", "Trivial_InProcess");
+  for (const char* n : {"1000", "10000", "100000"}) {
+    ratio(std::string("AllNotes_Isolated/") + n, std::string("AllNotes_InProcess/") + n);
+  }
+  printOvershoots();
+  return 0;
+}
