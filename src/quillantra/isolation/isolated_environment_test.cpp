@@ -99,19 +99,28 @@ TEST(IsolatedEnvironment, ExtractorTimeIsNotThePlugins) {
 }
 
 TEST(IsolatedEnvironment, RunnerKilledFromOutsideFailsTheRunOnly) {
-  auto environment = isolated(limitsOf(20, 1024));
+  // The script tells the host, through the extractor, that it is running, then loops.
+  struct Signalling : ExtractsNoteID {
+    std::atomic<bool> running = false;
+    std::optional<std::string> extractNoteID(const std::string&) override {
+      running = true;
+      return std::nullopt;
+    }
+  };
+  auto extractor = std::make_shared<Signalling>();
+  auto environment = isolated(limitsOf(60, 1024), {}, extractor);
   auto context = *environment->context(insertManifest);
-  const auto before = testing::childProcesses();
-  ASSERT_FALSE(before.empty());
   std::thread killer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    while (!extractor->running) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     for (pid_t pid : testing::childProcesses()) kill(pid, SIGKILL);
   });
-  const auto result = context->execute(JavaScript{"while (true) {}"});
+  const auto result = context->execute(JavaScript{"utils.extractNoteID(''); while (true) {}"});
   killer.join();
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message,
             "the plugin's runner stopped unexpectedly (killed by signal SIGKILL (9))");
+  // The idle runner was killed too: the pool replaces both.
   EXPECT_EQ(insertedText(context->execute(JavaScript{"output.insert.text = 'again'"})), "again");
 }
 
