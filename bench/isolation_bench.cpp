@@ -8,7 +8,15 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 #include <map>
 #include <memory>
 #include <string>
@@ -194,6 +202,99 @@ void printOvershoots() {
   }
 }
 
+std::uint64_t hostResidentKilobytes() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return 0;
+  char line[256];
+  unsigned long long kilobytes = 0;
+  while (std::fgets(line, sizeof line, status)) {
+    if (std::sscanf(line, "VmRSS: %llu kB", &kilobytes) == 1) break;
+  }
+  std::fclose(status);
+  return kilobytes;
+}
+
+std::size_t countEntries(const std::string& folder, bool childrenOnly) {
+  std::size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (!childrenOnly) {
+      ++count;
+      continue;
+    }
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 1));
+    std::string state;
+    long parent = 0;
+    rest >> state >> parent;
+    if (parent == getpid()) ++count;
+  }
+  return count;
+}
+
+// QUILLANTRA_SOAK_RUNS=N: N mixed isolated runs from 16 threads (ordinary runs, throws,
+// time and memory limits, extractor calls); prints the host's resident size, its child
+// processes and its open descriptors before and after.
+void soak(long runs) {
+  struct Echo : ExtractsNoteID {
+    std::optional<std::string> extractNoteID(const std::string& text) override { return text; }
+  };
+  const std::size_t descriptors = countEntries("/proc/self/fd", false);
+  std::uint64_t warmKilobytes = 0;
+  std::atomic<long> next = 0, wrong = 0;
+  {
+    IsolationLimits limits;
+    limits.wallClock = std::chrono::seconds(2);
+    limits.memoryMegabytes = 256;
+    auto environment =
+        IsolatedEnvironment::make(std::make_shared<BenchProvider>(20), std::make_shared<Echo>(),
+                                  limits, RunnerOptions{std::nullopt, 4, 1000})
+            .value();
+    const Manifest manifest =
+        manifestWith(Manifest::Input({Selection::all}, {Selection::selected}));
+    const std::pair<std::string, std::string> mix[] = {
+        {"output.insert.text = utils.extractNoteID(input.notes.all[3].filename)", "note3.md"},
+        {"output.insert.text = String(input.notes.all.length)", "20"},
+        {"throw new Error('no')", "error: Error: no"},
+        {"output.insert.text = input.text.selected", "selected words"},
+        {"while (true) {}", "error: the plugin exceeded its time limit of 2 seconds"},
+        {"let a = []; for (;;) a.push(new Array(1e6).fill(1));",
+         "error: the plugin exceeded its memory limit of 256 MB"},
+    };
+    const auto worker = [&] {
+      for (long i = next++; i < runs; i = next++) {
+        // Mostly ordinary runs; every 50th passes a limit.
+        const auto& [code, expected] = mix[i % 50 == 0 ? 4 + (i / 50) % 2 : i % 4];
+        auto context = environment->context(manifest);
+        std::string got = "no context";
+        if (context) {
+          auto result = (*context)->execute(JavaScript{code});
+          got = result ? result->textEffects.at(0).mutation.text()
+                       : "error: " + result.error().message;
+        }
+        if (got != expected && wrong++ < 5) {
+          std::printf("Soak: run %ld gave \"%s\" instead of \"%s\"\n", i, got.c_str(),
+                      expected.c_str());
+        }
+        if (i == 2000) warmKilobytes = hostResidentKilobytes();
+      }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 16; ++t) threads.emplace_back(worker);
+    for (auto& thread : threads) thread.join();
+    std::printf("\nSoak: %ld runs, %ld wrong; host resident %llu kB after 2000 runs, %llu kB at the end;"
+                " %zu child processes while the environment lives\n",
+                runs, wrong.load(), static_cast<unsigned long long>(warmKilobytes),
+                static_cast<unsigned long long>(hostResidentKilobytes()),
+                countEntries("/proc", true));
+  }
+  std::printf("Soak: after the environment: %zu child processes, %zu descriptors (%zu before)\n",
+              countEntries("/proc", true), countEntries("/proc/self/fd", false), descriptors);
+}
+
 // Medians by function name and argument ("AllNotes_Isolated/1000").
 class ArgumentMedianReporter : public benchmark::ConsoleReporter {
  public:
@@ -237,5 +338,6 @@ int main(int argc, char** argv) {
     ratio(std::string("AllNotes_Isolated/") + n, std::string("AllNotes_InProcess/") + n);
   }
   printOvershoots();
+  if (const char* runs = std::getenv("QUILLANTRA_SOAK_RUNS")) soak(std::atol(runs));
   return 0;
 }

@@ -1,0 +1,86 @@
+#include "quillantra/isolation/channel_messages.h"
+
+#include <gtest/gtest.h>
+
+namespace quillantra::channel {
+namespace {
+
+Manifest::Output changeOutput() {
+  return Manifest::Output(Manifest::Output::Change{*Filename::from("Todo.md")},
+                          FileChangeCompletion::notify, Manifest::Output::Text::insert);
+}
+
+TEST(ChannelMessages, EveryKindCrossesUnchanged) {
+  const std::string large(1 << 16, 'n');  // long texts travel by reference, not copy
+  const Message messages[] = {
+      Ready{true, true, 9, {0, 1, 2, 3}},
+      Open{EnvironmentInput(EnvironmentInput::Notes(std::vector<Note>{},
+                                                    std::vector<Note>{{"/p", "a.md", large},
+                                                                      {"", "", std::string("\0x", 2)}}),
+                            EnvironmentInput::Text(std::nullopt, "")),
+           changeOutput(), 0.25},
+      Open{EnvironmentInput(std::nullopt, std::nullopt),
+           Manifest::Output(Manifest::Output::New{}, FileChangeCompletion::showFile, std::nullopt),
+           0},
+      Execute{"output.insert.text = '" + large + "'"},
+      Close{},
+      Extract{"202103041230 Shopping.md"},
+      Extracted{Extracted::Outcome::found, "202103041230"},
+      Extracted{Extracted::Outcome::failedWithoutReason, ""},
+      Result{Effects{{TextEffect{TextMutation::insert(large)}},
+                     {FileEffect{FileMutation::create("new"), FileChangeCompletion::showFileInNewTab},
+                      FileEffect{FileMutation::change(*Filename::from("Todo.md"), "changed"),
+                                 FileChangeCompletion::notify}}}},
+      Result{std::unexpected(JavaScriptError{"TypeError: x"})},
+  };
+  for (const Message& message : messages) {
+    const auto decoded = decode(static_cast<std::uint8_t>(kindOf(message)), encode(message));
+    ASSERT_TRUE(decoded) << decoded.error().describe();
+    EXPECT_TRUE(*decoded == message) << "kind " << static_cast<int>(kindOf(message));
+  }
+}
+
+TEST(ChannelMessages, MalformedPayloadsAreErrorsThatSayWhy) {
+  const std::string open = encode(Open{EnvironmentInput(std::nullopt, std::nullopt), changeOutput(), 1});
+  struct Case {
+    std::uint8_t kind;
+    std::string payload;
+    std::string error;
+  };
+  const Case cases[] = {
+      {99, "", "unknown message kind 99"},
+      {static_cast<std::uint8_t>(Kind::close), "x", "1 bytes follow the end of the message"},
+      {static_cast<std::uint8_t>(Kind::execute), std::string("\5\0\0\0\0\0\0\0ab", 10),
+       "the message ends inside the script"},
+      {static_cast<std::uint8_t>(Kind::open), open.substr(0, open.size() - 3),
+       "the message ends inside the CPU limit"},
+      {static_cast<std::uint8_t>(Kind::open), std::string("\2", 1), "the notes flag is not 0 or 1"},
+      {static_cast<std::uint8_t>(Kind::open),
+       std::string("\1\1\377\377\377\377\377\377\377\177", 10),
+       "the count of notes is larger than the message can hold"},
+      {static_cast<std::uint8_t>(Kind::extracted), std::string("\4", 1),
+       "the extractor's outcome is not 0 to 3"},
+      {static_cast<std::uint8_t>(Kind::result), std::string("\1\0\0\0\0\0\0\0\0\1\0\0\0\0\0\0\0\3", 18),
+       "the count of file effects is larger than the message can hold"},
+  };
+  for (const Case& c : cases) {
+    const auto decoded = decode(c.kind, c.payload);
+    ASSERT_FALSE(decoded) << c.error;
+    EXPECT_EQ(decoded.error().message, c.error);
+  }
+  // Every cut of a valid message fails cleanly.
+  for (std::size_t size = 0; size < open.size(); ++size) {
+    EXPECT_FALSE(decode(static_cast<std::uint8_t>(Kind::open), open.substr(0, size))) << size;
+  }
+}
+
+TEST(FrameHeader, RefusesLengthsPastTheLimit) {
+  const auto bytes = FrameHeader{7, 1000}.encode();
+  EXPECT_EQ(FrameHeader::decode(std::string_view(bytes.data(), bytes.size()), 1000),
+            (FrameHeader{7, 1000}));
+  EXPECT_EQ(FrameHeader::decode(std::string_view(bytes.data(), bytes.size()), 999).error(),
+            ChannelError{"a frame of 1000 bytes exceeds the limit of 999"});
+}
+
+}  // namespace
+}  // namespace quillantra::channel
