@@ -1,37 +1,59 @@
 #include "quillantra/text/utf16.h"
 
+#include <emmintrin.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 #include <cstdint>
 
 namespace quillantra {
+namespace {
 
-void appendUtf8AsUtf16(std::string_view utf8, std::u16string& out) {
-  const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
-  const std::size_t length = utf8.size();
-  const std::size_t start = out.size();
-  // Never more UTF-16 units than UTF-8 bytes.
-  out.resize(start + length);
-  char16_t* d = out.data() + start;
-  std::size_t i = 0;
-  while (i < length) {
-    // ASCII runs dominate note text: copy them eight bytes at a time.
-    while (i + 8 <= length) {
-      uint64_t chunk;
-      __builtin_memcpy(&chunk, s + i, 8);
-      if (chunk & 0x8080808080808080ULL) break;
-      for (int k = 0; k < 8; ++k) *d++ = s[i + k];
-      i += 8;
-    }
-    if (i >= length) break;
-    if (s[i] < 0x80) {
-      *d++ = s[i++];
+bool isContinuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
+
+// Decodes the multi-byte sequences starting at s[i] (s[i] >= 0x80) until an ASCII byte or the
+// end, writing to d. Well-formed sequences take the direct paths; anything else goes through
+// ICU's macro, which substitutes U+FFFD per maximal ill-formed subpart.
+void decodeMultiByteRun(const uint8_t* s, std::size_t length, std::size_t& i, char16_t*& d) {
+  while (i < length && s[i] >= 0x80) {
+    const uint8_t lead = s[i];
+    const std::size_t left = length - i;
+    if (lead >= 0xC2 && lead <= 0xDF && left >= 2 && isContinuation(s[i + 1])) {
+      *d++ = static_cast<char16_t>(((lead & 0x1F) << 6) | (s[i + 1] & 0x3F));
+      i += 2;
       continue;
     }
+    if ((lead & 0xF0) == 0xE0 && left >= 3) {
+      const uint8_t b1 = s[i + 1];
+      // E0 needs A0..BF after it (no overlong forms), ED 80..9F (no surrogates).
+      const bool secondOk = lead == 0xE0   ? (b1 >= 0xA0 && b1 <= 0xBF)
+                            : lead == 0xED ? (b1 >= 0x80 && b1 <= 0x9F)
+                                           : isContinuation(b1);
+      if (secondOk && isContinuation(s[i + 2])) {
+        *d++ = static_cast<char16_t>(((lead & 0x0F) << 12) | ((b1 & 0x3F) << 6) |
+                                     (s[i + 2] & 0x3F));
+        i += 3;
+        continue;
+      }
+    } else if (lead >= 0xF0 && lead <= 0xF4 && left >= 4) {
+      const uint8_t b1 = s[i + 1];
+      // F0 needs 90..BF after it (no overlong forms), F4 80..8F (nothing past U+10FFFF).
+      const bool secondOk = lead == 0xF0   ? (b1 >= 0x90 && b1 <= 0xBF)
+                            : lead == 0xF4 ? (b1 >= 0x80 && b1 <= 0x8F)
+                                           : isContinuation(b1);
+      if (secondOk && isContinuation(s[i + 2]) && isContinuation(s[i + 3])) {
+        const uint32_t c = ((lead & 0x07u) << 18) | ((b1 & 0x3Fu) << 12) |
+                           ((s[i + 2] & 0x3Fu) << 6) | (s[i + 3] & 0x3Fu);
+        *d++ = static_cast<char16_t>(U16_LEAD(c));
+        *d++ = static_cast<char16_t>(U16_TRAIL(c));
+        i += 4;
+        continue;
+      }
+    }
+    // Ill-formed (or cut short by the end): U8_NEXT_OR_FFFD works on int32_t offsets, so it
+    // looks at most four bytes ahead.
     UChar32 c;
-    // U8_NEXT_OR_FFFD works on int32_t offsets: look at most four bytes ahead.
-    const int32_t window = static_cast<int32_t>(length - i < 4 ? length - i : 4);
+    const int32_t window = static_cast<int32_t>(left < 4 ? left : 4);
     int32_t j = 0;
     U8_NEXT_OR_FFFD(s + i, j, window, c);
     i += static_cast<std::size_t>(j);
@@ -42,13 +64,69 @@ void appendUtf8AsUtf16(std::string_view utf8, std::u16string& out) {
       *d++ = static_cast<char16_t>(U16_TRAIL(c));
     }
   }
-  out.resize(static_cast<std::size_t>(d - out.data()));
+}
+
+}  // namespace
+
+std::size_t writeUtf8AsUtf16(std::string_view utf8, char16_t* out) {
+  const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
+  const std::size_t length = utf8.size();
+  char16_t* d = out;
+  std::size_t i = 0;
+  const __m128i zero = _mm_setzero_si128();
+  while (i < length) {
+    // Sixteen bytes at a time: all sixteen are widened and stored (the room is there, since
+    // no byte yields more than one unit up to here), and the ASCII ones among the leading
+    // bytes are kept. A multi-byte character then starts where the first high bit is.
+    if (i + 16 <= length) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(chunk, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(chunk, zero));
+      const int high = _mm_movemask_epi8(chunk);
+      if (high == 0) {
+        i += 16;
+        d += 16;
+        continue;
+      }
+      const int ascii = __builtin_ctz(static_cast<unsigned>(high));
+      i += static_cast<std::size_t>(ascii);
+      d += ascii;
+    } else {
+      while (i < length && s[i] < 0x80) *d++ = s[i++];
+      if (i >= length) break;
+    }
+    decodeMultiByteRun(s, length, i, d);
+  }
+  return static_cast<std::size_t>(d - out);
+}
+
+void appendUtf8AsUtf16(std::string_view utf8, std::u16string& out) {
+  const std::size_t start = out.size();
+  // Never more UTF-16 units than UTF-8 bytes; the room is written before it is kept, so it is
+  // not filled with zeros first.
+  out.resize_and_overwrite(start + utf8.size(), [&](char16_t* data, std::size_t) {
+    return start + writeUtf8AsUtf16(utf8, data + start);
+  });
 }
 
 std::u16string utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
   appendUtf8AsUtf16(utf8, out);
   return out;
+}
+
+bool allAscii(std::string_view text) {
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  const std::size_t length = text.size();
+  std::size_t i = 0;
+  __m128i any = _mm_setzero_si128();
+  for (; i + 16 <= length; i += 16) {
+    any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+  }
+  if (_mm_movemask_epi8(any) != 0) return false;
+  uint8_t rest = 0;
+  for (; i < length; ++i) rest |= s[i];
+  return rest < 0x80;
 }
 
 std::string utf16ToUtf8(std::u16string_view utf16) {
