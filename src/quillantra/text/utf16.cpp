@@ -9,45 +9,58 @@
 namespace quillantra {
 namespace {
 
-bool isContinuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
+// The range the second byte of a three-byte sequence must lie in, by the lead's low nibble:
+// E0 needs A0..BF (no overlong forms), ED 80..9F (no surrogates), the others 80..BF.
+constexpr uint8_t kSecondLow3[16] = {0xA0, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+                                     0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+constexpr uint8_t kSecondHigh3[16] = {0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF,
+                                      0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0x9F, 0xBF, 0xBF};
 
 // Decodes the multi-byte sequences starting at s[i] (s[i] >= 0x80) until an ASCII byte or the
-// end, writing to d. Well-formed sequences take the direct paths; anything else goes through
-// ICU's macro, which substitutes U+FFFD per maximal ill-formed subpart.
-void decodeMultiByteRun(const uint8_t* s, std::size_t length, std::size_t& i, char16_t*& d) {
+// end, writing to d. Well-formed sequences with four bytes of room take the direct paths;
+// anything else (ill-formed, or the last few bytes) goes through ICU's macro, which
+// substitutes U+FFFD per maximal ill-formed subpart.
+void decodeMultiByteRun(const uint8_t* s, std::size_t length, std::size_t& position,
+                        char16_t*& out) {
+  // Locals, not the references: the compiler then keeps them in registers.
+  std::size_t i = position;
+  char16_t* d = out;
   while (i < length && s[i] >= 0x80) {
-    const uint8_t lead = s[i];
     const std::size_t left = length - i;
-    if (lead >= 0xC2 && lead <= 0xDF && left >= 2 && isContinuation(s[i + 1])) {
-      *d++ = static_cast<char16_t>(((lead & 0x1F) << 6) | (s[i + 1] & 0x3F));
-      i += 2;
-      continue;
-    }
-    if ((lead & 0xF0) == 0xE0 && left >= 3) {
-      const uint8_t b1 = s[i + 1];
-      // E0 needs A0..BF after it (no overlong forms), ED 80..9F (no surrogates).
-      const bool secondOk = lead == 0xE0   ? (b1 >= 0xA0 && b1 <= 0xBF)
-                            : lead == 0xED ? (b1 >= 0x80 && b1 <= 0x9F)
-                                           : isContinuation(b1);
-      if (secondOk && isContinuation(s[i + 2])) {
-        *d++ = static_cast<char16_t>(((lead & 0x0F) << 12) | ((b1 & 0x3F) << 6) |
-                                     (s[i + 2] & 0x3F));
-        i += 3;
-        continue;
-      }
-    } else if (lead >= 0xF0 && lead <= 0xF4 && left >= 4) {
-      const uint8_t b1 = s[i + 1];
-      // F0 needs 90..BF after it (no overlong forms), F4 80..8F (nothing past U+10FFFF).
-      const bool secondOk = lead == 0xF0   ? (b1 >= 0x90 && b1 <= 0xBF)
-                            : lead == 0xF4 ? (b1 >= 0x80 && b1 <= 0x8F)
-                                           : isContinuation(b1);
-      if (secondOk && isContinuation(s[i + 2]) && isContinuation(s[i + 3])) {
-        const uint32_t c = ((lead & 0x07u) << 18) | ((b1 & 0x3Fu) << 12) |
-                           ((s[i + 2] & 0x3Fu) << 6) | (s[i + 3] & 0x3Fu);
-        *d++ = static_cast<char16_t>(U16_LEAD(c));
-        *d++ = static_cast<char16_t>(U16_TRAIL(c));
-        i += 4;
-        continue;
+    if (left >= 4) {
+      // One load for the whole sequence; its bytes are taken apart in registers.
+      uint32_t w;
+      __builtin_memcpy(&w, s + i, 4);
+      const uint32_t lead = w & 0xFF;
+      const uint32_t b1 = (w >> 8) & 0xFF;
+      const uint32_t b2 = (w >> 16) & 0xFF;
+      const uint32_t b3 = w >> 24;
+      if (lead < 0xE0) {
+        if (lead >= 0xC2 && (b1 & 0xC0) == 0x80) {
+          *d++ = static_cast<char16_t>(((lead & 0x1F) << 6) | (b1 & 0x3F));
+          i += 2;
+          continue;
+        }
+      } else if (lead < 0xF0) {
+        if (b1 >= kSecondLow3[lead & 0x0F] && b1 <= kSecondHigh3[lead & 0x0F] &&
+            (b2 & 0xC0) == 0x80) {
+          *d++ = static_cast<char16_t>(((lead & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F));
+          i += 3;
+          continue;
+        }
+      } else if (lead <= 0xF4) {
+        // F0 needs 90..BF after it (no overlong forms), F4 80..8F (nothing past U+10FFFF).
+        const bool secondOk = lead == 0xF0   ? (b1 >= 0x90 && b1 <= 0xBF)
+                              : lead == 0xF4 ? (b1 >= 0x80 && b1 <= 0x8F)
+                                             : (b1 & 0xC0) == 0x80;
+        if (secondOk && (b2 & 0xC0) == 0x80 && (b3 & 0xC0) == 0x80) {
+          const uint32_t c = ((lead & 0x07) << 18) | ((b1 & 0x3F) << 12) | ((b2 & 0x3F) << 6) |
+                             (b3 & 0x3F);
+          *d++ = static_cast<char16_t>(U16_LEAD(c));
+          *d++ = static_cast<char16_t>(U16_TRAIL(c));
+          i += 4;
+          continue;
+        }
       }
     }
     // Ill-formed (or cut short by the end): U8_NEXT_OR_FFFD works on int32_t offsets, so it
@@ -64,6 +77,8 @@ void decodeMultiByteRun(const uint8_t* s, std::size_t length, std::size_t& i, ch
       *d++ = static_cast<char16_t>(U16_TRAIL(c));
     }
   }
+  position = i;
+  out = d;
 }
 
 }  // namespace
