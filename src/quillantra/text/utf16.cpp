@@ -9,63 +9,28 @@
 namespace quillantra {
 namespace {
 
-// The range the second byte of a three-byte sequence must lie in, by the lead's low nibble:
-// E0 needs A0..BF (no overlong forms), ED 80..9F (no surrogates), the others 80..BF.
+// The range the second byte of a sequence must lie in, by its lead byte: E0 needs A0..BF and F0
+// 90..BF (no overlong forms), ED 80..9F (no surrogates), F4 80..8F (nothing past U+10FFFF);
+// leads past F4 can have no second byte at all.
 constexpr uint8_t kSecondLow3[16] = {0xA0, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
                                      0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
 constexpr uint8_t kSecondHigh3[16] = {0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF,
                                       0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0x9F, 0xBF, 0xBF};
+constexpr uint8_t kSecondLow4[8] = {0x90, 0x80, 0x80, 0x80, 0x80, 0xFF, 0xFF, 0xFF};
+constexpr uint8_t kSecondHigh4[8] = {0xBF, 0xBF, 0xBF, 0xBF, 0x8F, 0x00, 0x00, 0x00};
 
-// Decodes the multi-byte sequences starting at s[i] (s[i] >= 0x80) until an ASCII byte or the
-// end, writing to d. Well-formed sequences with four bytes of room take the direct paths;
-// anything else (ill-formed, or the last few bytes) goes through ICU's macro, which
-// substitutes U+FFFD per maximal ill-formed subpart.
-void decodeMultiByteRun(const uint8_t* s, std::size_t length, std::size_t& position,
-                        char16_t*& out) {
-  // Locals, not the references: the compiler then keeps them in registers.
-  std::size_t i = position;
-  char16_t* d = out;
-  while (i < length && s[i] >= 0x80) {
-    const std::size_t left = length - i;
-    if (left >= 4) {
-      // One load for the whole sequence; its bytes are taken apart in registers.
-      uint32_t w;
-      __builtin_memcpy(&w, s + i, 4);
-      const uint32_t lead = w & 0xFF;
-      const uint32_t b1 = (w >> 8) & 0xFF;
-      const uint32_t b2 = (w >> 16) & 0xFF;
-      const uint32_t b3 = w >> 24;
-      if (lead < 0xE0) {
-        if (lead >= 0xC2 && (b1 & 0xC0) == 0x80) {
-          *d++ = static_cast<char16_t>(((lead & 0x1F) << 6) | (b1 & 0x3F));
-          i += 2;
-          continue;
-        }
-      } else if (lead < 0xF0) {
-        if (b1 >= kSecondLow3[lead & 0x0F] && b1 <= kSecondHigh3[lead & 0x0F] &&
-            (b2 & 0xC0) == 0x80) {
-          *d++ = static_cast<char16_t>(((lead & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F));
-          i += 3;
-          continue;
-        }
-      } else if (lead <= 0xF4) {
-        // F0 needs 90..BF after it (no overlong forms), F4 80..8F (nothing past U+10FFFF).
-        const bool secondOk = lead == 0xF0   ? (b1 >= 0x90 && b1 <= 0xBF)
-                              : lead == 0xF4 ? (b1 >= 0x80 && b1 <= 0x8F)
-                                             : (b1 & 0xC0) == 0x80;
-        if (secondOk && (b2 & 0xC0) == 0x80 && (b3 & 0xC0) == 0x80) {
-          const uint32_t c = ((lead & 0x07) << 18) | ((b1 & 0x3F) << 12) | ((b2 & 0x3F) << 6) |
-                             (b3 & 0x3F);
-          *d++ = static_cast<char16_t>(U16_LEAD(c));
-          *d++ = static_cast<char16_t>(U16_TRAIL(c));
-          i += 4;
-          continue;
-        }
-      }
+// Decodes s[i, end) and whatever sequence starts there and runs past `end`, with ICU's macro,
+// which substitutes U+FFFD per maximal ill-formed subpart. Gives where it stopped.
+std::size_t decodeCarefully(const uint8_t* s, std::size_t length, std::size_t i, std::size_t end,
+                            char16_t*& d) {
+  while (i < end) {
+    if (s[i] < 0x80) {
+      *d++ = s[i++];
+      continue;
     }
-    // Ill-formed (or cut short by the end): U8_NEXT_OR_FFFD works on int32_t offsets, so it
-    // looks at most four bytes ahead.
+    // U8_NEXT_OR_FFFD works on int32_t offsets: look at most four bytes ahead.
     UChar32 c;
+    const std::size_t left = length - i;
     const int32_t window = static_cast<int32_t>(left < 4 ? left : 4);
     int32_t j = 0;
     U8_NEXT_OR_FFFD(s + i, j, window, c);
@@ -77,8 +42,7 @@ void decodeMultiByteRun(const uint8_t* s, std::size_t length, std::size_t& posit
       *d++ = static_cast<char16_t>(U16_TRAIL(c));
     }
   }
-  position = i;
-  out = d;
+  return i;
 }
 
 }  // namespace
@@ -90,27 +54,71 @@ std::size_t writeUtf8AsUtf16(std::string_view utf8, char16_t* out) {
   std::size_t i = 0;
   const __m128i zero = _mm_setzero_si128();
   while (i < length) {
-    // Sixteen bytes at a time: all sixteen are widened and stored (the room is there, since
-    // no byte yields more than one unit up to here), and the ASCII ones among the leading
-    // bytes are kept. A multi-byte character then starts where the first high bit is.
+    // Sixteen ASCII bytes at a time, widened with two stores.
     if (i + 16 <= length) {
       const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(chunk, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(chunk, zero));
-      const int high = _mm_movemask_epi8(chunk);
-      if (high == 0) {
+      if (_mm_movemask_epi8(chunk) == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(chunk, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(chunk, zero));
         i += 16;
         d += 16;
         continue;
       }
-      const int ascii = __builtin_ctz(static_cast<unsigned>(high));
-      i += static_cast<std::size_t>(ascii);
-      d += ascii;
-    } else {
-      while (i < length && s[i] < 0x80) *d++ = s[i++];
-      if (i >= length) break;
     }
-    decodeMultiByteRun(s, length, i, d);
+    // A block with multi-byte characters: decoded as if well-formed, with the checks folded
+    // into one flag instead of a branch each; a block found ill-formed (or cut short by the
+    // end) is decoded again, carefully.
+    const std::size_t start = i;
+    char16_t* const startOut = d;
+    const std::size_t end = i + 16 < length ? i + 16 : length;
+    uint32_t bad = 0;
+    while (i < end) {
+      const uint32_t c = s[i];
+      if (c < 0x80) {
+        *d++ = static_cast<char16_t>(c);
+        i += 1;
+      } else if (c < 0xE0) {
+        if (i + 1 >= length) {
+          bad = 1;
+          break;
+        }
+        const uint32_t b1 = s[i + 1];
+        bad |= static_cast<uint32_t>(c < 0xC2) | ((b1 & 0xC0) ^ 0x80);
+        *d++ = static_cast<char16_t>(((c & 0x1F) << 6) | (b1 & 0x3F));
+        i += 2;
+      } else if (c < 0xF0) {
+        if (i + 2 >= length) {
+          bad = 1;
+          break;
+        }
+        const uint32_t b1 = s[i + 1];
+        const uint32_t b2 = s[i + 2];
+        bad |= static_cast<uint32_t>(b1 < kSecondLow3[c & 0xF]) |
+               static_cast<uint32_t>(b1 > kSecondHigh3[c & 0xF]) | ((b2 & 0xC0) ^ 0x80);
+        *d++ = static_cast<char16_t>(((c & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F));
+        i += 3;
+      } else {
+        if (i + 3 >= length) {
+          bad = 1;
+          break;
+        }
+        const uint32_t b1 = s[i + 1];
+        const uint32_t b2 = s[i + 2];
+        const uint32_t b3 = s[i + 3];
+        bad |= static_cast<uint32_t>(b1 < kSecondLow4[c & 7]) |
+               static_cast<uint32_t>(b1 > kSecondHigh4[c & 7]) | static_cast<uint32_t>(c > 0xF4) |
+               ((b2 & 0xC0) ^ 0x80) | ((b3 & 0xC0) ^ 0x80);
+        const uint32_t cp =
+            ((c & 0x07) << 18) | ((b1 & 0x3F) << 12) | ((b2 & 0x3F) << 6) | (b3 & 0x3F);
+        *d++ = static_cast<char16_t>(U16_LEAD(cp));
+        *d++ = static_cast<char16_t>(U16_TRAIL(cp));
+        i += 4;
+      }
+    }
+    if (bad != 0) {
+      d = startOut;
+      i = decodeCarefully(s, length, start, end, d);
+    }
   }
   return static_cast<std::size_t>(d - out);
 }
