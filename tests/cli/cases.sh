@@ -80,6 +80,15 @@ expect "a script that throws exits 1 with its message" 1 "" '^error: Error: Sele
 plugin runaway "$(manifest '{"insertText":true}')" 'while (true) {}'
 expect "a runaway script is stopped by the time limit" 1 "" '^error: .*time limit of 0\.2 seconds' -- \
   timeout 20 "$tool" run "$work/runaway" --timeout 0.2
+# Only a finite number of seconds, 0 or more, is a time limit; nan would otherwise mean none.
+for value in nan inf -inf -1 1e400 ten; do
+  expect "--timeout $value is wrong usage" 2 "" '^--timeout: must be a finite number of seconds' -- \
+    timeout 20 "$tool" run "$work/runaway" --timeout "$value"
+done
+expect "--timeout 0 sets no limit" 0 'The Art' "" -- \
+  "$tool" run "$examples/builtin/title-case" --selection "the art" --timeout 0
+expect "--notes-limit 0 is wrong usage" 2 "" '--notes-limit' -- \
+  "$tool" run "$examples/builtin/notes-index" --notes "$notes" --notes-limit 0
 plugin undeclared "$(manifest '{}')" 'output.insert.text = "x";'
 expect "writing an undeclared output fails the run" 1 "" '^error: TypeError' -- "$tool" run "$work/undeclared"
 

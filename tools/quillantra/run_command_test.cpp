@@ -118,6 +118,22 @@ TEST(RunCommand, FailuresExitWithOneAndAnErrorLine) {
   EXPECT_TRUE(outcome.err.starts_with("error: manifest.json")) << outcome.err;
 }
 
+// The notes bound stops a plugin that reads notes, with the bound in the error line, and does
+// not touch one that asks for none.
+TEST(RunCommand, NotesOverTheBoundFailOnlyThePluginsThatReadThem) {
+  RunOptions index = example("builtin/notes-index");
+  index.input.notesBound = 100;
+  EXPECT_EQ(run(index).err, "error: the notes in " + examples +
+                                "/notes hold more than 100 bytes in all (--notes-limit MIB "
+                                "raises the bound)\n");
+  EXPECT_EQ(run(index).exitCode, 1);
+
+  RunOptions titleCase = example("builtin/title-case");
+  titleCase.input.notesBound = 0;
+  titleCase.input.selection = "a title";
+  EXPECT_EQ(run(titleCase).exitCode, 0) << run(titleCase).err;
+}
+
 TEST(RunCommand, TimeoutStopsARunawayPlugin) {
   testsupport::TemporaryFolder plugin;
   plugin.write("manifest.json", R"({"name": "loop", "title": "Loop", "description": "",
