@@ -53,6 +53,14 @@ broken_manifest array-manifest '[]' '^error: manifest.json: '
 broken_manifest trailing-garbage '{} x' '^error: manifest.json: '
 broken_manifest deep-nesting "$(printf '%0.s[' $(seq 1 100000))" '^error: manifest.json: '
 
+plugin huge-ignored-number "$(manifest '{}' | sed 's/}$/,"x":1e400}/')"
+expect "a huge number in an ignored key does not stop the manifest" 0 '^T 1\.0\.0' "" -- \
+  "$tool" check "$work/huge-ignored-number"
+plugin control-title "$(manifest '{}' | sed 's/"title":"T"/"title":"T\\nforged: x\\u009b"/')"
+expect "manifest texts stay on their line in check" 0 '^T\\nforged: x\\u009B 1\.0\.0' "" -- \
+  "$tool" check "$work/control-title"
+if ! grep -q '^forged' "$work/out"; then pass; else fail "a title forged a line of check"; fi
+
 plugin nul-in-manifest "$(manifest '{}')"
 printf '\0' >>"$work/nul-in-manifest/manifest.json"
 expect "a NUL byte after the manifest" 1 "" '^error: manifest.json: ' -- "$tool" check "$work/nul-in-manifest"

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "commands.h"
+#include "error_line.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Checks, fingerprints, runs and catalogues Quillantra plugins", "quillantra"};
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
     // --help and --version are successes; every other parse failure is wrong usage.
     return code == 0 ? 0 : 2;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "error: %s\n", e.what());
+    quillantra::tool::printError(e.what());
     return 1;
   }
   return exitCode;

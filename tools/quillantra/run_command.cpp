@@ -7,7 +7,9 @@
 #include <memory>
 
 #include "commands.h"
+#include "error_line.h"
 #include "host/timestamp_note_id_extractor.h"
+#include "quillantra/decoding/decoding_error.h"
 #include "quillantra/plugin/plugin.h"
 #include "quillantra/script/environment.h"
 
@@ -44,7 +46,8 @@ std::string effectsAsText(const Effects& effects) {
   for (const FileEffect& effect : effects.fileEffects) {
     const std::string then = ", then " + std::string(rawValue(effect.completion));
     if (const auto* change = std::get_if<FileMutation::Change>(&effect.mutation.value())) {
-      block("change file \"" + change->filename.string() + "\"" + then, change->content);
+      block("change file \"" + singleLine(change->filename.string()) + "\"" + then,
+            change->content);
     } else {
       block("create new file" + then, effect.mutation.content());
     }
@@ -71,12 +74,12 @@ std::string notesErrorLine(const NotesFolderError& error) {
 int runPlugin(const RunOptions& options, std::ostream& out, std::ostream& err) {
   const auto plugin = Plugin::load(Folder::atPath(options.folder));
   if (!plugin) {
-    err << "error: " << plugin.error().describe() << "\n";
+    err << errorLine(plugin.error().describe());
     return 1;
   }
   auto loaded = NotesFolderInputProvider::load(options.input);
   if (!loaded) {
-    err << "error: " << notesErrorLine(loaded.error()) << "\n";
+    err << errorLine(notesErrorLine(loaded.error()));
     return 1;
   }
   const auto provider = std::make_shared<NotesFolderInputProvider>(std::move(*loaded));
@@ -87,14 +90,13 @@ int runPlugin(const RunOptions& options, std::ostream& out, std::ostream& err) {
   auto context = environment->context(plugin->manifest());
   if (!context) {
     // Notes are read while the context is made; their failure says more than the context's.
-    err << "error: "
-        << (provider->failure() ? notesErrorLine(*provider->failure()) : context.error().describe())
-        << "\n";
+    err << errorLine(provider->failure() ? notesErrorLine(*provider->failure())
+                                         : context.error().describe());
     return 1;
   }
   const auto effects = (*context)->execute(plugin->javaScript());
   if (!effects) {
-    err << "error: " << effects.error().message << "\n";
+    err << errorLine(effects.error().message);
     return 1;
   }
   out << (options.json ? effectsAsJson(*effects).dump(
