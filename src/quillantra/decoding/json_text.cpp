@@ -3,8 +3,10 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -217,10 +219,13 @@ std::string wholeCharacters(std::string text, std::string_view bytes, std::size_
     if (length > 1 && bad && text[*bad] == bytes[offset] &&
         (*bad + 1 == text.size() || static_cast<unsigned char>(text[*bad + 1]) < 0x80 ||
          static_cast<unsigned char>(text[*bad + 1]) > 0xBF)) {
-      text.insert(*bad + 1, bytes.substr(offset + 1, length - 1));
+      text = text.substr(0, *bad + 1) + std::string(bytes.substr(offset + 1, length - 1)) +
+             text.substr(*bad + 1);
     }
   }
-  while (const auto bad = firstInvalidUtf8(text)) text.replace(*bad, 1, "\xEF\xBF\xBD");
+  while (const auto bad = firstInvalidUtf8(text)) {
+    text = text.substr(0, *bad) + "\xEF\xBF\xBD" + text.substr(*bad + 1);
+  }
   return text;
 }
 
@@ -331,8 +336,10 @@ std::expected<Json, DecodingError> parseJson(std::string_view bytes) {
     // sees it for what it is.
     overflows = overflowingNumbers(bytes);
     std::string text(bytes);
-    for (const Overflow& o : overflows)
-      text.replace(o.offset, o.length, "0" + std::string(o.length - 1, ' '));
+    for (const Overflow& o : overflows) {
+      text[o.offset] = '0';
+      std::fill_n(text.begin() + static_cast<std::ptrdiff_t>(o.offset + 1), o.length - 1, ' ');
+    }
     attempt = overflows.empty() ? Attempt{NumberOverflow{}} : parseAttempt(bytes, text, overflows);
     if (std::holds_alternative<NumberOverflow>(attempt)) {
       const std::size_t offset = overflows.empty() ? 0 : overflows.front().offset;
@@ -343,10 +350,13 @@ std::expected<Json, DecodingError> parseJson(std::string_view bytes) {
   if (auto* error = std::get_if<DecodingError>(&attempt)) {
     // A message that quotes the text around a replaced number quotes the number itself.
     for (const Overflow& o : overflows) {
-      const std::string placeholder = "0" + std::string(o.length - 1, ' ');
+      std::string placeholder(o.length, ' ');
+      placeholder.front() = '0';
       const std::size_t at = error->debugDescription.find(placeholder);
       if (at != std::string::npos) {
-        error->debugDescription.replace(at, placeholder.size(), bytes.substr(o.offset, o.length));
+        // Of the same length: copied over in place.
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(o.offset), o.length,
+                    error->debugDescription.begin() + static_cast<std::ptrdiff_t>(at));
       }
     }
     return std::unexpected(std::move(*error));
