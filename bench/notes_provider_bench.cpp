@@ -123,9 +123,11 @@ BENCHMARK(BM_WholeRun)->Unit(benchmark::kMillisecond);
 #ifdef QUILLANTRA_TOOL
 // The peak resident size of one `quillantra run` of `plugin`, in KiB.
 long peakOfRun(const std::string& plugin) {
+  std::fflush(stdout);
   const pid_t child = ::fork();
   if (child == 0) {
-    if (!::freopen("/dev/null", "w", stdout)) ::_exit(127);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null < 0 || ::dup2(null, STDOUT_FILENO) < 0) ::_exit(127);
     ::execl(QUILLANTRA_TOOL, QUILLANTRA_TOOL, "run", plugin.c_str(), "--notes",
             fixture().notes.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
@@ -151,6 +153,11 @@ long medianPeak(const std::string& plugin) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef QUILLANTRA_TOOL
+  // Before the benchmarks fill this process: a child's peak counts what it had before exec.
+  const long peak = medianPeak(fixture().plugin);
+  const long idle = medianPeak(fixture().idle);
+#endif
   const auto medians = quillantra::bench::runInterleavedMedians(argc, argv);
   const double provider = medians.at("BM_ProviderReadsAllNotes");
   const double plain = medians.at("BM_PlainRead");
@@ -162,8 +169,6 @@ int main(int argc, char** argv) {
               100 * provider / run);
 #ifdef QUILLANTRA_TOOL
   const double bytes = static_cast<double>(kNotes) * kNoteSize;
-  const long peak = medianPeak(fixture().plugin);
-  const long idle = medianPeak(fixture().idle);
   std::printf("%-54s %.2fx the notes' bytes, %ld MiB (target <= 2.50x)\n",
               "peak resident size of quillantra run", peak * 1024.0 / bytes, peak / 1024);
   std::printf("%-54s %ld MiB (for information)\n", "the same run of a plugin reading no notes",

@@ -8,8 +8,12 @@
 #include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -124,33 +128,91 @@ void NotesFolderInputProvider::fail(NotesFolderError::Kind kind) {
   throw std::runtime_error(failure_->describe());
 }
 
-Note NotesFolderInputProvider::read(const std::string& filename) {
-  std::string path = base_ + filename;
-  FileAttributes regular;
-  regular.type = FileAttributes::Type::regular;  // as listed; the reader checks it again
-  const std::uint64_t left = used_ < bound_ ? bound_ - used_ : 0;
-  auto content = readWholeFile(path, regular, static_cast<std::size_t>(left));
-  if (!content) {
-    if (content.error().errorNumber == EFBIG) fail(NotesFolderError::TooLarge{bound_});
-    fail(NotesFolderError::Unreadable{std::move(content).error()});
+std::expected<Note, NotesFolderError::Kind> NotesFolderInputProvider::read(
+    const std::string& filename, std::atomic<std::uint64_t>& used) const {
+  try {
+    std::string path = base_ + filename;
+    FileAttributes regular;
+    regular.type = FileAttributes::Type::regular;  // as listed; the reader checks it again
+    const std::uint64_t before = used.load();
+    const std::uint64_t left = before < bound_ ? bound_ - before : 0;
+    auto content = readWholeFile(path, regular, static_cast<std::size_t>(left));
+    if (!content) {
+      if (content.error().errorNumber == EFBIG)
+        return std::unexpected(NotesFolderError::TooLarge{bound_});
+      return std::unexpected(NotesFolderError::Unreadable{std::move(content).error()});
+    }
+    // Readers at the same time may each have seen room for their note: the sum decides.
+    if (used.fetch_add(content->size()) + content->size() > bound_) {
+      return std::unexpected(NotesFolderError::TooLarge{bound_});
+    }
+    return Note{std::move(path), filename, std::move(*content)};
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(NotesFolderError::Unreadable{
+        FileError{FileError::Operation::readFile, base_ + filename, ENOMEM, {}}});
   }
-  used_ += content->size();
-  return Note{std::move(path), filename, std::move(*content)};
 }
 
 std::vector<Note> NotesFolderInputProvider::notes(Manifest::Input::Selection selection) {
   const std::vector<std::string>& names =
       selection == Manifest::Input::Selection::all ? filenames_ : selected_;
-  std::vector<Note> notes;
-  notes.reserve(names.size());
-  for (const std::string& name : names) notes.push_back(read(name));
+  std::vector<Note> notes(names.size());
+  std::atomic<std::uint64_t> used = used_;
+
+  // Notes are taken in blocks from a shared counter. Of several failures the one of the
+  // earliest note is reported, so the same folder always gives the same error: once a note
+  // fails, later blocks are skipped but earlier ones still read.
+  constexpr std::size_t kBlock = 64;
+  std::atomic<std::size_t> nextBlock = 0;
+  std::atomic<std::size_t> firstFailure = names.size();
+  std::mutex failureMutex;
+  std::optional<NotesFolderError::Kind> failure;
+  const auto work = [&] {
+    for (;;) {
+      const std::size_t begin = nextBlock.fetch_add(kBlock);
+      if (begin >= names.size()) return;
+      const std::size_t end = std::min(begin + kBlock, names.size());
+      for (std::size_t i = begin; i < end; ++i) {
+        if (i > firstFailure.load()) return;
+        auto note = read(names[i], used);
+        if (note) {
+          notes[i] = std::move(*note);
+          continue;
+        }
+        const std::lock_guard lock(failureMutex);
+        if (i < firstFailure.load()) {
+          firstFailure.store(i);
+          failure = std::move(note).error();
+        }
+        return;
+      }
+    }
+  };
+  // A thread per 256 notes, up to eight: enough to keep the file system busy.
+  const std::size_t threads = std::min<std::size_t>(
+      {names.size() / 256, 8, std::max(1u, std::thread::hardware_concurrency())});
+  {
+    std::vector<std::jthread> helpers;
+    try {
+      for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      // No more threads to be had: the ones there are do the work.
+    }
+    work();
+  }
+  if (failure) fail(std::move(*failure));
+  used_ = used.load();
   return notes;
 }
 
 std::optional<std::string> NotesFolderInputProvider::text(Manifest::Input::Selection selection) {
   if (selection == Manifest::Input::Selection::selected) return selection_;
   if (!currentNote_) return std::nullopt;
-  return std::move(read(*currentNote_).content);
+  std::atomic<std::uint64_t> used = used_;
+  auto note = read(*currentNote_, used);
+  if (!note) fail(std::move(note).error());
+  used_ = used.load();
+  return std::move(note->content);
 }
 
 }  // namespace quillantra

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -51,8 +52,10 @@ struct NotesFolderError {
 // the text "all", and a selected text.
 //
 // The folder is listed once, when the provider is made; a note's content is read only when a
-// context asks for it, with the library's safe reader, and handed over without a copy. One
-// provider serves one run: its bound counts every byte of note content it reads over its life.
+// context asks for it, with the library's safe reader (many notes by a few threads at once, as
+// the system calls of opening and reading small files are most of the cost), and handed over
+// without a copy. One provider serves one run: its bound counts every byte of note content it
+// reads over its life.
 class NotesFolderInputProvider final : public InputProvider {
  public:
   static constexpr std::uint64_t kDefaultNotesBound = std::uint64_t{256} << 20;
@@ -81,7 +84,9 @@ class NotesFolderInputProvider final : public InputProvider {
  private:
   NotesFolderInputProvider() = default;
   [[noreturn]] void fail(NotesFolderError::Kind kind);
-  Note read(const std::string& filename);
+  // One note, counted against the bound in `used`; safe to call from several threads at once.
+  [[nodiscard]] std::expected<Note, NotesFolderError::Kind> read(
+      const std::string& filename, std::atomic<std::uint64_t>& used) const;
 
   std::string folderName_;
   std::string base_;                    // the folder's absolute path with a final "/"

@@ -142,5 +142,41 @@ TEST(NotesFolderInputProvider, RefusesNotesBeyondItsBoundInAll) {
       "the notes in notes hold more than 256 MiB (268435456 bytes) in all");
 }
 
+// Many notes are read by several threads: still in file name order, the bound still counts
+// them all, and of several unreadable notes the first in order is the one reported.
+TEST(NotesFolderInputProvider, ManyNotesKeepTheirOrderBoundAndFirstFailure) {
+  TemporaryFolder folder;
+  constexpr int kCount = 3000;
+  const auto name = [](int i) { return "n" + std::to_string(10000 + i) + ".md"; };
+  for (int i = 0; i < kCount; ++i) folder.write(name(i), std::to_string(i) + std::string(5, 'x'));
+  auto provider = NotesFolderInputProvider::load({folder.path(), {}, {}, {}});
+  ASSERT_TRUE(provider);
+  const auto notes = provider->notes(Selection::all);
+  ASSERT_EQ(notes.size(), std::size_t{kCount});
+  std::uint64_t bytes = 0;
+  for (int i = 0; i < kCount; ++i) {
+    ASSERT_EQ(notes[i], (Note{folder.pathOf(name(i)), name(i), std::to_string(i) + "xxxxx"}));
+    bytes += notes[i].content.size();
+  }
+
+  NotesFolderInputProvider::Options tight{folder.path(), {}, {}, {}};
+  tight.notesBound = bytes - 1;
+  auto bounded = NotesFolderInputProvider::load(tight);
+  EXPECT_THROW((void)bounded->notes(Selection::all), std::exception);
+  ASSERT_TRUE(bounded->failure());
+  EXPECT_TRUE(std::holds_alternative<NotesFolderError::TooLarge>(bounded->failure()->kind));
+
+  for (int i : {2900, 1700, 701}) {
+    ASSERT_EQ(::unlink(folder.pathOf(name(i)).c_str()), 0);
+    folder.makeFifo(name(i));
+  }
+  for (int round = 0; round < 5; ++round) {
+    EXPECT_THROW((void)provider->notes(Selection::all), std::exception);
+    ASSERT_TRUE(provider->failure());
+    EXPECT_EQ(provider->failure()->describe(),
+              folder.pathOf(name(701)) + ": cannot read file: not a regular file (FIFO)");
+  }
+}
+
 }  // namespace
 }  // namespace quillantra
