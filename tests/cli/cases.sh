@@ -93,6 +93,9 @@ for value in nan inf -inf -1 1e400 ten; do
   expect "--timeout $value is wrong usage" 2 "" '^--timeout: must be a finite number of seconds' -- \
     timeout 20 "$tool" run "$work/runaway" --timeout "$value"
 done
+expect "a usage error quotes what was typed on one line" 2 "" '^The following argument was not expected: a\\nforged$' -- \
+  "$tool" run "$examples/builtin/title-case" "a
+forged"
 expect "--timeout 0 sets no limit" 0 'The Art' "" -- \
   "$tool" run "$examples/builtin/title-case" --selection "the art" --timeout 0
 expect "--notes-limit 0 is wrong usage" 2 "" '--notes-limit' -- \

@@ -5,10 +5,15 @@
 
 #include "commands.h"
 #include "error_line.h"
+#include "quillantra/decoding/decoding_error.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Checks, fingerprints, runs and catalogues Quillantra plugins", "quillantra"};
   app.require_subcommand(1);
+  // A usage error may quote what was typed; it stays on its line like every other error.
+  app.failure_message([](const CLI::App*, const CLI::Error& e) {
+    return quillantra::singleLine(e.what()) + "\nRun with --help for more information.\n";
+  });
   int exitCode = 0;
   quillantra::tool::addChecksumCommand(app, exitCode);
   quillantra::tool::addCheckCommand(app, exitCode);
