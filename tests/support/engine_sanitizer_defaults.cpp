@@ -1,6 +1,6 @@
 // Sanitizer settings for every test program that runs the engine, read by the sanitizer
-// runtimes at start-up (unused in a build without sanitizers). They cover the engine library only, which is not
-// instrumented; everything of ours stays fully checked.
+// runtimes at start-up (unused in a build without sanitizers). They cover the engine library only,
+// which is not instrumented; everything of ours stays fully checked.
 
 #include <cstddef>
 #include <cstdlib>
@@ -52,12 +52,12 @@ const char* __tsan_default_suppressions() {
 
 #if defined(__SANITIZE_THREAD__)
 // ThreadSanitizer holds back asynchronous signals until the thread next calls instrumented
-// code, which compiled script code never does. The engine uses such signals to stop a
-// script at its time limit and, from its concurrent collector thread, to suspend the
-// threads it scans: the first would never stop a runaway script, the second deadlocks. Make
-// the engine poll for its traps and collect on the thread that runs scripts instead.
-__attribute__((constructor)) static void avoidEngineSignals() {
-  setenv("JSC_usePollingTraps", "true", /*overwrite=*/0);
+// code, which compiled script code never does. The engine's concurrent collector suspends the
+// threads it scans with such a signal and would deadlock: collect on the thread that runs
+// scripts instead. (The library itself makes the engine poll for the traps that stop a script
+// at its time limit.) Set before any other start-up code can start the engine, which reads
+// its settings once.
+__attribute__((constructor(101))) static void avoidEngineSignals() {
   setenv("JSC_useConcurrentGC", "false", /*overwrite=*/0);
 }
 #endif

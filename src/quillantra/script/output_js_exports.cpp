@@ -59,7 +59,14 @@ bool setContent(JSContextRef context, JSObjectRef object, JSStringRef, JSValueRe
                 JSValueRef* exception) {
   return guardedCallback<bool>(context, exception, true, [&] {
     auto collector = nativeObject<NoteContentCollector>(context, object, noteContentClass());
-    if (!collector) return true;  // not ours: ignore the write
+    if (!collector) {
+      // Reached through a proxy or Reflect.set with another receiver: the write would be
+      // lost, so the script learns of it.
+      throwScriptTypeError(context, exception,
+                           "Cannot set \"content\": the receiver is not output.newFile or "
+                           "output.changeFile");
+      return true;
+    }
     // The engine's to-string conversion; when it throws (a Symbol), the exception is the
     // script's and nothing is stored.
     std::optional<std::string> content = scriptStringOf(context, value, exception);
@@ -98,7 +105,11 @@ bool setText(JSContextRef context, JSObjectRef object, JSStringRef, JSValueRef v
              JSValueRef* exception) {
   return guardedCallback<bool>(context, exception, true, [&] {
     auto collector = nativeObject<InsertTextCollector>(context, object, insertTextClass());
-    if (!collector) return true;  // not ours: ignore the write
+    if (!collector) {
+      throwScriptTypeError(context, exception,
+                           "Cannot set \"text\": the receiver is not output.insert");
+      return true;
+    }
     std::optional<std::string> text = scriptStringOf(context, value, exception);
     if (text) collector->setText(std::move(*text));
     return true;
