@@ -6,6 +6,26 @@
 #include <cstdlib>
 #include <string>
 
+namespace {
+
+// "<prefix><this folder>/<file>" in `options`. Called while a sanitizer runtime starts,
+// before its shadow memory exists: put together by plain uninstrumented loops.
+__attribute__((no_sanitize("address", "undefined", "thread"))) void optionsWithFile(
+    char* options, std::size_t size, const char* prefix, const char* file) {
+  const char* const source = __FILE__;
+  std::size_t folder = 0;
+  for (std::size_t i = 0; source[i] != '\0'; ++i) {
+    if (source[i] == '/') folder = i;
+  }
+  std::size_t n = 0;
+  for (std::size_t i = 0; prefix[i] != '\0' && n + 1 < size; ++i) options[n++] = prefix[i];
+  for (std::size_t i = 0; i <= folder && n + 1 < size; ++i) options[n++] = source[i];
+  for (std::size_t i = 0; file[i] != '\0' && n + 1 < size; ++i) options[n++] = file[i];
+  options[n] = '\0';
+}
+
+}  // namespace
+
 extern "C" {
 
 // The engine allocates a small per-thread record for each thread that entered it and never
@@ -15,37 +35,19 @@ const char* __lsan_default_suppressions() { return "leak:libjavascriptcoregtk-4.
 // The engine, built without RTTI, releases its own shared_ptr control blocks through the
 // instrumented libstdc++ code that the test program exports; UBSan cannot read their vptr.
 __attribute__((no_sanitize("address", "undefined"))) const char* __ubsan_default_options() {
-  // Called while the sanitizer runtime starts, before its shadow memory exists: the path is
-  // put together in a static buffer, by plain uninstrumented loops.
   static char options[4096];
-  const char* const file = __FILE__;
-  const char* const prefix = "print_stacktrace=1:suppressions=";
-  const char* const suppressions = "/ubsan_suppressions.txt";
-  std::size_t folder = 0;
-  for (std::size_t i = 0; file[i] != '\0'; ++i) {
-    if (file[i] == '/') folder = i;
-  }
-  std::size_t n = 0;
-  for (std::size_t i = 0; prefix[i] != '\0' && n + 1 < sizeof options; ++i)
-    options[n++] = prefix[i];
-  for (std::size_t i = 0; i < folder && n + 1 < sizeof options; ++i) options[n++] = file[i];
-  for (std::size_t i = 0; suppressions[i] != '\0' && n + 1 < sizeof options; ++i) {
-    options[n++] = suppressions[i];
-  }
-  options[n] = '\0';
+  optionsWithFile(options, sizeof options,
+                  "print_stacktrace=1:suppressions=", "ubsan_suppressions.txt");
   return options;
 }
 
-// The engine is not instrumented: its own lock-free synchronisation (parking lot, heap
-// helper threads, its GLib run loop) is invisible to ThreadSanitizer, so the allocations,
-// locks and file descriptors it and GLib make
-// are left out of the analysis; and its collector stops the threads it scans with a signal
-// whose handler changes errno. Races in our code, including our engine callbacks, are still
+// The engine's own synchronisation is invisible to ThreadSanitizer (tsan_suppressions.txt
+// says what is left out); races in our code, including our engine callbacks, are still
 // reported.
-const char* __tsan_default_suppressions() {
-  return "called_from_lib:libjavascriptcoregtk-4.1.so\n"
-         "called_from_lib:libglib-2.0.so\n"
-         "signal:libjavascriptcoregtk-4.1.so\n";
+__attribute__((no_sanitize("thread"))) const char* __tsan_default_options() {
+  static char options[4096];
+  optionsWithFile(options, sizeof options, "suppressions=", "tsan_suppressions.txt");
+  return options;
 }
 
 }  // extern "C"

@@ -79,6 +79,8 @@ Context::Context(EnvironmentInput input, EnvironmentOutput output, std::shared_p
   }
   JSObjectRef utilsObject = Utils::jsObject(jsContext_.get(), utils_);
   if (utilsObject) utilsObject_ = JSProtectedValue(jsContext_.get(), utilsObject);
+  // Now, while no script has run in the context.
+  outputAccessors_ = OutputAccessors::make(jsContext_.get());
 }
 
 Context::~Context() = default;
@@ -128,7 +130,12 @@ std::expected<Effects, JavaScriptError> Context::run(const JavaScript& javaScrip
 
   // 1. Fresh collectors; 2. the input's script objects; 3. the globals, in this order.
   const std::shared_ptr<OutputCollector> collector = OutputCollector::make(output_.configuration);
-  const OutputScriptObject outputObject(context, collector);
+  const OutputScriptObject outputObject(context, collector, outputAccessors_);
+  if (!outputObject.object()) {
+    if (state.timedOut) return std::unexpected(timeLimitError(*timeLimitSeconds_));
+    return std::unexpected(
+        JavaScriptError{"the plugin's output object could not be built in the script engine"});
+  }
   const std::optional<JSObjectRef> inputObject = input_.jsValue(context);
   if (!inputObject) {
     // Running without the input, or with part of it missing, would look like a host that
@@ -140,8 +147,7 @@ std::expected<Effects, JavaScriptError> Context::run(const JavaScript& javaScrip
   }
   const PropertyNames& names = propertyNames();
   JSValueRef inputValue = *inputObject;
-  JSValueRef outputValue =
-      outputObject.object() ? outputObject.object() : JSValueMakeUndefined(context);
+  JSValueRef outputValue = outputObject.object();
   JSValueRef utilsValue = utilsObject_ ? utilsObject_.get() : JSValueMakeUndefined(context);
   const std::pair<const JSString*, JSValueRef> globals[] = {
       {&names.input, inputValue}, {&names.output, outputValue}, {&names.utils, utilsValue}};
