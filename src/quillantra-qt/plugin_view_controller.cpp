@@ -1,0 +1,165 @@
+#include "quillantra-qt/plugin_view_controller.h"
+
+#include <QEvent>
+#include <QPushButton>
+
+#include "quillantra/presentation/localized_strings.h"
+#include "ui_plugin_view_controller.h"
+
+namespace quillantra {
+
+namespace {
+
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+void apply(QPushButton* button, const ButtonState& state) {
+  button->setEnabled(state.enabled);
+  button->setHidden(state.hidden);
+}
+
+}  // namespace
+
+PluginViewController::PluginViewController(QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::PluginViewController>()) {
+  ui_->setupUi(this);
+  ui_->shortcutRecordView->setClearButtonEnabled(true);
+
+  QFont titleFont = ui_->titleLabel->font();
+  titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
+  titleFont.setBold(true);
+  ui_->titleLabel->setFont(titleFont);
+  for (QLabel* label : {ui_->titleLabel, ui_->authorsLabel, ui_->descriptionLabel}) {
+    // Long texts wrap inside the pane instead of widening it.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  }
+
+  connect(ui_->installButton, &QPushButton::clicked, this, [this] { installPlugin(); });
+  connect(ui_->uninstallButton, &QPushButton::clicked, this, [this] { uninstallPlugin(); });
+  connect(ui_->enableButton, &QPushButton::clicked, this, [this] { enablePlugin(); });
+  connect(ui_->disableButton, &QPushButton::clicked, this, [this] { disablePlugin(); });
+  connect(ui_->shortcutRecordView, &QKeySequenceEdit::keySequenceChanged, this,
+          [this](const QKeySequence& shortcut) {
+            if (!settingShortcut_ && pluginIdentifier_) {
+              emit shortcutChanged(*pluginIdentifier_, shortcut);
+            }
+          });
+
+  applyStaticTexts();
+  apply(PluginDetail::loaded());
+}
+
+PluginViewController::~PluginViewController() = default;
+
+void PluginViewController::show(const PluginViewModel& plugin) {
+  shown_ = plugin;
+  apply(PluginDetail::of(plugin));
+}
+
+void PluginViewController::apply(const PluginDetail& detail) {
+  detail_ = detail;
+  pluginIdentifier_ = detail.pluginIdentifier;
+  ui_->titleLabel->setText(qt(detail.title));
+  ui_->descriptionLabel->setText(qt(detail.description));
+  ui_->authorsLabel->setText(qt(detail.authors));
+  ui_->versionLabel->setText(qt(detail.version));
+  ui_->releaseDateLabel->setText(qt(detail.releaseDate));
+  updateSubviewEnablement(detail.informationEnabled);
+
+  ui_->warningView->setWarning(detail.warning);
+  ui_->warningView->setHidden(!detail.warningShown);
+  quillantra::apply(ui_->enableButton, detail.enableButton);
+  ui_->enableButton->setText(qt(detail.enableButtonTitle));
+  quillantra::apply(ui_->disableButton, detail.disableButton);
+  quillantra::apply(ui_->uninstallButton, detail.uninstallButton);
+
+  ui_->inputsTokenField->setText(qt(detail.inputs));
+  ui_->outputsTokenField->setText(qt(detail.outputs));
+  ui_->inputsTokenField->setEnabled(detail.tokenFieldsEnabled);
+  ui_->outputsTokenField->setEnabled(detail.tokenFieldsEnabled);
+  quillantra::apply(ui_->installButton, detail.installButton);
+
+  settingShortcut_ = true;
+  ui_->shortcutRecordView->setKeySequence(pluginIdentifier_ && shortcutProvider_
+                                              ? shortcutProvider_(*pluginIdentifier_)
+                                              : QKeySequence());
+  settingShortcut_ = false;
+
+  // Accessible names that say which plugin the buttons act on.
+  ui_->titleLabel->setAccessibleName(qt(detail.title));
+  ui_->authorsLabel->setAccessibleName(qt(detail.authors));
+  ui_->descriptionLabel->setAccessibleName(qt(detail.description));
+  ui_->versionLabel->setAccessibleName(qt(detail.version));
+  ui_->releaseDateLabel->setAccessibleName(qt(detail.releaseDate));
+  for (QPushButton* button :
+       {ui_->enableButton, ui_->disableButton, ui_->uninstallButton, ui_->installButton}) {
+    button->setAccessibleName(detail.title.empty()
+                                  ? button->text()
+                                  : QStringLiteral("%1 %2").arg(button->text(), qt(detail.title)));
+  }
+}
+
+void PluginViewController::applyStaticTexts() {
+  const auto text = [](const char* key, const char* comment) {
+    return qt(localizedString(key, comment));
+  };
+  ui_->installButton->setText(text("Install", "Quillantra.plugin.installButton title"));
+  ui_->uninstallButton->setText(text("Uninstall", "Quillantra.plugin.uninstallButton title"));
+  ui_->disableButton->setText(text("Disable", "Quillantra.plugin.disableButton title"));
+  ui_->inputsCaption->setText(
+      text("Reads", "Quillantra.plugin.inputs caption before the data that a plugin reads"));
+  ui_->outputsCaption->setText(text(
+      "May Change", "Quillantra.plugin.outputs caption before the changes a plugin may ask for"));
+  ui_->shortcutCaption->setText(
+      text("Shortcut", "Quillantra.plugin.shortcut caption before the shortcut recorder"));
+  ui_->inputsTokenField->setAccessibleName(ui_->inputsCaption->text());
+  ui_->outputsTokenField->setAccessibleName(ui_->outputsCaption->text());
+  ui_->shortcutRecordView->setAccessibleName(ui_->shortcutCaption->text());
+  ui_->warningView->setAccessibleName(
+      qt(localizedString("Plugin Integrity Warning: ", "Plugin integrity warning title")));
+}
+
+void PluginViewController::changeEvent(QEvent* event) {
+  // A translator installed or removed while the view exists: every text is looked up again.
+  if (event->type() == QEvent::LanguageChange) {
+    applyStaticTexts();
+    apply(shown_ ? PluginDetail::of(*shown_) : PluginDetail::loaded());
+  }
+  QWidget::changeEvent(event);
+}
+
+void PluginViewController::updateSubviewEnablement(bool enabled) {
+  for (QWidget* label : {ui_->titleLabel, ui_->authorsLabel, ui_->descriptionLabel,
+                         ui_->versionLabel, ui_->releaseDateLabel}) {
+    label->setEnabled(enabled);
+  }
+  ui_->inputsTokenField->setEnabled(true);
+  ui_->outputsTokenField->setEnabled(true);
+  ui_->shortcutRecordView->setEnabled(enabled);
+}
+
+void PluginViewController::installPlugin() {
+  // A copy: the handler may replace itself while it runs.
+  if (auto handler = eventHandler_; handler && pluginIdentifier_) {
+    handler->installPlugin(*pluginIdentifier_);
+  }
+}
+void PluginViewController::uninstallPlugin() {
+  // A copy: the handler may replace itself while it runs.
+  if (auto handler = eventHandler_; handler && pluginIdentifier_) {
+    handler->uninstallPlugin(*pluginIdentifier_);
+  }
+}
+void PluginViewController::enablePlugin() {
+  // A copy: the handler may replace itself while it runs.
+  if (auto handler = eventHandler_; handler && pluginIdentifier_) {
+    handler->enablePlugin(*pluginIdentifier_);
+  }
+}
+void PluginViewController::disablePlugin() {
+  // A copy: the handler may replace itself while it runs.
+  if (auto handler = eventHandler_; handler && pluginIdentifier_) {
+    handler->disablePlugin(*pluginIdentifier_);
+  }
+}
+
+}  // namespace quillantra
