@@ -12,6 +12,13 @@ namespace {
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 
+QStringList qtList(const std::vector<std::string>& texts) {
+  QStringList list;
+  list.reserve(static_cast<qsizetype>(texts.size()));
+  for (const auto& text : texts) list.push_back(qt(text));
+  return list;
+}
+
 void apply(QPushButton* button, const ButtonState& state) {
   button->setEnabled(state.enabled);
   button->setHidden(state.hidden);
@@ -72,8 +79,8 @@ void PluginViewController::apply(const PluginDetail& detail) {
   quillantra::apply(ui_->disableButton, detail.disableButton);
   quillantra::apply(ui_->uninstallButton, detail.uninstallButton);
 
-  ui_->inputsTokenField->setText(qt(detail.inputs));
-  ui_->outputsTokenField->setText(qt(detail.outputs));
+  ui_->inputsTokenField->setTokens(qtList(detail.inputTokens));
+  ui_->outputsTokenField->setTokens(qtList(detail.outputTokens));
   ui_->inputsTokenField->setEnabled(detail.tokenFieldsEnabled);
   ui_->outputsTokenField->setEnabled(detail.tokenFieldsEnabled);
   quillantra::apply(ui_->installButton, detail.installButton);

@@ -22,8 +22,12 @@ TokenField::TokenField(QWidget* parent) : QWidget(parent) {
 }
 
 void TokenField::setText(const QString& text) {
-  text_ = text;
-  tokens_ = text.isEmpty() ? QStringList() : text.split(QLatin1Char(','));
+  setTokens(text.isEmpty() ? QStringList() : text.split(QLatin1Char(',')));
+}
+
+void TokenField::setTokens(const QStringList& tokens) {
+  tokens_ = tokens;
+  text_ = tokens.join(QLatin1Char(','));
   setAccessibleDescription(tokens_.join(QStringLiteral(", ")));
   setToolTip(tokens_.join(QLatin1Char('\n')));
   updateGeometry();

@@ -17,6 +17,8 @@ class TokenField : public QWidget {
 
   // The comma-joined entries; a comma always separates, and an empty text means no entries.
   void setText(const QString& text);
+  // The entries as they are: an entry may hold a comma.
+  void setTokens(const QStringList& tokens);
   [[nodiscard]] QString text() const { return text_; }
   [[nodiscard]] const QStringList& tokens() const { return tokens_; }
 

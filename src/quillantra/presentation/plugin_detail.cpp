@@ -72,9 +72,11 @@ PluginDetail PluginDetail::of(const PluginViewModel& plugin) {
   detail.uninstallButton = shownWhen(plugin.isDeletable());
   detail.installButton = ButtonState{false, true};
 
-  detail.inputs = joined(plugin.inputs(), ",", [](const auto& input) { return input.string(); });
-  detail.outputs =
-      joined(plugin.outputs(), ",", [](const auto& output) { return output.string(); });
+  for (const auto& input : plugin.inputs()) detail.inputTokens.push_back(input.string());
+  for (const auto& output : plugin.outputs()) detail.outputTokens.push_back(output.string());
+  const auto same = [](const std::string& text) { return text; };
+  detail.inputs = joined(detail.inputTokens, ",", same);
+  detail.outputs = joined(detail.outputTokens, ",", same);
   detail.warning = PluginWarningText::localized();
   return detail;
 }

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "quillantra/plugin/plugin_identifier.h"
 #include "quillantra/presentation/plugin_view_model.h"
@@ -41,6 +42,9 @@ struct PluginDetail {
   std::string releaseDate;  // the release date in parentheses
   std::string inputs;       // the inputs' display texts joined by "," (no space)
   std::string outputs;      // likewise the outputs'
+  // The same display texts one by one: a file name holding a comma is still one token.
+  std::vector<std::string> inputTokens;
+  std::vector<std::string> outputTokens;
 
   // The title, authors, description, version and release date labels and the shortcut
   // recorder share this state.

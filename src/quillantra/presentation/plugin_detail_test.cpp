@@ -70,10 +70,10 @@ TEST(PluginDetail, Texts) {
       {{"Ada"}, {Input::allNotes}, {Output::insertText()}, "by Ada", "All Notes", "Inserting Text"},
       {{"Ada", "Grace"},
        {Input::allNotes, Input::selectedText},
-       {Output::changingFile("Todo.md"), Output::insertText()},
+       {Output::changingFile("To do, later.md"), Output::insertText()},
        "by Ada, Grace",
        "All Notes,Selected Text",
-       "Modifying \u201CTodo.md\u201D,Inserting Text"},
+       "Modifying \u201CTo do, later.md\u201D,Inserting Text"},
   };
   for (const auto& c : cases) {
     const auto detail =
@@ -81,6 +81,7 @@ TEST(PluginDetail, Texts) {
     EXPECT_EQ(detail.authors, c.expectedAuthors);
     EXPECT_EQ(detail.inputs, c.expectedInputs);
     EXPECT_EQ(detail.outputs, c.expectedOutputs);
+    EXPECT_EQ(detail.outputTokens.size(), c.outputs.size());
     EXPECT_EQ(detail.title, "Title");
     EXPECT_EQ(detail.description, "Does things");
     EXPECT_EQ(detail.version, "v1.2.3");
