@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QPushButton>
+#include <QTextBoundaryFinder>
 
 #include "quillantra/presentation/localized_strings.h"
 #include "ui_plugin_view_controller.h"
@@ -11,6 +12,29 @@ namespace quillantra {
 namespace {
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+// The text with a break opportunity (a zero-width space) after every 40 characters of a run
+// that has none, so that a label wraps an unbroken run of any length instead of cutting it
+// off. Only grapheme boundaries are used; ordinary texts come back unchanged.
+QString breakable(const QString& text) {
+  constexpr int longestRun = 40;
+  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+  QString result;
+  int run = 0;
+  int start = 0;
+  for (int end = graphemes.toNextBoundary(); end != -1; end = graphemes.toNextBoundary()) {
+    const QString grapheme = text.mid(start, end - start);
+    const bool breaks = grapheme.at(0).isSpace() || grapheme == QStringLiteral("-");
+    if (!breaks && run == longestRun) {
+      result += QChar(0x200B);
+      run = 0;
+    }
+    result += grapheme;
+    run = breaks ? 0 : run + 1;
+    start = end;
+  }
+  return result;
+}
 
 QStringList qtList(const std::vector<std::string>& texts) {
   QStringList list;
@@ -65,9 +89,9 @@ void PluginViewController::show(const PluginViewModel& plugin) {
 void PluginViewController::apply(const PluginDetail& detail) {
   detail_ = detail;
   pluginIdentifier_ = detail.pluginIdentifier;
-  ui_->titleLabel->setText(qt(detail.title));
-  ui_->descriptionLabel->setText(qt(detail.description));
-  ui_->authorsLabel->setText(qt(detail.authors));
+  ui_->titleLabel->setText(breakable(qt(detail.title)));
+  ui_->descriptionLabel->setText(breakable(qt(detail.description)));
+  ui_->authorsLabel->setText(breakable(qt(detail.authors)));
   ui_->versionLabel->setText(qt(detail.version));
   ui_->releaseDateLabel->setText(qt(detail.releaseDate));
   updateSubviewEnablement(detail.informationEnabled);

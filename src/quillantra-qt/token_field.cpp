@@ -100,6 +100,9 @@ void TokenField::paintEvent(QPaintEvent*) {
     painter.setPen(border);
     painter.drawPath(path);
     painter.setPen(textColor);
+    // Each token in its own direction, whatever the field's: the closing quote of a left-to-
+    // right text stays at its end in a right-to-left layout.
+    painter.setLayoutDirection(Qt::LayoutDirectionAuto);
     painter.drawText(r.adjusted(paddingX, 0, -paddingX, 0), Qt::AlignCenter, shown);
   }
 }
