@@ -68,11 +68,18 @@ PluginViewController::PluginViewController(QWidget* parent)
   connect(ui_->uninstallButton, &QPushButton::clicked, this, [this] { uninstallPlugin(); });
   connect(ui_->enableButton, &QPushButton::clicked, this, [this] { enablePlugin(); });
   connect(ui_->disableButton, &QPushButton::clicked, this, [this] { disablePlugin(); });
+  // A recording ends with editingFinished; the clear button only changes the sequence. Each
+  // change is reported once, whichever signal brings it.
+  const auto report = [this] {
+    const QKeySequence shortcut = ui_->shortcutRecordView->keySequence();
+    if (settingShortcut_ || !pluginIdentifier_ || shortcut == reportedShortcut_) return;
+    reportedShortcut_ = shortcut;
+    emit shortcutChanged(*pluginIdentifier_, shortcut);
+  };
+  connect(ui_->shortcutRecordView, &QKeySequenceEdit::editingFinished, this, report);
   connect(ui_->shortcutRecordView, &QKeySequenceEdit::keySequenceChanged, this,
-          [this](const QKeySequence& shortcut) {
-            if (!settingShortcut_ && pluginIdentifier_) {
-              emit shortcutChanged(*pluginIdentifier_, shortcut);
-            }
+          [this, report](const QKeySequence& shortcut) {
+            if (shortcut.isEmpty()) report();
           });
 
   applyStaticTexts();
@@ -110,9 +117,9 @@ void PluginViewController::apply(const PluginDetail& detail) {
   quillantra::apply(ui_->installButton, detail.installButton);
 
   settingShortcut_ = true;
-  ui_->shortcutRecordView->setKeySequence(pluginIdentifier_ && shortcutProvider_
-                                              ? shortcutProvider_(*pluginIdentifier_)
-                                              : QKeySequence());
+  reportedShortcut_ = pluginIdentifier_ && shortcutProvider_ ? shortcutProvider_(*pluginIdentifier_)
+                                                             : QKeySequence();
+  ui_->shortcutRecordView->setKeySequence(reportedShortcut_);
   settingShortcut_ = false;
 
   // Accessible names that say which plugin the buttons act on.

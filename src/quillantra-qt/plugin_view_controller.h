@@ -86,6 +86,7 @@ class PluginViewController : public QWidget {
   std::optional<PluginViewModel> shown_;
   ShortcutProvider shortcutProvider_;
   bool settingShortcut_ = false;
+  QKeySequence reportedShortcut_;  // what the recorder showed or reported last
 };
 
 }  // namespace quillantra
