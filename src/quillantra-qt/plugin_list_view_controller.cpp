@@ -90,14 +90,17 @@ void PluginListViewController::setEventHandler(
   eventHandlerForwarder_->setBase(std::move(handler));
 }
 
-void PluginListViewController::show(const PluginOverviewViewModel& plugins) {
-  viewModel_ = plugins;
+void PluginListViewController::show(PluginOverviewViewModel plugins) {
+  viewModel_ = std::move(plugins);
   refreshRows();
 }
 
 void PluginListViewController::refreshRows() {
-  const std::string filter = ui_->filterField->text().toStdString();
-  pluginTableViewController_->replace(pluginTableItems(filtered(viewModel_, filter)));
+  const QString filter = ui_->filterField->text();
+  // Without a filter the rows come straight from the overview, without a filtered copy.
+  pluginTableViewController_->replace(
+      filter.trimmed().isEmpty() ? pluginTableItems(viewModel_)
+                                 : pluginTableItems(filtered(viewModel_, filter.toStdString())));
 }
 
 std::optional<PluginIdentifier> PluginListViewController::selectedPlugin() const {

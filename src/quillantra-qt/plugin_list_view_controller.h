@@ -47,7 +47,7 @@ class PluginListViewController : public QWidget, private PluginTableViewControll
   // Shows the overview: the rows are rebuilt (filtered by the filter field's text), the group
   // titles looked up again, and a selected plugin stays selected at its new row with the
   // detail refilled from this overview.
-  void show(const PluginOverviewViewModel& plugins);
+  void show(PluginOverviewViewModel plugins);
   using QWidget::show;
 
   // The overview shown last; initially that of no plugins.
