@@ -116,6 +116,8 @@ PluginManager::PluginManager(PluginManagerOptions options, std::vector<Installed
   layout->addWidget(list_, 1);
   layout->addWidget(messageLabel_);
   list_->setEventHandler(catalogue_);
+  // The window opens with the list ready for the arrow keys; Ctrl+F reaches the filter.
+  list_->pluginTableViewController()->tableView()->setFocus();
   confirmation_ = askToUninstall;
 
   // Editors save in several steps; one rebuild after the last of them.
