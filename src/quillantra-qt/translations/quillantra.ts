@@ -118,5 +118,20 @@
         <extracomment>Accessible name of the list of plugins</extracomment>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Uninstall “%@”?</source>
+        <extracomment>Question before a plugin is uninstalled</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its folder is moved into the .trash folder beside it; nothing is deleted.</source>
+        <extracomment>Explanation of uninstalling a plugin</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%@” is built in and cannot be uninstalled.</source>
+        <extracomment>Message when a built-in plugin is to be uninstalled</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>
