@@ -132,8 +132,15 @@ TEST_F(PluginListViewControllerTest, EnabledPluginStaysSelectedAtItsNewRowWithTh
   EXPECT_TRUE(button("enableButton")->isHidden());
   EXPECT_FALSE(button("disableButton")->isHidden());
 
-  // And back, with the keyboard: Tab from the list reaches the buttons, Space presses one.
-  QTest::mouseClick(button("disableButton"), Qt::LeftButton);
+  // And back, with the keyboard: Tab from the list reaches the button, Space presses it.
+  list_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&list_));
+  tableView_->setFocus();
+  for (int i = 0; i < 10 && QApplication::focusWidget() != button("disableButton"); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  ASSERT_EQ(QApplication::focusWidget(), button("disableButton"));
+  QTest::keyClick(button("disableButton"), Qt::Key_Space);
   EXPECT_EQ(list_.pluginTableViewController()->selectedRow(), 3);
   EXPECT_EQ(detail().detail().enableButtonTitle, "Enable");
 }
