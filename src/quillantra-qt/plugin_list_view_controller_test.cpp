@@ -221,7 +221,6 @@ TEST_F(PluginListViewControllerTest, ManyPluginsMakeNoWidgetPerRow) {
                                i % 3 == 0 ? Enablement::enabled : Enablement::disabled));
   }
   const auto widgetsBefore = list_.findChildren<QWidget*>().size();
-  tester_.reset();  // the tester's checks of 10 000 rows take long and prove nothing more here
   show(std::move(models));
   EXPECT_EQ(tableView_->model()->rowCount(), 10002);
   EXPECT_EQ(list_.findChildren<QWidget*>().size(), widgetsBefore);

@@ -10,8 +10,7 @@ namespace quillantra {
 
 namespace {
 
-// The small system size relative to the regular one (11 against 13 points on the platform
-// whose look the screen follows).
+// The small font size relative to the regular one (11 against 13 points).
 constexpr double smallFontScale = 11.0 / 13.0;
 
 }  // namespace
