@@ -1,6 +1,6 @@
 #pragma once
 
-// The host-side record file: the JSON array of InstalledPlugin records that the tool keeps
+// The host-side record file: the JSON array of InstalledPlugin records that a host keeps
 // between runs, [{"id": ID, "checksum": {"value": HEX}}, ...].
 //
 // It never loses data: it is replaced atomically (a temporary file in the same folder, written,
@@ -18,7 +18,7 @@
 #include "quillantra/store/installed_plugin.h"
 #include "quillantra/store/plugin_state.h"
 
-namespace quillantra::tool {
+namespace quillantra {
 
 struct RecordFileError {
   // The file exists but could not be read.
@@ -34,7 +34,13 @@ struct RecordFileError {
     std::string step;
     int errorNumber;
   };
-  using Kind = std::variant<Unreadable, Malformed, Unwritable>;
+  // The new content replaced the old, but the folder could not be flushed (the named step),
+  // so after a crash the old content may come back.
+  struct Unflushed {
+    std::string step;
+    int errorNumber;
+  };
+  using Kind = std::variant<Unreadable, Malformed, Unwritable, Unflushed>;
 
   std::string path;
   Kind kind;
@@ -52,11 +58,13 @@ struct RecordFileError {
 [[nodiscard]] std::string recordFileText(const std::vector<InstalledPlugin>& records);
 
 // Replaces the file's content atomically with the records; through a final symbolic link, the
-// link's target is replaced. A new file gets mode 0644, a replaced one keeps its mode.
+// link's target is replaced. A new file gets mode 0644; a replaced one keeps its mode, and its
+// owner and group as far as the writer may set them. Call it holding the RecordFileLock: it
+// first removes the temporary files (".NAME.XXXXXX") that writers killed mid-write left.
 [[nodiscard]] std::expected<void, RecordFileError> writeRecordFile(
     const std::string& path, const std::vector<InstalledPlugin>& records);
 
-// Holds the exclusive advisory lock (flock) of the record file's folder, so that tools that
+// Holds the exclusive advisory lock (flock) of the record file's folder, so that hosts that
 // read, change and write back the records one after another do not lose each other's changes.
 // The folder is locked, not the file, because writing replaces the file.
 class RecordFileLock {
@@ -82,4 +90,4 @@ class RecordFileLock {
 [[nodiscard]] std::vector<InstalledPlugin> updatedRecords(
     const std::vector<InstalledPlugin>& earlier, const std::vector<PluginState>& states);
 
-}  // namespace quillantra::tool
+}  // namespace quillantra
