@@ -79,6 +79,7 @@ inline std::string describe(const Spread& ratio) {
 class RepetitionReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, std::vector<double>> times;
+  std::map<std::string, benchmark::TimeUnit> units;  // each benchmark's own unit
 
   void ReportRuns(const std::vector<Run>& runs) override {
     std::vector<Run> aggregates;
@@ -86,6 +87,7 @@ class RepetitionReporter : public benchmark::ConsoleReporter {
       if (run.run_type == Run::RT_Aggregate) {
         aggregates.push_back(run);
       } else if (!run.error_occurred) {
+        units[run.run_name.function_name] = run.time_unit;
         times[run.run_name.function_name].push_back(
             run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
             benchmark::GetTimeUnitMultiplier(run.time_unit));
@@ -115,7 +117,7 @@ inline Spread speedRatio(const Repetitions& times, const std::string& measured,
 // Runs the benchmarks in seven repetitions, interleaved at random, since the machine's load
 // changes while a run goes on (the command line may override these defaults). Gives every
 // repetition's time; exits on unknown arguments.
-inline Repetitions runInterleaved(int argc, char** argv) {
+inline RepetitionReporter runInterleavedReporting(int argc, char** argv) {
   std::vector<char*> args(argv, argv + argc);
   std::string repetitions = "--benchmark_repetitions=7";
   std::string interleaving = "--benchmark_enable_random_interleaving=true";
@@ -125,7 +127,23 @@ inline Repetitions runInterleaved(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) std::exit(1);
   RepetitionReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  return reporter.times;
+  return reporter;
+}
+
+inline Repetitions runInterleaved(int argc, char** argv) {
+  return runInterleavedReporting(argc, argv).times;
+}
+
+// The median real time of each benchmark in its own time unit, for programs that print one
+// figure per benchmark.
+inline std::map<std::string, double> runInterleavedMedians(int argc, char** argv) {
+  const RepetitionReporter reporter = runInterleavedReporting(argc, argv);
+  std::map<std::string, double> medians;
+  for (const auto& [name, times] : reporter.times) {
+    medians[name] = spreadOf(times).median * benchmark::GetTimeUnitMultiplier(reporter.units.at(name)) /
+                    benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond);
+  }
+  return medians;
 }
 
 }  // namespace quillantra::bench
