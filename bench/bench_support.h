@@ -140,7 +140,8 @@ inline std::map<std::string, double> runInterleavedMedians(int argc, char** argv
   const RepetitionReporter reporter = runInterleavedReporting(argc, argv);
   std::map<std::string, double> medians;
   for (const auto& [name, times] : reporter.times) {
-    medians[name] = spreadOf(times).median * benchmark::GetTimeUnitMultiplier(reporter.units.at(name)) /
+    medians[name] = spreadOf(times).median *
+                    benchmark::GetTimeUnitMultiplier(reporter.units.at(name)) /
                     benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond);
   }
   return medians;

@@ -251,8 +251,8 @@ int main(int argc, char** argv) {
   printRatio(times,
              "10 000 files of 4 KiB vs the plain fingerprint loop:", "BM_Small_FolderFingerprint",
              "BM_Small_PlainLoop", 0.95);
-  const auto contentOnly =
-      quillantra::bench::speedRatio(times, "BM_Small_FolderFingerprint", "BM_Small_ContentOnlyLoop");
+  const auto contentOnly = quillantra::bench::speedRatio(times, "BM_Small_FolderFingerprint",
+                                                         "BM_Small_ContentOnlyLoop");
   std::printf("%-54s %s its speed (for information)\n",
               "10 000 files of 4 KiB vs reading and digesting content:",
               quillantra::bench::describe(contentOnly).c_str());

@@ -135,9 +135,9 @@ int main(int argc, char** argv) {
         "%s\n",
         describe(load).c_str(), load.median <= 1.3 ? "met" : "NOT met");
     if (times.contains("BM_DecodeManifests")) {
-      std::printf("of which decoding the manifests alone:                %s the time\n",
-                  describe(speedRatio(times, "BM_FingerprintFolders", "BM_DecodeManifests"))
-                      .c_str());
+      std::printf(
+          "of which decoding the manifests alone:                %s the time\n",
+          describe(speedRatio(times, "BM_FingerprintFolders", "BM_DecodeManifests")).c_str());
     }
   }
   benchmark::Shutdown();

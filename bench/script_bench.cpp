@@ -160,8 +160,7 @@ std::size_t plainUtf8ToUtf16(std::string_view utf8, char16_t* out) {
       i += 2;
       continue;
     }
-    if (c >= 0xE0 && c <= 0xEF && i + 2 < n && continuation(s[i + 1]) &&
-        continuation(s[i + 2])) {
+    if (c >= 0xE0 && c <= 0xEF && i + 2 < n && continuation(s[i + 1]) && continuation(s[i + 2])) {
       const unsigned cp = ((c & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
       if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
         *d++ = static_cast<char16_t>(cp);
@@ -169,8 +168,8 @@ std::size_t plainUtf8ToUtf16(std::string_view utf8, char16_t* out) {
         continue;
       }
     }
-    if (c >= 0xF0 && c <= 0xF4 && i + 3 < n && continuation(s[i + 1]) &&
-        continuation(s[i + 2]) && continuation(s[i + 3])) {
+    if (c >= 0xF0 && c <= 0xF4 && i + 3 < n && continuation(s[i + 1]) && continuation(s[i + 2]) &&
+        continuation(s[i + 3])) {
       const unsigned cp = ((c & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12) |
                           ((s[i + 2] & 0x3Fu) << 6) | (s[i + 3] & 0x3Fu);
       if (cp >= 0x10000 && cp <= 0x10FFFF) {
@@ -190,7 +189,8 @@ std::size_t plainUtf8ToUtf16(std::string_view utf8, char16_t* out) {
 JSValueRef string(JSContextRef ctx, std::string_view utf8, std::vector<char16_t>& buffer) {
   if (buffer.size() < utf8.size()) buffer.resize(utf8.size());
   const std::size_t length = plainUtf8ToUtf16(utf8, buffer.data());
-  JSStringRef s = JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(buffer.data()), length);
+  JSStringRef s =
+      JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(buffer.data()), length);
   JSValueRef v = JSValueMakeString(ctx, s);
   JSStringRelease(s);
   return v;
@@ -508,17 +508,19 @@ void runP2(const P2Options& options) {
         return bench::spreadOf(ratios);
       };
       const double mb = static_cast<double>(bytesOf(makeNotes(count, corpus))) / 1e6;
-      std::printf("P2 %6zu notes %-9s: runtime %.2f ms/MB, raw %.2f ms/MB; runtime speed / raw %s"
-                  " (target >= 1.0)\n",
-                  count, corpus.c_str(), bench::spreadOf(seconds["runtime"]).median * 1e3 / mb,
-                  bench::spreadOf(seconds["raw"]).median * 1e3 / mb,
-                  bench::describe(ratio("runtime", "raw")).c_str());
+      std::printf(
+          "P2 %6zu notes %-9s: runtime %.2f ms/MB, raw %.2f ms/MB; runtime speed / raw %s"
+          " (target >= 1.0)\n",
+          count, corpus.c_str(), bench::spreadOf(seconds["runtime"]).median * 1e3 / mb,
+          bench::spreadOf(seconds["raw"]).median * 1e3 / mb,
+          bench::describe(ratio("runtime", "raw")).c_str());
       if (seconds.contains("node")) {
-        std::printf("P2 %6zu notes %-9s: Node vm %.2f ms/MB; runtime speed / Node %s (target >= 1.2);"
-                    " with a context per run %s\n",
-                    count, corpus.c_str(), bench::spreadOf(seconds["node"]).median * 1e3 / mb,
-                    bench::describe(ratio("runtime", "node")).c_str(),
-                    bench::describe(ratio("fresh", "node")).c_str());
+        std::printf(
+            "P2 %6zu notes %-9s: Node vm %.2f ms/MB; runtime speed / Node %s (target >= 1.2);"
+            " with a context per run %s\n",
+            count, corpus.c_str(), bench::spreadOf(seconds["node"]).median * 1e3 / mb,
+            bench::describe(ratio("runtime", "node")).c_str(),
+            bench::describe(ratio("fresh", "node")).c_str());
       }
       std::fflush(stdout);
     }
@@ -670,8 +672,9 @@ int main(int argc, char** argv) {
     // Time ratios: how many times the floor's time a runtime run takes.
     std::printf("P1 runtime / raw shared-group floor: %s the time (target <= 1.15)\n",
                 bench::describe(bench::speedRatio(t, "P1_RawSharedGroup", "P1_Runtime")).c_str());
-    std::printf("P1 raw fresh VM / raw shared-group floor: %s the time (reference)\n",
-                bench::describe(bench::speedRatio(t, "P1_RawSharedGroup", "P1_RawFreshVM")).c_str());
+    std::printf(
+        "P1 raw fresh VM / raw shared-group floor: %s the time (reference)\n",
+        bench::describe(bench::speedRatio(t, "P1_RawSharedGroup", "P1_RawFreshVM")).c_str());
     const double node = p2.node && !filtered ? nodeP1() : std::nan("");
     if (!std::isnan(node)) {
       std::printf("P1 runtime / Node vm peer (%.1f us): %.2fx the time (target <= 0.5)\n",

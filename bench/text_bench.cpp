@@ -53,9 +53,8 @@ int main(int argc, char** argv) {
           std::u16string out(text.size(), u'\0');
           int32_t length = 0;
           UErrorCode status = U_ZERO_ERROR;
-          u_strFromUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length,
-                               text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr,
-                               &status);
+          u_strFromUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length, text.data(),
+                               static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
           out.resize(static_cast<std::size_t>(length));
           return out;
         }()) {

@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,8 +81,11 @@ TEST(DefaultFileManager, OpensAnEntryWithTheAttributesOfALookAtIt) {
   const struct {
     const char* name;
     bool opened;
-  } cases[] = {{"file", true},    {"link", false},       {"fifo", false},
-               {"folder", false}, {"unreadable", ::geteuid() == 0}};
+  } cases[] = {{"file", true},
+               {"link", false},
+               {"fifo", false},
+               {"folder", false},
+               {"unreadable", ::geteuid() == 0}};
   for (const auto& c : cases) {
     const std::string path = folder.pathOf(c.name);
     const auto entry = defaultFileManager().openEntry(path);
