@@ -2,9 +2,9 @@
 
 #include <variant>
 
-namespace quillantra::host {
+namespace quillantra {
 
-std::expected<AppliedFileEffect, NotesFolderError> applyFileEffect(
+std::expected<AppliedFileEffect, NoteFileError> applyFileEffect(
     const NotesFolder& folder, const FileEffect& effect,
     std::chrono::system_clock::time_point now, const ChangeVeto& veto) {
   if (const auto* create = std::get_if<FileMutation::Create>(&effect.mutation.value())) {
@@ -17,8 +17,8 @@ std::expected<AppliedFileEffect, NotesFolderError> applyFileEffect(
   if (!fileName) return std::unexpected(std::move(fileName).error());
   if (veto) {
     if (auto reason = veto(*fileName)) {
-      return std::unexpected(NotesFolderError{folder.path(), change.filename.string(),
-                                              NotesFolderError::Refused{std::move(*reason)}});
+      return std::unexpected(NoteFileError{folder.path(), change.filename.string(),
+                                              NoteFileError::Refused{std::move(*reason)}});
     }
   }
   auto written = folder.replaceNote(*fileName, change.content);
@@ -26,4 +26,4 @@ std::expected<AppliedFileEffect, NotesFolderError> applyFileEffect(
   return AppliedFileEffect{std::move(*fileName), false, effect.completion};
 }
 
-}  // namespace quillantra::host
+}  // namespace quillantra

@@ -4,7 +4,7 @@
 
 #include "quillantra/text/utf16.h"
 
-namespace quillantra::host {
+namespace quillantra {
 namespace {
 
 constexpr std::size_t kMaxTitleCharacters = 60;
@@ -65,4 +65,4 @@ std::string newNoteFileName(std::string_view id, std::string_view content) {
   return name + ".md";
 }
 
-}  // namespace quillantra::host
+}  // namespace quillantra

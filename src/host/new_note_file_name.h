@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillantra::host {
+namespace quillantra {
 
 // The title part of a new note's file name, from the first line of its content: leading "#"
 // marks and spaces dropped, path separators, characters that some file systems refuse and
@@ -14,4 +14,4 @@ namespace quillantra::host {
 // "<id> <title>.md", or "<id>.md" when the title is empty.
 [[nodiscard]] std::string newNoteFileName(std::string_view id, std::string_view content);
 
-}  // namespace quillantra::host
+}  // namespace quillantra

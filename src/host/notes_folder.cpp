@@ -15,7 +15,7 @@
 #include "host/new_note_file_name.h"
 #include "quillantra/text/unicode_text.h"
 
-namespace quillantra::host {
+namespace quillantra {
 namespace {
 
 struct Entry {
@@ -90,11 +90,11 @@ bool writeAll(int fd, std::string_view content) {
 
 }  // namespace
 
-std::expected<NotesFolder, NotesFolderError> NotesFolder::open(std::string path) {
+std::expected<NotesFolder, NoteFileError> NotesFolder::open(std::string path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     return std::unexpected(
-        NotesFolderError{path, "", NotesFolderError::FolderUnreadable{errno}});
+        NoteFileError{path, "", NoteFileError::FolderUnreadable{errno}});
   }
   return NotesFolder(std::move(path), fd);
 }
@@ -118,8 +118,8 @@ std::string NotesFolder::pathOf(std::string_view fileName) const {
   return path + std::string(fileName);
 }
 
-NotesFolderError NotesFolder::error(std::string name, NotesFolderError::Kind kind) const {
-  return NotesFolderError{path_, std::move(name), std::move(kind)};
+NoteFileError NotesFolder::error(std::string name, NoteFileError::Kind kind) const {
+  return NoteFileError{path_, std::move(name), std::move(kind)};
 }
 
 namespace {
@@ -154,9 +154,9 @@ std::expected<std::vector<Entry>, int> listEntries(int folderFd) {
 
 }  // namespace
 
-std::expected<std::vector<std::string>, NotesFolderError> NotesFolder::noteFileNames() const {
+std::expected<std::vector<std::string>, NoteFileError> NotesFolder::noteFileNames() const {
   auto entries = listEntries(fd_);
-  if (!entries) return std::unexpected(error("", NotesFolderError::FolderUnreadable{entries.error()}));
+  if (!entries) return std::unexpected(error("", NoteFileError::FolderUnreadable{entries.error()}));
   std::vector<std::string> names;
   for (const Entry& entry : *entries) {
     if (entry.type == S_IFREG && noteBaseName(entry.name)) names.push_back(entry.name);
@@ -164,50 +164,50 @@ std::expected<std::vector<std::string>, NotesFolderError> NotesFolder::noteFileN
   return names;
 }
 
-std::expected<std::string, NotesFolderError> NotesFolder::noteNamed(const Filename& name) const {
+std::expected<std::string, NoteFileError> NotesFolder::noteNamed(const Filename& name) const {
   const std::string& wanted = name.string();
   if (auto reason = unsafeNameReason(wanted)) {
-    return std::unexpected(error(wanted, NotesFolderError::UnsafeName{*reason}));
+    return std::unexpected(error(wanted, NoteFileError::UnsafeName{*reason}));
   }
   auto entries = listEntries(fd_);
   if (!entries) {
-    return std::unexpected(error(wanted, NotesFolderError::FolderUnreadable{entries.error()}));
+    return std::unexpected(error(wanted, NoteFileError::FolderUnreadable{entries.error()}));
   }
   std::vector<const Entry*> matches;
   for (const Entry& entry : *entries) {
     const auto base = noteBaseName(entry.name);
     if (base && textEquals(*base, wanted)) matches.push_back(&entry);
   }
-  if (matches.empty()) return std::unexpected(error(wanted, NotesFolderError::NoSuchNote{}));
+  if (matches.empty()) return std::unexpected(error(wanted, NoteFileError::NoSuchNote{}));
   if (matches.size() > 1) {
     std::vector<std::string> names;
     for (const Entry* match : matches) names.push_back(match->name);
-    return std::unexpected(error(wanted, NotesFolderError::SeveralNotes{std::move(names)}));
+    return std::unexpected(error(wanted, NoteFileError::SeveralNotes{std::move(names)}));
   }
   const Entry& match = *matches.front();
   if (match.type == S_IFLNK) {
-    return std::unexpected(error(wanted, NotesFolderError::SymbolicLink{match.name}));
+    return std::unexpected(error(wanted, NoteFileError::SymbolicLink{match.name}));
   }
   if (match.type != S_IFREG) {
-    return std::unexpected(error(wanted, NotesFolderError::NotARegularFile{match.name}));
+    return std::unexpected(error(wanted, NoteFileError::NotARegularFile{match.name}));
   }
   return match.name;
 }
 
-std::expected<void, NotesFolderError> NotesFolder::replaceNote(const std::string& fileName,
+std::expected<void, NoteFileError> NotesFolder::replaceNote(const std::string& fileName,
                                                                std::string_view content) const {
   return write(fileName, content, Replace::existingOnly);
 }
 
-std::expected<void, NotesFolderError> NotesFolder::saveNote(const std::string& fileName,
+std::expected<void, NoteFileError> NotesFolder::saveNote(const std::string& fileName,
                                                             std::string_view content) const {
   return write(fileName, content, Replace::existingOrNew);
 }
 
-std::expected<std::string, NotesFolderError> NotesFolder::createNote(
+std::expected<std::string, NoteFileError> NotesFolder::createNote(
     std::string_view content, std::chrono::system_clock::time_point now) const {
   auto entries = listEntries(fd_);
-  if (!entries) return std::unexpected(error("", NotesFolderError::FolderUnreadable{entries.error()}));
+  if (!entries) return std::unexpected(error("", NoteFileError::FolderUnreadable{entries.error()}));
   std::vector<std::string> taken;
   for (const Entry& entry : *entries) {
     if (auto minute = identifierMinute(entry.name)) taken.push_back(std::move(*minute));
@@ -221,43 +221,43 @@ std::expected<std::string, NotesFolderError> NotesFolder::createNote(
     auto written = write(fileName, content, Replace::never);
     if (written) return fileName;
     // Someone else took the name meanwhile: move on to the next identifier.
-    const auto* failed = std::get_if<NotesFolderError::WriteFailed>(&written.error().kind);
+    const auto* failed = std::get_if<NoteFileError::WriteFailed>(&written.error().kind);
     if (failed == nullptr || failed->errorNumber != EEXIST) {
       return std::unexpected(std::move(written).error());
     }
     taken.push_back(id);
   }
   return std::unexpected(
-      error("", NotesFolderError::WriteFailed{"", "finding a free identifier", EEXIST}));
+      error("", NoteFileError::WriteFailed{"", "finding a free identifier", EEXIST}));
 }
 
-std::expected<void, NotesFolderError> NotesFolder::write(const std::string& fileName,
+std::expected<void, NoteFileError> NotesFolder::write(const std::string& fileName,
                                                          std::string_view content,
                                                          Replace replace) const {
   const std::string subject = replace == Replace::never ? std::string() : fileName;
   if (auto reason = unsafeNameReason(fileName)) {
-    return std::unexpected(error(subject, NotesFolderError::UnsafeName{*reason}));
+    return std::unexpected(error(subject, NoteFileError::UnsafeName{*reason}));
   }
   const auto failed = [&](std::string step, int errorNumber) {
     return std::unexpected(
-        error(subject, NotesFolderError::WriteFailed{fileName, std::move(step), errorNumber}));
+        error(subject, NoteFileError::WriteFailed{fileName, std::move(step), errorNumber}));
   };
 
   mode_t mode = 0644;
   struct stat st {};
   if (::fstatat(fd_, fileName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISLNK(st.st_mode)) {
-      return std::unexpected(error(subject, NotesFolderError::SymbolicLink{fileName}));
+      return std::unexpected(error(subject, NoteFileError::SymbolicLink{fileName}));
     }
     if (!S_ISREG(st.st_mode)) {
-      return std::unexpected(error(subject, NotesFolderError::NotARegularFile{fileName}));
+      return std::unexpected(error(subject, NoteFileError::NotARegularFile{fileName}));
     }
     if (replace == Replace::never) return failed("creating the file", EEXIST);
     mode = st.st_mode & 07777;
   } else if (errno != ENOENT) {
     return failed("looking at the file", errno);
   } else if (replace == Replace::existingOnly) {
-    return std::unexpected(error(subject, NotesFolderError::NoSuchNote{}));
+    return std::unexpected(error(subject, NoteFileError::NoSuchNote{}));
   }
 
   std::string temporary;
@@ -302,4 +302,4 @@ std::expected<void, NotesFolderError> NotesFolder::write(const std::string& file
   return {};
 }
 
-}  // namespace quillantra::host
+}  // namespace quillantra

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "host/notes_folder_error.h"
+#include "host/note_file_error.h"
 #include "pathutils/filename.h"
 
-namespace quillantra::host {
+namespace quillantra {
 
 // The notes folder of a host, and the only way the host writes notes. A note is a regular
 // ".md" or ".txt" file directly inside the folder. Every write stays inside the folder: names
@@ -21,7 +21,7 @@ namespace quillantra::host {
 // replaced meanwhile cannot redirect a write.
 class NotesFolder {
  public:
-  [[nodiscard]] static std::expected<NotesFolder, NotesFolderError> open(std::string path);
+  [[nodiscard]] static std::expected<NotesFolder, NoteFileError> open(std::string path);
 
   NotesFolder(NotesFolder&& other) noexcept
       : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {}
@@ -36,39 +36,39 @@ class NotesFolder {
   [[nodiscard]] std::string pathOf(std::string_view fileName) const;
 
   // The file names of the notes, in byte order. Symbolic links and hidden files are left out.
-  [[nodiscard]] std::expected<std::vector<std::string>, NotesFolderError> noteFileNames() const;
+  [[nodiscard]] std::expected<std::vector<std::string>, NoteFileError> noteFileNames() const;
 
   // The file name of the one note whose name without its extension equals `name` as Unicode
   // text (canonical equivalence). A name that could reach outside the folder is refused before
   // the folder is looked at; a match that is a symbolic link or not a regular file is refused.
-  [[nodiscard]] std::expected<std::string, NotesFolderError> noteNamed(const Filename& name) const;
+  [[nodiscard]] std::expected<std::string, NoteFileError> noteNamed(const Filename& name) const;
 
   // Replaces the content of the existing note file `fileName` (it keeps its permissions).
-  [[nodiscard]] std::expected<void, NotesFolderError> replaceNote(const std::string& fileName,
+  [[nodiscard]] std::expected<void, NoteFileError> replaceNote(const std::string& fileName,
                                                                   std::string_view content) const;
 
   // Writes the note file `fileName`, replacing a regular file of that name or creating it.
-  [[nodiscard]] std::expected<void, NotesFolderError> saveNote(const std::string& fileName,
+  [[nodiscard]] std::expected<void, NoteFileError> saveNote(const std::string& fileName,
                                                                std::string_view content) const;
 
   // Writes a new note and gives its file name: a fresh 12-digit timestamp identifier (the
   // minute of `now` in local time, moved on while a file of the folder already carries it),
   // then the content's first line made safe, then ".md". Never replaces an existing file, even
   // one that appears while the note is written.
-  [[nodiscard]] std::expected<std::string, NotesFolderError> createNote(
+  [[nodiscard]] std::expected<std::string, NoteFileError> createNote(
       std::string_view content, std::chrono::system_clock::time_point now) const;
 
  private:
   NotesFolder(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
 
   enum class Replace { existingOnly, existingOrNew, never };
-  [[nodiscard]] std::expected<void, NotesFolderError> write(const std::string& fileName,
+  [[nodiscard]] std::expected<void, NoteFileError> write(const std::string& fileName,
                                                             std::string_view content,
                                                             Replace replace) const;
-  [[nodiscard]] NotesFolderError error(std::string name, NotesFolderError::Kind kind) const;
+  [[nodiscard]] NoteFileError error(std::string name, NoteFileError::Kind kind) const;
 
   std::string path_;
   int fd_;
 };
 
-}  // namespace quillantra::host
+}  // namespace quillantra

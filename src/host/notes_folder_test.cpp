@@ -20,12 +20,12 @@
 #include "host/new_note_file_name.h"
 #include "support/temporary_folder.h"
 
-namespace quillantra::host {
+namespace quillantra {
 namespace {
 
 namespace fs = std::filesystem;
 using testsupport::TemporaryFolder;
-using Error = NotesFolderError;
+using Error = NoteFileError;
 
 // Every entry below `root` with its content ("-> target" for a link, "/" for a folder), so
 // that a test can show that nothing at all changed.
@@ -277,4 +277,4 @@ TEST(NotesFolderCrash, AKilledSaveLeavesTheOldOrTheNewNote) {
 }
 
 }  // namespace
-}  // namespace quillantra::host
+}  // namespace quillantra

@@ -4,11 +4,11 @@
 #include <variant>
 #include <vector>
 
-namespace quillantra::host {
+namespace quillantra {
 
 // Why a note could not be found, read or written inside a notes folder. In every case nothing
 // was written: a failed write removes its temporary file and leaves the old note in place.
-struct NotesFolderError {
+struct NoteFileError {
   // The folder itself could not be opened or listed.
   struct FolderUnreadable {
     int errorNumber;
@@ -60,7 +60,7 @@ struct NotesFolderError {
   // One plain line, e.g. `the note "../x" cannot be written: the name holds a path separator`.
   [[nodiscard]] std::string describe() const;
 
-  bool operator==(const NotesFolderError&) const = default;
+  bool operator==(const NoteFileError&) const = default;
 };
 
-}  // namespace quillantra::host
+}  // namespace quillantra

@@ -1,9 +1,9 @@
-#include "host/notes_folder_error.h"
+#include "host/note_file_error.h"
 
 #include <cstdio>
 #include <cstring>
 
-namespace quillantra::host {
+namespace quillantra {
 namespace {
 
 // Names come from plugins and from the disk: control characters are shown escaped, so that a
@@ -41,7 +41,7 @@ Visitor(F...) -> Visitor<F...>;
 
 }  // namespace
 
-std::string NotesFolderError::describe() const {
+std::string NoteFileError::describe() const {
   const std::string subject =
       name.empty() ? std::string("a new note") : "the note \"" + printable(name) + "\"";
   const std::string nothing = "; nothing was written";
@@ -79,4 +79,4 @@ std::string NotesFolderError::describe() const {
       kind);
 }
 
-}  // namespace quillantra::host
+}  // namespace quillantra
