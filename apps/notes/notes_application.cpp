@@ -233,6 +233,15 @@ std::optional<PluginState> NotesApplication::pluginState(const PluginIdentifier&
   return std::nullopt;
 }
 
+PluginOverviewViewModel NotesApplication::overview() const {
+  std::vector<PluginViewModel> models;
+  for (const PluginState& state : store_->all()) models.push_back(PluginViewModel::from(state));
+  return PluginOverviewViewModel(std::move(models),
+                                 [](const PluginViewModel& a, const PluginViewModel& b) {
+                                   return textCompare(a.title(), b.title()) < 0;
+                                 });
+}
+
 QKeySequence NotesApplication::shortcut(const PluginIdentifier& id) const {
   return QKeySequence(settings_.value(settingsKey(id)).toString(), QKeySequence::PortableText);
 }

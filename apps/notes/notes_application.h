@@ -16,6 +16,7 @@
 
 #include "host/notes_folder.h"
 #include "plugin_runner.h"
+#include "quillantra/presentation/plugin_overview_view_model.h"
 #include "quillantra/store/installed_plugin.h"
 #include "quillantra/store/plugin_state.h"
 #include "quillantra/store/plugin_store.h"
@@ -72,6 +73,8 @@ class NotesApplication : public QObject {
   // The enabled plugins whose files changed since: they are never run.
   [[nodiscard]] std::vector<PluginState> pluginsNeedingReEnabling() const;
   [[nodiscard]] std::optional<PluginState> pluginState(const PluginIdentifier& id) const;
+  // The catalogue as the management screen groups it, each group by title.
+  [[nodiscard]] PluginOverviewViewModel overview() const;
   // Lines of folders that could not be loaded as plugins, from the last load.
   [[nodiscard]] const std::vector<std::string>& pluginLoadErrors() const { return loadErrors_; }
 
