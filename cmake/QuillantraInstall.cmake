@@ -24,3 +24,13 @@ foreach(m IN LISTS modules)
 endforeach()
 configure_file(cmake/quillantra.pc.in ${CMAKE_CURRENT_BINARY_DIR}/quillantra.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/quillantra.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The Qt widgets: a component of the same CMake package (find_package(Quillantra COMPONENTS
+# Qt)) and a pkg-config package of their own, quillantra-qt, on top of quillantra.
+if(TARGET quillantra_qt)
+  install(EXPORT QuillantraQtTargets NAMESPACE quillantra::
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Quillantra)
+  configure_file(cmake/quillantra-qt.pc.in ${CMAKE_CURRENT_BINARY_DIR}/quillantra-qt.pc @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/quillantra-qt.pc
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endif()

@@ -1,12 +1,18 @@
-# quillantra_module(NAME <name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...] [TEST_DEPS <targets>...])
+# quillantra_module(NAME <name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...] [TEST_DEPS <targets>...]
+#                   [EXPORT <export set>])
 #
 # Makes one module of the current folder: a library quillantra_<name> (alias quillantra::<name>)
 # from every .cpp beside the call that is not a test, and, when tests are built, one test
 # program <name>_tests from every *_test.cpp, registered with CTest. Headers are installed
 # below include/quillantra/ with their path relative to src/, which is also how they are
 # included in the source tree ("version/version.h", "quillantra/manifest/manifest.h").
+# A module in an export set of its own (EXPORT, a package component) stays out of the core's
+# pkg-config link line.
 function(quillantra_module)
-  cmake_parse_arguments(MOD "" "NAME" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(MOD "" "NAME;EXPORT" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  if(NOT MOD_EXPORT)
+    set(MOD_EXPORT QuillantraTargets)
+  endif()
   set(target quillantra_${MOD_NAME})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
@@ -31,7 +37,9 @@ function(quillantra_module)
       $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>
       $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/quillantra>)
     target_link_libraries(${target} PUBLIC ${MOD_DEPS} PRIVATE ${MOD_PRIVATE_DEPS} quillantra_warnings)
-    set_property(GLOBAL APPEND PROPERTY QUILLANTRA_MODULES ${target})
+    if(MOD_EXPORT STREQUAL "QuillantraTargets")
+      set_property(GLOBAL APPEND PROPERTY QUILLANTRA_MODULES ${target})
+    endif()
   else()
     # A module of headers only.
     add_library(${target} INTERFACE)
@@ -45,7 +53,7 @@ function(quillantra_module)
 
   file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}/src" "${CMAKE_CURRENT_SOURCE_DIR}")
   install(FILES ${public_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quillantra/${rel})
-  install(TARGETS ${target} EXPORT QuillantraTargets
+  install(TARGETS ${target} EXPORT ${MOD_EXPORT}
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 

@@ -12,6 +12,7 @@
 #include "note_editor.h"
 #include "notes_application.h"
 #include "preferences_dialog.h"
+#include "quillantra-qt/plugin_list_view_controller.h"
 
 namespace quillantra::notes {
 namespace {
@@ -138,6 +139,16 @@ int runCommandLineActions(NotesApplication& app, MainWindow& window,
   if (options.preferencesScreenshot) {
     window.showPreferences();
     auto* preferences = window.findChild<PreferencesDialog*>();
+    if (preferences != nullptr) {
+      // A plugin's detail shown: the first that needs attention, else the first there is.
+      const PluginOverviewViewModel overview = app.overview();
+      for (const auto* group : {&overview.broken(), &overview.enabled(), &overview.disabled()}) {
+        if (!group->empty()) {
+          preferences->screen().selectPlugin(group->front().id());
+          break;
+        }
+      }
+    }
     if (preferences == nullptr || !saveScreenshot(*preferences, *options.preferencesScreenshot, err)) {
       code = 1;
     }

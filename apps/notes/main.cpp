@@ -1,12 +1,27 @@
 // quillantra-notes: the example note-taking app that hosts Quillantra plugins.
 
 #include <QApplication>
+#include <QDir>
+#include <QLocale>
 #include <QTextStream>
 #include <cstdio>
 
 #include "command_line.h"
 #include "main_window.h"
 #include "notes_application.h"
+#include "quillantra-qt/qt_localized_strings.h"
+
+namespace {
+
+// The management screen's compiled catalogues: installed beside the program's prefix, or in
+// the build tree.
+QString translationsDirectory() {
+  const QDir installed(QCoreApplication::applicationDirPath() + "/../share/quillantra/translations");
+  if (installed.exists()) return installed.path();
+  return QStringLiteral(QUILLANTRA_BUILD_TRANSLATIONS_DIR);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace quillantra::notes;
@@ -26,6 +41,7 @@ int main(int argc, char** argv) {
   QApplication::setOrganizationName("Quillantra");
   QApplication::setApplicationName("quillantra-notes");
   QApplication::setApplicationDisplayName("Quillantra Notes");
+  quillantra::installQtLocalizedStrings(QLocale::system(), translationsDirectory());
 
   QTextStream out(stdout);
   QTextStream err(stderr);

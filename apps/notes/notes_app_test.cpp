@@ -27,6 +27,8 @@
 #include "note_editor.h"
 #include "notes_application.h"
 #include "preferences_dialog.h"
+#include "quillantra-qt/plugin_list_view_controller.h"
+#include "quillantra-qt/qt_localized_strings.h"
 #include "support/plugin_folder_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -363,7 +365,7 @@ TEST_F(NotesAppTest, InstallingCopiesOnlyAPluginThatLoads) {
   EXPECT_FALSE(preferences.installPluginFrom(QString::fromStdString(source.pathOf("broken"))));
   const auto loadError = Plugin::load(Folder::atPath(source.pathOf("broken")));
   ASSERT_FALSE(loadError);
-  EXPECT_EQ(preferences.errorLabel()->text().toStdString(),
+  EXPECT_EQ(preferences.messageLabel()->text().toStdString(),
             "error: " + loadError.error().describe());
   EXPECT_FALSE(fs::exists(root_.pathOf("plugins/user/broken")));
 
@@ -376,8 +378,44 @@ TEST_F(NotesAppTest, InstallingCopiesOnlyAPluginThatLoads) {
 
   EXPECT_EQ(app_->uninstallPlugin(PluginIdentifier("com.example.installed")), std::nullopt);
   EXPECT_FALSE(fs::exists(root_.pathOf("plugins/user/good")));
-  EXPECT_TRUE(fs::exists(root_.pathOf("plugins/trash/good/main.js")));
+  EXPECT_TRUE(fs::exists(root_.pathOf("plugins/user/.trash/good/main.js")));
   EXPECT_FALSE(app_->pluginState(PluginIdentifier("com.example.installed")));
+}
+
+TEST_F(NotesAppTest, PreferencesEnableUninstallAndShowEditedPluginsWithWarnings) {
+  ASSERT_TRUE(writeRecordFile(root_.pathOf("state/enabled.json"), {}));
+  app_->reloadPlugins();
+  EXPECT_EQ(window_->pluginAction(kTodoCollector), nullptr);
+  window_->showPreferences();
+  auto* preferences = window_->findChild<PreferencesDialog*>();
+  ASSERT_NE(preferences, nullptr);
+  preferences->setConfirmation([](QWidget*, const QString&) { return true; });
+  PluginListViewController& screen = preferences->screen();
+  EXPECT_EQ(screen.viewModel().enabled().size(), 0u);
+
+  // Enable: the record file is written and the menu gains the action.
+  ASSERT_TRUE(screen.selectPlugin(kTodoCollector));
+  QTest::mouseClick(screen.findChild<QPushButton*>("enableButton"), Qt::LeftButton);
+  auto records = readRecordFile(root_.pathOf("state/enabled.json"));
+  ASSERT_TRUE(records);
+  ASSERT_EQ(records->size(), 1u);
+  EXPECT_EQ((*records)[0].id(), kTodoCollector);
+  EXPECT_NE(window_->pluginAction(kTodoCollector), nullptr);
+  ASSERT_EQ(screen.viewModel().enabled().size(), 1u);
+
+  // Edited on disk: "Plugins with Warnings", and no menu action.
+  std::ofstream(root_.pathOf("plugins/user/todo-collector/main.js"), std::ios::app) << "\n";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.viewModel().broken().size() == 1; }, 5000));
+  EXPECT_EQ(screen.viewModel().broken()[0].id(), kTodoCollector);
+  EXPECT_EQ(window_->pluginAction(kTodoCollector), nullptr);
+
+  // Uninstall moves the user plugin's folder to the trash.
+  ASSERT_TRUE(screen.selectPlugin(kTodoCollector));
+  QTest::mouseClick(screen.findChild<QPushButton*>("uninstallButton"), Qt::LeftButton);
+  EXPECT_FALSE(fs::exists(root_.pathOf("plugins/user/todo-collector")));
+  EXPECT_TRUE(fs::exists(root_.pathOf("plugins/user/.trash/todo-collector/main.js")));
+  EXPECT_FALSE(app_->pluginState(kTodoCollector));
+  EXPECT_FALSE(screen.selectPlugin(kTodoCollector));
 }
 
 // The command-line actions of the real program.
@@ -442,6 +480,7 @@ TEST_F(NotesCommandLineTest, RefusesPluginsThatMayNotRunAndReportsRefusedEffects
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
+  quillantra::installQtLocalizedStrings(QLocale("en"), QUILLANTRA_BUILD_TRANSLATIONS_DIR);
   ::testing::InitGoogleMock(&argc, argv);
   return RUN_ALL_TESTS();
 }

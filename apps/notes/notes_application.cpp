@@ -14,6 +14,7 @@
 #include "host/record_file.h"
 #include "main_window.h"
 #include "pathutils/folder.h"
+#include "quillantra/presentation/sortable.h"
 #include "quillantra/text/unicode_text.h"
 
 namespace quillantra::notes {
@@ -234,12 +235,14 @@ std::optional<PluginState> NotesApplication::pluginState(const PluginIdentifier&
 }
 
 PluginOverviewViewModel NotesApplication::overview() const {
+  // By title; equal titles in identifier order, so that the list keeps still between reloads.
+  auto states = store_->sorted([](const PluginState& a, const PluginState& b) {
+    return std::expected<bool, std::monostate>(textCompare(a.id().rawValue(), b.id().rawValue()) <
+                                               0);
+  });
   std::vector<PluginViewModel> models;
-  for (const PluginState& state : store_->all()) models.push_back(PluginViewModel::from(state));
-  return PluginOverviewViewModel(std::move(models),
-                                 [](const PluginViewModel& a, const PluginViewModel& b) {
-                                   return textCompare(a.title(), b.title()) < 0;
-                                 });
+  for (const PluginState& state : *states) models.push_back(PluginViewModel::from(state));
+  return PluginOverviewViewModel(std::move(models), byTitle);
 }
 
 QKeySequence NotesApplication::shortcut(const PluginIdentifier& id) const {

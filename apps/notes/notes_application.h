@@ -35,8 +35,8 @@ struct AppPaths {
   [[nodiscard]] QString builtInPlugins() const { return pluginsFolder + "/builtin"; }
   // Plugins the user installed: Install Plugin… copies here, Uninstall moves them out.
   [[nodiscard]] QString userPlugins() const { return pluginsFolder + "/user"; }
-  // Where uninstalled plugins go, beside the user plugins.
-  [[nodiscard]] QString trashFolder() const { return pluginsFolder + "/trash"; }
+  // Where uninstalled plugins go: a hidden folder among the user plugins, which loading skips.
+  [[nodiscard]] QString trashFolder() const { return userPlugins() + "/.trash"; }
   // The app's own settings (the plugins' shortcuts), beside the record file.
   [[nodiscard]] QString settingsFile() const;
 };

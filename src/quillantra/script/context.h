@@ -22,6 +22,8 @@
 
 namespace quillantra {
 
+class OutputAccessors;
+
 // One plugin's script context: its gathered input, its output declaration, its utils and a
 // JavaScript context of its own. Obtained from Environment::context. Scripts' own globals
 // stay in the context from one run to the next.
@@ -65,6 +67,7 @@ class Context {
   JSGlobalContext jsContext_;
   // The same `utils` object for every run; released before the context.
   JSProtectedValue utilsObject_;
+  std::shared_ptr<const OutputAccessors> outputAccessors_;
   std::mutex runMutex_;
   std::atomic<std::thread::id> runningThread_{};
 };

@@ -24,7 +24,8 @@ class EnvironmentInput {
         : selected_(std::move(selected)), all_(std::move(all)) {}
     [[nodiscard]] const std::optional<std::vector<Note>>& selected() const { return selected_; }
     [[nodiscard]] const std::optional<std::vector<Note>>& all() const { return all_; }
-    // An object with "all" then "selected": arrays of note objects, or undefined.
+    // An object with "all" then "selected": arrays of note objects, or undefined. No value
+    // when the engine makes no object for it or for one of its notes, or refuses a property.
     [[nodiscard]] std::optional<JSObjectRef> jsValue(JSContextRef context) const;
     bool operator==(const Notes&) const = default;
 
@@ -39,7 +40,8 @@ class EnvironmentInput {
         : selected_(std::move(selected)), all_(std::move(all)) {}
     [[nodiscard]] const std::optional<std::string>& selected() const { return selected_; }
     [[nodiscard]] const std::optional<std::string>& all() const { return all_; }
-    // An object with "all" then "selected": strings, or undefined.
+    // An object with "all" then "selected": strings, or undefined. No value when the engine
+    // makes no object or refuses a property.
     [[nodiscard]] std::optional<JSObjectRef> jsValue(JSContextRef context) const;
     bool operator==(const Text&) const = default;
 
@@ -59,7 +61,9 @@ class EnvironmentInput {
   [[nodiscard]] const std::optional<Notes>& notes() const { return notes_; }
   [[nodiscard]] const std::optional<Text>& text() const { return text_; }
 
-  // An object with "notes" then "text"; no value when the engine makes no object.
+  // An object with "notes" then "text". No value when any present part could not be built
+  // (the engine made no object, or a property could not be set): the run then fails rather
+  // than hand the script less than the host gave.
   [[nodiscard]] std::optional<JSObjectRef> jsValue(JSContextRef context) const;
 
   bool operator==(const EnvironmentInput&) const = default;
