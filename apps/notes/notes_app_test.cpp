@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -402,6 +403,18 @@ TEST_F(NotesAppTest, PreferencesEnableUninstallAndShowEditedPluginsWithWarnings)
   EXPECT_EQ((*records)[0].id(), kTodoCollector);
   EXPECT_NE(window_->pluginAction(kTodoCollector), nullptr);
   ASSERT_EQ(screen.viewModel().enabled().size(), 1u);
+
+  // A shortcut recorded in the screen binds the menu action and is kept in the app's settings.
+  auto* recorder = screen.findChild<QKeySequenceEdit*>("shortcutRecordView");
+  ASSERT_NE(recorder, nullptr);
+  QTest::keyClick(recorder, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+  const QKeySequence keys("Ctrl+Shift+T");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return window_->pluginAction(kTodoCollector)->shortcut() == keys; }, 5000));
+  EXPECT_EQ(QSettings(app_->paths().settingsFile(), QSettings::IniFormat)
+                .value("shortcuts/org.quillantra.examples.todo-collector")
+                .toString(),
+            "Ctrl+Shift+T");
 
   // Edited on disk: "Plugins with Warnings", and no menu action.
   std::ofstream(root_.pathOf("plugins/user/todo-collector/main.js"), std::ios::app) << "\n";
