@@ -431,6 +431,20 @@ TEST_F(NotesAppTest, PreferencesEnableUninstallAndShowEditedPluginsWithWarnings)
   EXPECT_FALSE(screen.selectPlugin(kTodoCollector));
 }
 
+TEST_F(NotesAppTest, AnEnableThatCannotBeRecordedIsUndoneAndTheRecordFileKept) {
+  ASSERT_TRUE(writeRecordFile(root_.pathOf("state/enabled.json"), {}));
+  app_->reloadPlugins();
+  // Someone else breaks the record file while the app runs.
+  root_.write("state/enabled.json", "[{\"id\": ");
+  app_->store()->enablePlugin(kTodoCollector);
+  EXPECT_EQ(contentOf(root_.pathOf("state/enabled.json")), "[{\"id\": ");
+  const auto state = app_->pluginState(kTodoCollector);
+  ASSERT_TRUE(state);
+  EXPECT_TRUE(std::holds_alternative<PluginState::Available>(state->state()));
+  EXPECT_EQ(window_->pluginAction(kTodoCollector), nullptr);
+  EXPECT_THAT(statusText().toStdString(), HasSubstr("enabled.json"));
+}
+
 // The command-line actions of the real program.
 class NotesCommandLineTest : public NotesAppTest {
  protected:

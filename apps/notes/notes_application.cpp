@@ -183,27 +183,26 @@ void NotesApplication::watchPluginFolders() {
 
 void NotesApplication::storeDidChange(PluginStore& store) {
   const std::string state = paths_.stateFile.toStdString();
+  // A change that cannot be recorded is undone: the catalogue is built again from the records
+  // last read, so that what the screen and the menu show is what the record file holds.
+  const auto undo = [this](const QString& why) {
+    emit message(why);
+    reloadPlugins();
+  };
   if (!catalogueError_.isEmpty()) {
     // An unreadable record file is never replaced: the user's records would be lost.
-    emit message(catalogueError_);
-    emit pluginsChanged();
-    return;
+    return undo(catalogueError_);
   }
   const auto lock = RecordFileLock::acquire(state);
-  auto earlier = lock ? readRecordFile(state)
-                      : std::expected<std::vector<InstalledPlugin>, RecordFileError>(
-                            std::unexpected(lock.error()));
-  if (!earlier) {
-    catalogueError_ = QString::fromStdString(earlier.error().describe());
-    emit message(catalogueError_);
-  } else {
-    auto updated = updatedRecords(*earlier, store.all());
-    if (auto written = writeRecordFile(state, updated); !written) {
-      emit message(QString::fromStdString(written.error().describe()));
-    } else {
-      records_ = std::move(updated);
-    }
+  if (!lock) return undo(QString::fromStdString(lock.error().describe()));
+  auto earlier = readRecordFile(state);
+  if (!earlier) return undo(QString::fromStdString(earlier.error().describe()));
+  auto updated = updatedRecords(*earlier, store.all());
+  if (auto written = writeRecordFile(state, updated); !written) {
+    records_ = std::move(*earlier);
+    return undo(QString::fromStdString(written.error().describe()));
   }
+  records_ = std::move(updated);
   emit pluginsChanged();
 }
 
