@@ -25,11 +25,12 @@ QString translationsDirectory() {
 
 int main(int argc, char** argv) {
   using namespace quillantra::notes;
-  // Command-line actions need no screen: without a display they run offscreen.
+  // Command-line actions and the help need no screen: without a display they run offscreen.
   bool actions = false;
   for (int i = 1; i < argc; ++i) {
     const QByteArray arg(argv[i]);
-    if (arg == "--run" || arg == "--screenshot" || arg == "--preferences-screenshot") {
+    if (arg == "--run" || arg == "--screenshot" || arg == "--preferences-screenshot" ||
+        arg == "--help" || arg == "-h") {
       actions = true;
     }
   }
