@@ -156,6 +156,7 @@ std::expected<Note, NotesFolderError::Kind> NotesFolderInputProvider::read(
 std::vector<Note> NotesFolderInputProvider::notes(Manifest::Input::Selection selection) {
   const std::vector<std::string>& names =
       selection == Manifest::Input::Selection::all ? filenames_ : selected_;
+  failure_.reset();
   std::vector<Note> notes(names.size());
   std::atomic<std::uint64_t> used = used_;
 
@@ -206,6 +207,7 @@ std::vector<Note> NotesFolderInputProvider::notes(Manifest::Input::Selection sel
 }
 
 std::optional<std::string> NotesFolderInputProvider::text(Manifest::Input::Selection selection) {
+  failure_.reset();
   if (selection == Manifest::Input::Selection::selected) return selection_;
   if (!currentNote_) return std::nullopt;
   std::atomic<std::uint64_t> used = used_;

@@ -36,6 +36,9 @@ class PluginListViewController : public QWidget, private PluginTableViewControll
   Q_OBJECT
 
  public:
+  // What the detail area shows: a plugin, or the empty view.
+  using Content = PluginListContent;
+
   explicit PluginListViewController(QWidget* parent = nullptr);
   ~PluginListViewController() override;
 

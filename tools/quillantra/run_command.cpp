@@ -138,12 +138,14 @@ void addRunCommand(CLI::App& app, int& exitCode) {
             }
             return {};
           },
-          "SECONDS"));
+          ""))
+      ->type_name("SECONDS");
   command
       ->add_option("--notes-limit", *notesLimit,
                    "Refuse to run when the notes it reads hold more than this many MiB in all")
       ->capture_default_str()
-      ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 30));
+      ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 30).description(""))
+      ->type_name("MIB");
   command->callback([=, &exitCode] {
     RunOptions run = *options;
     if (notesOption->count() > 0) run.input.notesFolder = *notes;

@@ -80,7 +80,7 @@ Context::Context(EnvironmentInput input, EnvironmentOutput output, std::shared_p
   JSObjectRef utilsObject = Utils::jsObject(jsContext_.get(), utils_);
   if (utilsObject) utilsObject_ = JSProtectedValue(jsContext_.get(), utilsObject);
   // Now, while no script has run in the context.
-  outputAccessors_ = OutputAccessors::make(jsContext_.get());
+  outputAccessors_ = OutputAccessors::make(jsContext_.get(), output_.configuration);
 }
 
 Context::~Context() = default;
