@@ -4,11 +4,12 @@
 #include <string>
 
 #include "pathutils/filename.h"
+#include "quillantra/export.h"
 
 namespace quillantra {
 
 // A file name with its extension ("main" and "js"); the extension may be empty.
-class Basename {
+class QUILLANTRA_EXPORT Basename {
  public:
   Basename(Filename filename, std::string pathExtension)
       : filename_(std::move(filename)), pathExtension_(std::move(pathExtension)) {}

@@ -6,11 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "quillantra/export.h"
+
 namespace quillantra {
 
 // A string that is never empty (it may consist of blanks). Compared as Unicode text:
 // canonically equivalent strings are equal.
-class ContentfulString {
+class QUILLANTRA_EXPORT ContentfulString {
  public:
   [[nodiscard]] static std::optional<ContentfulString> from(std::string value);
 
@@ -31,16 +33,20 @@ class ContentfulString {
   std::string value_;
 };
 
-[[nodiscard]] ContentfulString operator+(std::string_view lhs, const ContentfulString& rhs);
-[[nodiscard]] ContentfulString operator+(const ContentfulString& lhs, const ContentfulString& rhs);
-[[nodiscard]] ContentfulString operator+(const ContentfulString& lhs, std::string_view rhs);
-[[nodiscard]] ContentfulString operator+(const ContentfulString& lhs,
-                                         const std::optional<ContentfulString>& rhs);
+[[nodiscard]] QUILLANTRA_EXPORT ContentfulString operator+(std::string_view lhs,
+                                                           const ContentfulString& rhs);
+[[nodiscard]] QUILLANTRA_EXPORT ContentfulString operator+(const ContentfulString& lhs,
+                                                           const ContentfulString& rhs);
+[[nodiscard]] QUILLANTRA_EXPORT ContentfulString operator+(const ContentfulString& lhs,
+                                                           std::string_view rhs);
+[[nodiscard]] QUILLANTRA_EXPORT ContentfulString
+operator+(const ContentfulString& lhs, const std::optional<ContentfulString>& rhs);
 
-[[nodiscard]] std::optional<ContentfulString> contentful(const std::optional<std::string>& value);
-[[nodiscard]] std::optional<ContentfulString> contentful(std::string value);
+[[nodiscard]] QUILLANTRA_EXPORT std::optional<ContentfulString> contentful(
+    const std::optional<std::string>& value);
+[[nodiscard]] QUILLANTRA_EXPORT std::optional<ContentfulString> contentful(std::string value);
 // The non-empty strings of the list, in order; an absent list gives an empty list.
-[[nodiscard]] std::vector<ContentfulString> contentful(
+[[nodiscard]] QUILLANTRA_EXPORT std::vector<ContentfulString> contentful(
     const std::optional<std::vector<std::string>>& values);
 
 }  // namespace quillantra

@@ -5,11 +5,12 @@
 
 #include "pathutils/basename.h"
 #include "pathutils/folder.h"
+#include "quillantra/export.h"
 
 namespace quillantra {
 
 // A file in a folder.
-class FileURL {
+class QUILLANTRA_EXPORT FileURL {
  public:
   FileURL(Folder folder, Basename basename)
       : folder_(std::move(folder)), basename_(std::move(basename)) {}
@@ -36,7 +37,7 @@ class FileURL {
 
 // Joining a name to a folder. The path form of a join is the result's path():
 // (folder + filename).path() is "/tmp/x/a", (folder + basename).path() is "/tmp/x/a.js".
-[[nodiscard]] FileURL operator+(const Folder& folder, const Filename& filename);
-[[nodiscard]] FileURL operator+(const Folder& folder, const Basename& basename);
+[[nodiscard]] QUILLANTRA_EXPORT FileURL operator+(const Folder& folder, const Filename& filename);
+[[nodiscard]] QUILLANTRA_EXPORT FileURL operator+(const Folder& folder, const Basename& basename);
 
 }  // namespace quillantra

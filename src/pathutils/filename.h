@@ -8,6 +8,7 @@
 
 #include "pathutils/contentful_string.h"
 #include "pathutils/url.h"
+#include "quillantra/export.h"
 
 namespace quillantra {
 
@@ -15,7 +16,7 @@ class Folder;
 class FileURL;
 
 // A file name without its extension; never empty.
-class Filename {
+class QUILLANTRA_EXPORT Filename {
  public:
   // Why a Filename could not be read from a manifest.
   enum class DecodingError { emptyFilename };
@@ -43,13 +44,13 @@ class Filename {
   ContentfulString value_;
 };
 
-[[nodiscard]] Filename operator+(const Filename& lhs, std::string_view rhs);
+[[nodiscard]] QUILLANTRA_EXPORT Filename operator+(const Filename& lhs, std::string_view rhs);
 
 // "emptyFilename: a file name must not be empty".
-[[nodiscard]] std::string describe(Filename::DecodingError error);
+[[nodiscard]] QUILLANTRA_EXPORT std::string describe(Filename::DecodingError error);
 
 // The last path component without its extension, in NFC, whatever it is.
-[[nodiscard]] std::string filenamePathComponent(const Url& url);
+[[nodiscard]] QUILLANTRA_EXPORT std::string filenamePathComponent(const Url& url);
 
 }  // namespace quillantra
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "pathutils/url.h"
+#include "quillantra/export.h"
 
 namespace quillantra {
 
@@ -12,7 +13,7 @@ class Filename;
 class FileURL;
 
 // A directory location: a file URL whose path ends in "/".
-class Folder {
+class QUILLANTRA_EXPORT Folder {
  public:
   [[nodiscard]] static std::optional<Folder> fromURL(Url url);
   // The folder at a file-system path; a missing trailing "/" is added and a relative path is

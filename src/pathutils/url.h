@@ -4,12 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "quillantra/export.h"
+
 namespace quillantra {
 
 // A location: a file URL with a decoded path, or another URL kept as text. Only the handful
 // of operations the path values need are offered. A file URL's path is absolute and
 // "directory path" means it ends in "/".
-class Url {
+class QUILLANTRA_EXPORT Url {
  public:
   // Parses "scheme:rest". File URLs ("file:///p", "file://localhost/p") have their path
   // percent-decoded; any other scheme is kept as given. No value for text without a scheme.
@@ -48,8 +50,8 @@ class Url {
 
 // The extension of a file name as a file system reports it: the text after the last dot,
 // unless that dot starts the name or ends it ("archive.tar.gz" -> "gz", ".profile" -> "").
-[[nodiscard]] std::string pathExtensionOf(std::string_view name);
+[[nodiscard]] QUILLANTRA_EXPORT std::string pathExtensionOf(std::string_view name);
 // The file name without its extension and the dot before it.
-[[nodiscard]] std::string deletingPathExtension(std::string_view name);
+[[nodiscard]] QUILLANTRA_EXPORT std::string deletingPathExtension(std::string_view name);
 
 }  // namespace quillantra

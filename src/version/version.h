@@ -6,11 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "quillantra/export.h"
+
 namespace quillantra {
 
 // A three-part version number such as 1.2.0, with a lenient reader for what manifest authors
 // write. The components are stored as given; versions made by the reader are never negative.
-class Version {
+class QUILLANTRA_EXPORT Version {
  public:
   // The reader's one failure: no piece of the text is a number.
   struct ParsingError {

@@ -2,11 +2,13 @@
 
 #include <string>
 
+#include "quillantra/export.h"
+
 namespace quillantra {
 
 // The fingerprint of a file or a plugin folder: for a computed checksum, 64 lowercase
 // hexadecimal digits of a SHA-256 digest.
-class Checksum {
+class QUILLANTRA_EXPORT Checksum {
  public:
   explicit Checksum(std::string value) : value_(std::move(value)) {}
 

@@ -9,13 +9,14 @@
 #include <variant>
 
 #include "pathutils/path.h"
+#include "quillantra/export.h"
 #include "quillantra/files/file_error.h"
 
 namespace quillantra {
 
 // Why a checksum could not be computed (apart from failed file-system calls, which come as
 // FileError). A tagged variant; the alternatives carry what the failure was about.
-class ChecksumError {
+class QUILLANTRA_EXPORT ChecksumError {
  public:
   // The largest length that the one-shot digest would take is one less than this.
   static constexpr std::int64_t kMaxLength = 4'294'967'295;
@@ -82,6 +83,6 @@ class ChecksumError {
 // sub-folder, which cannot be read as a file).
 using ChecksumFailure = std::variant<ChecksumError, FileError>;
 
-[[nodiscard]] std::string describe(const ChecksumFailure& failure);
+[[nodiscard]] QUILLANTRA_EXPORT std::string describe(const ChecksumFailure& failure);
 
 }  // namespace quillantra

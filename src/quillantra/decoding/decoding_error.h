@@ -6,6 +6,8 @@
 #include <variant>
 #include <vector>
 
+#include "quillantra/export.h"
+
 namespace quillantra {
 
 // One step of the way from a document's root to a value: an object key or an array index.
@@ -14,10 +16,10 @@ using CodingKey = std::variant<std::string, std::size_t>;
 // The keys leading to a value, written "output.onCompletion" or "authors[2].name"; the root
 // is the empty path.
 using CodingPath = std::vector<CodingKey>;
-[[nodiscard]] std::string codingPathString(const CodingPath& path);
+[[nodiscard]] QUILLANTRA_EXPORT std::string codingPathString(const CodingPath& path);
 
 // Why a JSON document could not be read into a value.
-struct DecodingError {
+struct QUILLANTRA_EXPORT DecodingError {
   enum class Kind {
     keyNotFound,    // a required key is missing
     valueNotFound,  // a required value is null
@@ -37,10 +39,10 @@ struct DecodingError {
   bool operator==(const DecodingError&) const = default;
 };
 
-[[nodiscard]] const char* kindName(DecodingError::Kind kind);
+[[nodiscard]] QUILLANTRA_EXPORT const char* kindName(DecodingError::Kind kind);
 
 // `text` with line breaks, tabs and other control characters written as \n, \r, \t and
 // \xHH, so that a message quoting a document's text stays on one line.
-[[nodiscard]] std::string singleLine(std::string_view text);
+[[nodiscard]] QUILLANTRA_EXPORT std::string singleLine(std::string_view text);
 
 }  // namespace quillantra

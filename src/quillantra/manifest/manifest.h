@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pathutils/filename.h"
+#include "quillantra/export.h"
 #include "quillantra/manifest/date.h"
 #include "quillantra/manifest/file_change_completion.h"
 #include "version/version.h"
@@ -16,7 +17,7 @@ namespace quillantra {
 
 // A plugin's declaration: who it is, its versions, which host data its script reads and which
 // changes it may hand back. A plain immutable value.
-class Manifest {
+class QUILLANTRA_EXPORT Manifest {
  public:
   struct Author {
     std::string name;
@@ -103,8 +104,9 @@ class Manifest {
   std::vector<std::string> dependencies_;
 };
 
-[[nodiscard]] std::string_view rawValue(Manifest::Input::Selection selection);
+[[nodiscard]] QUILLANTRA_EXPORT std::string_view rawValue(Manifest::Input::Selection selection);
 // "selected" or "all", case-sensitive, no trimming; else no value.
-[[nodiscard]] std::optional<Manifest::Input::Selection> selectionFromRawValue(std::string_view raw);
+[[nodiscard]] QUILLANTRA_EXPORT std::optional<Manifest::Input::Selection> selectionFromRawValue(
+    std::string_view raw);
 
 }  // namespace quillantra

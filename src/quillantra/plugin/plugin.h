@@ -5,6 +5,7 @@
 
 #include "pathutils/path.h"
 #include "quillantra/checksum/checksum.h"
+#include "quillantra/export.h"
 #include "quillantra/manifest/manifest.h"
 #include "quillantra/plugin/javascript.h"
 #include "quillantra/plugin/plugin_identifier.h"
@@ -14,7 +15,7 @@ namespace quillantra {
 
 // A loaded plugin folder: its decoded manifest, its script and the fingerprint the folder had
 // when it was loaded. An immutable value; the only way to make one is load().
-class Plugin {
+class QUILLANTRA_EXPORT Plugin {
  public:
   // Loads the plugin in `folder`, step by step, each only when the previous one succeeded:
   // the folder's fingerprint (first, so that a folder that cannot be fingerprinted is read no

@@ -2,11 +2,13 @@
 
 #include <string>
 
+#include "quillantra/export.h"
+
 namespace quillantra {
 
 // A plugin's identity: its manifest's name, unchanged. Identifiers are equal when their raw
 // values are canonically equivalent; otherwise the comparison is exact and case-sensitive.
-class PluginIdentifier {
+class QUILLANTRA_EXPORT PluginIdentifier {
  public:
   explicit PluginIdentifier(std::string rawValue) : rawValue_(std::move(rawValue)) {}
 

@@ -5,15 +5,16 @@
 
 #include "pathutils/path.h"
 #include "quillantra/checksum/checksum_error.h"
+#include "quillantra/export.h"
 #include "quillantra/files/file_error.h"
-#include "quillantra/manifest/manifest_decoding.h"
+#include "quillantra/manifest/manifest_error.h"
 
 namespace quillantra {
 
 // Why a plugin folder could not be loaded: the error of the first step that failed, unchanged.
 // The fingerprint of the folder fails with a ChecksumFailure; reading manifest.json or main.js
 // with a FileError; decoding the manifest with a ManifestError.
-class PluginLoadError {
+class QUILLANTRA_EXPORT PluginLoadError {
  public:
   using Cause = std::variant<ChecksumFailure, FileError, ManifestError>;
 

@@ -3,12 +3,13 @@
 #include <functional>
 #include <vector>
 
+#include "quillantra/export.h"
 #include "quillantra/presentation/plugin_view_model.h"
 
 namespace quillantra {
 
 // The plugins of the management screen in its three groups, each sorted.
-class PluginOverviewViewModel {
+class QUILLANTRA_EXPORT PluginOverviewViewModel {
  public:
   // True when the first view model belongs before the second; a strict weak ordering.
   using SortOrder =

@@ -4,6 +4,7 @@
 #include <variant>
 #include <vector>
 
+#include "quillantra/export.h"
 #include "quillantra/manifest/manifest.h"
 #include "quillantra/plugin/plugin.h"
 #include "quillantra/plugin/plugin_identifier.h"
@@ -14,7 +15,7 @@ namespace quillantra {
 
 // What the management screen shows of one plugin: display-ready texts, flags and token lists.
 // An immutable value; the host may build one directly or from a plugin or catalogue state.
-class PluginViewModel {
+class QUILLANTRA_EXPORT PluginViewModel {
  public:
   // The grouping key of the overview.
   enum class Enablement { disabled, enabled, needsReenabling };
@@ -123,6 +124,6 @@ class PluginViewModel {
 };
 
 // "disabled", "enabled" or "needsReenabling".
-[[nodiscard]] std::string_view rawValue(PluginViewModel::Enablement enablement);
+[[nodiscard]] QUILLANTRA_EXPORT std::string_view rawValue(PluginViewModel::Enablement enablement);
 
 }  // namespace quillantra

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "quillantra/export.h"
 #include "quillantra/script/file_effect.h"
 #include "quillantra/script/text_effect.h"
 
@@ -9,7 +10,7 @@ namespace quillantra {
 
 // Everything one run asks the host to do, in order. A run yields at most one text effect
 // and at most one file effect.
-struct Effects {
+struct QUILLANTRA_EXPORT Effects {
   std::vector<TextEffect> textEffects;
   std::vector<FileEffect> fileEffects;
   bool operator==(const Effects&) const = default;

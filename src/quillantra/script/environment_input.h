@@ -1,15 +1,18 @@
 #pragma once
 
-#include <JavaScriptCore/JavaScript.h>
-
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "quillantra/export.h"
 #include "quillantra/manifest/manifest.h"
 #include "quillantra/script/input_provider.h"
 #include "quillantra/script/note.h"
+
+// The engine's handle types, named here so that this header needs no engine header.
+struct OpaqueJSContext;
+struct OpaqueJSValue;
 
 namespace quillantra {
 
@@ -24,8 +27,10 @@ class EnvironmentInput {
         : selected_(std::move(selected)), all_(std::move(all)) {}
     [[nodiscard]] const std::optional<std::vector<Note>>& selected() const { return selected_; }
     [[nodiscard]] const std::optional<std::vector<Note>>& all() const { return all_; }
+    // \cond INTERNAL
     // An object with "all" then "selected": arrays of note objects, or undefined.
-    [[nodiscard]] std::optional<JSObjectRef> jsValue(JSContextRef context) const;
+    [[nodiscard]] std::optional<OpaqueJSValue*> jsValue(const OpaqueJSContext* context) const;
+    // \endcond
     bool operator==(const Notes&) const = default;
 
    private:
@@ -39,8 +44,10 @@ class EnvironmentInput {
         : selected_(std::move(selected)), all_(std::move(all)) {}
     [[nodiscard]] const std::optional<std::string>& selected() const { return selected_; }
     [[nodiscard]] const std::optional<std::string>& all() const { return all_; }
+    // \cond INTERNAL
     // An object with "all" then "selected": strings, or undefined.
-    [[nodiscard]] std::optional<JSObjectRef> jsValue(JSContextRef context) const;
+    [[nodiscard]] std::optional<OpaqueJSValue*> jsValue(const OpaqueJSContext* context) const;
+    // \endcond
     bool operator==(const Text&) const = default;
 
    private:
@@ -53,14 +60,17 @@ class EnvironmentInput {
 
   // Asks the provider for what the declaration names: each notes selection once, then each
   // text selection once. Exceptions from the provider propagate to the caller.
-  [[nodiscard]] static EnvironmentInput gather(const Manifest::Input& declaration,
-                                               InputProvider& provider);
+  [[nodiscard]] QUILLANTRA_EXPORT static EnvironmentInput gather(const Manifest::Input& declaration,
+                                                                 InputProvider& provider);
 
   [[nodiscard]] const std::optional<Notes>& notes() const { return notes_; }
   [[nodiscard]] const std::optional<Text>& text() const { return text_; }
 
-  // An object with "notes" then "text"; no value when the engine makes no object.
-  [[nodiscard]] std::optional<JSObjectRef> jsValue(JSContextRef context) const;
+  // \cond INTERNAL
+  // An object with "notes" then "text"; no value when the engine makes no object. The script
+  // objects are the runtime's own business: these members are not exported.
+  [[nodiscard]] std::optional<OpaqueJSValue*> jsValue(const OpaqueJSContext* context) const;
+  // \endcond
 
   bool operator==(const EnvironmentInput&) const = default;
 

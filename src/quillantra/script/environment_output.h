@@ -1,12 +1,13 @@
 #pragma once
 
+#include "quillantra/export.h"
 #include "quillantra/manifest/manifest.h"
 
 namespace quillantra {
 
 // A context's copy of the manifest's output declaration (Environment::Output): the source
 // of every run's OutputCollector.
-struct EnvironmentOutput {
+struct QUILLANTRA_EXPORT EnvironmentOutput {
   Manifest::Output configuration;
   bool operator==(const EnvironmentOutput&) const = default;
 };

@@ -5,11 +5,12 @@
 #include <variant>
 
 #include "pathutils/filename.h"
+#include "quillantra/export.h"
 
 namespace quillantra {
 
 // One note file change: write a new note file, or replace the content of the named one.
-class FileMutation {
+class QUILLANTRA_EXPORT FileMutation {
  public:
   struct Create {
     std::string content;

@@ -4,10 +4,12 @@
 #include <functional>
 #include <string>
 
+#include "quillantra/export.h"
+
 namespace quillantra {
 
 // Why no script context could be made.
-struct JavaScriptCoreError {
+struct QUILLANTRA_EXPORT JavaScriptCoreError {
   enum class Kind {
     // The engine gave no context, or the host's input for it could not be gathered.
     cannotCreateContext,

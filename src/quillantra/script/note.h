@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "quillantra/export.h"
+
 namespace quillantra {
 
 // One note handed to a script, as the host built it (texts in UTF-8).
-struct Note {
+struct QUILLANTRA_EXPORT Note {
   std::string path;
   std::string filename;
   std::string content;

@@ -4,10 +4,12 @@
 #include <utility>
 #include <variant>
 
+#include "quillantra/export.h"
+
 namespace quillantra {
 
 // One change of the host's text. Its only kind: insert (type) a string at the cursor.
-class TextMutation {
+class QUILLANTRA_EXPORT TextMutation {
  public:
   struct Insert {
     std::string text;

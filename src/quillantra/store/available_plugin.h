@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quillantra/export.h"
 #include "quillantra/plugin/plugin.h"
 #include "quillantra/plugin/plugin_identifier.h"
 #include "quillantra/store/plugin_type.h"
@@ -7,7 +8,7 @@
 namespace quillantra {
 
 // A plugin that the host has loaded, with its type; what the store is built from.
-class AvailablePlugin {
+class QUILLANTRA_EXPORT AvailablePlugin {
  public:
   AvailablePlugin(Plugin plugin, PluginType type) : plugin_(std::move(plugin)), type_(type) {}
 

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "quillantra/checksum/checksum.h"
+#include "quillantra/export.h"
 #include "quillantra/plugin/plugin_identifier.h"
 
 namespace quillantra {
 
 // The lasting record of one enabled plugin: which plugin, and its folder's checksum when the
 // user enabled it. The host keeps these between runs; JSON form in installed_plugin_json.h.
-class InstalledPlugin {
+class QUILLANTRA_EXPORT InstalledPlugin {
  public:
   InstalledPlugin(PluginIdentifier id, Checksum checksum)
       : id_(std::move(id)), checksum_(std::move(checksum)) {}

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "quillantra/export.h"
 #include "quillantra/plugin/plugin_identifier.h"
 
 namespace quillantra {
 
 // The user's requests from the management screen.
-class PluginConfigurationEventHandler {
+class QUILLANTRA_EXPORT PluginConfigurationEventHandler {
  public:
   virtual ~PluginConfigurationEventHandler() = default;
   virtual void enablePlugin(const PluginIdentifier& identifier) = 0;

@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "quillantra/checksum/checksum.h"
+#include "quillantra/export.h"
 #include "quillantra/plugin/plugin.h"
 #include "quillantra/plugin/plugin_identifier.h"
 #include "quillantra/store/plugin_type.h"
@@ -11,7 +12,7 @@ namespace quillantra {
 
 // One plugin of the catalogue: the loaded plugin, its type, and whether the user has enabled
 // it. The plugin and type are fixed; the state changes by assignment.
-class PluginState {
+class QUILLANTRA_EXPORT PluginState {
  public:
   // Enabled by the user; the checksum is the plugin folder's as it was when enabled. When it
   // differs from the plugin's current checksum the plugin needs re-enabling.
