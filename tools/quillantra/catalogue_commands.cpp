@@ -11,11 +11,11 @@
 
 #include "catalogue_listing.h"
 #include "commands.h"
-#include "plugin_folders.h"
+#include "host/plugin_folders.h"
+#include "host/record_file.h"
 #include "quillantra/decoding/json_text.h"
 #include "quillantra/presentation/gettext_localized_strings.h"
 #include "quillantra/store/plugin_store.h"
-#include "record_file.h"
 
 namespace quillantra::tool {
 

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "commands.h"
+#include "host/timestamp_note_id_extractor.h"
 #include "quillantra/plugin/plugin.h"
 #include "quillantra/script/environment.h"
-#include "timestamp_note_id_extractor.h"
 
 namespace quillantra::tool {
 
@@ -50,6 +50,18 @@ std::string effectsAsText(const Effects& effects) {
   return out;
 }
 
+namespace {
+
+// A note that is not in the folder is named after the option that asked for it.
+std::string notesErrorLine(const NotesFolderError& error) {
+  const auto* missing = std::get_if<NotesFolderError::NoSuchNote>(&error.kind);
+  if (!missing) return error.describe();
+  const bool selected = missing->role == NotesFolderError::NoSuchNote::Role::selected;
+  return (selected ? "--select: " : "--note: ") + error.describe();
+}
+
+}  // namespace
+
 int runPlugin(const RunOptions& options, std::ostream& out, std::ostream& err) {
   const auto plugin = Plugin::load(Folder::atPath(options.folder));
   if (!plugin) {
@@ -58,7 +70,7 @@ int runPlugin(const RunOptions& options, std::ostream& out, std::ostream& err) {
   }
   auto provider = NotesFolderInputProvider::load(options.input);
   if (!provider) {
-    err << "error: " << provider.error() << "\n";
+    err << "error: " << notesErrorLine(provider.error()) << "\n";
     return 1;
   }
   std::optional<std::chrono::duration<double>> limit;

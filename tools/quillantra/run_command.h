@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "notes_folder_input_provider.h"
+#include "host/notes_folder_input_provider.h"
 #include "quillantra/script/effects.h"
 
 namespace quillantra::tool {

@@ -1,4 +1,4 @@
-#include "record_file.h"
+#include "host/record_file.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 
 #include "support/plugin_folder_fixture.h"
 
-namespace quillantra::tool {
+namespace quillantra {
 namespace {
 
 std::string hex(char digit) { return std::string(64, digit); }
@@ -221,9 +221,9 @@ TEST_F(UpdatedRecordsTest, NewRecordsFollowInIdentifierOrderAndEquivalentSpellin
 }
 
 }  // namespace
-}  // namespace quillantra::tool
+}  // namespace quillantra
 
-namespace quillantra::tool {
+namespace quillantra {
 namespace {
 
 // Processes that each read, extend and write back the records under the lock lose nothing.
@@ -260,4 +260,4 @@ TEST(RecordFileLockTest, SerialisesReadChangeWriteAcrossProcesses) {
 }
 
 }  // namespace
-}  // namespace quillantra::tool
+}  // namespace quillantra

@@ -1,6 +1,6 @@
 #pragma once
 
-// The host-side record file: the JSON array of InstalledPlugin records that the tool keeps
+// The host-side record file: the JSON array of InstalledPlugin records that a host keeps
 // between runs, [{"id": ID, "checksum": {"value": HEX}}, ...].
 //
 // It never loses data: it is replaced atomically (a temporary file in the same folder, written,
@@ -18,7 +18,7 @@
 #include "quillantra/store/installed_plugin.h"
 #include "quillantra/store/plugin_state.h"
 
-namespace quillantra::tool {
+namespace quillantra {
 
 struct RecordFileError {
   // The file exists but could not be read.
@@ -56,7 +56,7 @@ struct RecordFileError {
 [[nodiscard]] std::expected<void, RecordFileError> writeRecordFile(
     const std::string& path, const std::vector<InstalledPlugin>& records);
 
-// Holds the exclusive advisory lock (flock) of the record file's folder, so that tools that
+// Holds the exclusive advisory lock (flock) of the record file's folder, so that hosts that
 // read, change and write back the records one after another do not lose each other's changes.
 // The folder is locked, not the file, because writing replaces the file.
 class RecordFileLock {
@@ -82,4 +82,4 @@ class RecordFileLock {
 [[nodiscard]] std::vector<InstalledPlugin> updatedRecords(
     const std::vector<InstalledPlugin>& earlier, const std::vector<PluginState>& states);
 
-}  // namespace quillantra::tool
+}  // namespace quillantra

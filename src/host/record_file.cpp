@@ -1,4 +1,4 @@
-#include "record_file.h"
+#include "host/record_file.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -19,7 +19,7 @@
 #include "quillantra/store/installed_plugin_json.h"
 #include "quillantra/text/unicode_text.h"
 
-namespace quillantra::tool {
+namespace quillantra {
 
 namespace {
 
@@ -231,4 +231,4 @@ std::vector<InstalledPlugin> updatedRecords(const std::vector<InstalledPlugin>& 
   return records;
 }
 
-}  // namespace quillantra::tool
+}  // namespace quillantra

@@ -1,11 +1,11 @@
-#include "notes_folder_input_provider.h"
+#include "host/notes_folder_input_provider.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "support/temporary_folder.h"
 
-namespace quillantra::tool {
+namespace quillantra {
 namespace {
 
 using Selection = Manifest::Input::Selection;
@@ -20,7 +20,7 @@ TEST(NotesFolderInputProvider, ReadsRegularNoteFilesDirectlyInTheFolder) {
   folder.makeFolder("e.md");
   folder.makeSymbolicLink(folder.pathOf("b.md"), "link.md");
   auto provider = NotesFolderInputProvider::load({folder.path(), {"b.md", "a.txt"}, "b.md", "sel"});
-  ASSERT_TRUE(provider) << provider.error();
+  ASSERT_TRUE(provider) << provider.error().describe();
   const std::vector<Note> all{Note{folder.pathOf("a.txt"), "a.txt", std::string("al\0pha", 6)},
                               Note{folder.pathOf("b.md"), "b.md", "beta"}};
   EXPECT_EQ(provider->notes(Selection::all), all);
@@ -42,14 +42,15 @@ TEST(NotesFolderInputProvider, AbsentOptionsGiveNoNotesAndNoText) {
 TEST(NotesFolderInputProvider, UnknownNamesAndMissingFoldersAreErrors) {
   TemporaryFolder folder;
   folder.write("a.md", "alpha");
-  EXPECT_EQ(NotesFolderInputProvider::load({folder.path(), {"missing.md"}, {}, {}}).error(),
-            "--select: no note named \"missing.md\" in " + folder.path());
-  EXPECT_EQ(NotesFolderInputProvider::load({folder.path(), {}, "a", {}}).error(),
-            "--note: no note named \"a\" in " + folder.path());
-  EXPECT_EQ(NotesFolderInputProvider::load({folder.pathOf("a.md"), {}, {}, {}}).error(),
+  EXPECT_EQ(
+      NotesFolderInputProvider::load({folder.path(), {"missing.md"}, {}, {}}).error().describe(),
+      "no note named \"missing.md\" in " + folder.path());
+  EXPECT_EQ(NotesFolderInputProvider::load({folder.path(), {}, "a", {}}).error().describe(),
+            "no note named \"a\" in " + folder.path());
+  EXPECT_EQ(NotesFolderInputProvider::load({folder.pathOf("a.md"), {}, {}, {}}).error().describe(),
             "the notes folder " + folder.pathOf("a.md") + " is not a folder");
   EXPECT_FALSE(NotesFolderInputProvider::load({{}, {"a.md"}, {}, {}}));
 }
 
 }  // namespace
-}  // namespace quillantra::tool
+}  // namespace quillantra

@@ -5,15 +5,15 @@
 
 #include "quillantra/store/available_plugin.h"
 
-namespace quillantra::tool {
+namespace quillantra {
 
-// The plugins of a run, loaded from the sub-folders of the folders named on the command line.
+// The plugins of a host, loaded from the sub-folders of its built-in and user plugin folders.
 struct PluginFolders {
   std::vector<AvailablePlugin> plugins;
   // One "<path>: <what failed>" line per folder that could not be listed or plugin folder that
   // could not be loaded.
   std::vector<std::string> errors;
-  // False when a folder named on the command line could not be listed.
+  // False when one of the named folders could not be listed.
   bool allListed = true;
 };
 
@@ -24,4 +24,4 @@ struct PluginFolders {
 [[nodiscard]] PluginFolders loadPluginFolders(const std::vector<std::string>& builtInFolders,
                                               const std::vector<std::string>& userFolders);
 
-}  // namespace quillantra::tool
+}  // namespace quillantra

@@ -1,20 +1,21 @@
-#include "notes_folder_input_provider.h"
+#include "host/notes_folder_input_provider.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <type_traits>
 
-namespace quillantra::tool {
+namespace quillantra {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::expected<std::string, std::string> readFile(const fs::path& path) {
+std::optional<std::string> readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || !in.is_open()) return std::unexpected("cannot read " + path.string());
+  if (in.bad() || !in.is_open()) return std::nullopt;
   return content;
 }
 
@@ -26,26 +27,44 @@ const Note* findNote(const std::vector<Note>& notes, const std::string& filename
 
 }  // namespace
 
-std::expected<NotesFolderInputProvider, std::string> NotesFolderInputProvider::load(
+std::string NotesFolderError::describe() const {
+  const std::string name = folder.empty() ? "(no notes folder)" : folder;
+  return std::visit(
+      [&](const auto& k) -> std::string {
+        using K = std::decay_t<decltype(k)>;
+        if constexpr (std::is_same_v<K, NotAFolder>) {
+          return "the notes folder " + name + " is not a folder";
+        } else if constexpr (std::is_same_v<K, Unlistable>) {
+          return "cannot list the notes folder " + name;
+        } else if constexpr (std::is_same_v<K, Unreadable>) {
+          return "cannot read " + k.path;
+        } else {
+          return "no note named \"" + k.filename + "\" in " + name;
+        }
+      },
+      kind);
+}
+
+std::expected<NotesFolderInputProvider, NotesFolderError> NotesFolderInputProvider::load(
     const Options& options) {
   NotesFolderInputProvider provider;
-  std::string folderName = "(no notes folder)";
+  const std::string folderName = options.notesFolder.value_or("");
+  const auto fail = [&](NotesFolderError::Kind kind) {
+    return std::unexpected(NotesFolderError{folderName, std::move(kind)});
+  };
   if (options.notesFolder) {
-    folderName = *options.notesFolder;
     std::error_code error;
     const fs::path folder = fs::absolute(*options.notesFolder, error);
-    if (error || !fs::is_directory(folder, error)) {
-      return std::unexpected("the notes folder " + *options.notesFolder + " is not a folder");
-    }
+    if (error || !fs::is_directory(folder, error)) return fail(NotesFolderError::NotAFolder{});
     fs::directory_iterator entries(folder, error);
-    if (error) return std::unexpected("cannot list the notes folder " + *options.notesFolder);
+    if (error) return fail(NotesFolderError::Unlistable{});
     for (const auto& entry : entries) {
       // Regular files only, no symbolic links, directly in the folder.
       if (!fs::is_regular_file(entry.symlink_status(error))) continue;
       const std::string extension = entry.path().extension().string();
       if (extension != ".md" && extension != ".txt") continue;
       auto content = readFile(entry.path());
-      if (!content) return std::unexpected(content.error());
+      if (!content) return fail(NotesFolderError::Unreadable{entry.path().string()});
       provider.all_.push_back(Note{entry.path().lexically_normal().string(),
                                    entry.path().filename().string(), std::move(*content)});
     }
@@ -54,14 +73,16 @@ std::expected<NotesFolderInputProvider, std::string> NotesFolderInputProvider::l
   }
   for (const std::string& name : options.selected) {
     const Note* note = findNote(provider.all_, name);
-    if (!note) return std::unexpected("--select: no note named \"" + name + "\" in " + folderName);
+    if (!note) {
+      return fail(NotesFolderError::NoSuchNote{NotesFolderError::NoSuchNote::Role::selected, name});
+    }
     provider.selected_.push_back(*note);
   }
   if (options.currentNote) {
     const Note* note = findNote(provider.all_, *options.currentNote);
     if (!note) {
-      return std::unexpected("--note: no note named \"" + *options.currentNote + "\" in " +
-                             folderName);
+      return fail(NotesFolderError::NoSuchNote{NotesFolderError::NoSuchNote::Role::current,
+                                               *options.currentNote});
     }
     provider.currentText_ = note->content;
   }
@@ -77,4 +98,4 @@ std::optional<std::string> NotesFolderInputProvider::text(Manifest::Input::Selec
   return selection == Manifest::Input::Selection::all ? currentText_ : selection_;
 }
 
-}  // namespace quillantra::tool
+}  // namespace quillantra

@@ -1,4 +1,4 @@
-#include "plugin_folders.h"
+#include "host/plugin_folders.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -7,7 +7,7 @@
 #include "pathutils/folder.h"
 #include "quillantra/plugin/plugin.h"
 
-namespace quillantra::tool {
+namespace quillantra {
 
 namespace {
 
@@ -57,4 +57,4 @@ PluginFolders loadPluginFolders(const std::vector<std::string>& builtInFolders,
   return out;
 }
 
-}  // namespace quillantra::tool
+}  // namespace quillantra

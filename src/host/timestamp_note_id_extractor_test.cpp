@@ -1,8 +1,8 @@
-#include "timestamp_note_id_extractor.h"
+#include "host/timestamp_note_id_extractor.h"
 
 #include <gtest/gtest.h>
 
-namespace quillantra::tool {
+namespace quillantra {
 namespace {
 
 TEST(TimestampNoteIDExtractor, FindsTheFirstRunOfTwelveOrFourteenDigits) {
@@ -30,4 +30,4 @@ TEST(TimestampNoteIDExtractor, FindsTheFirstRunOfTwelveOrFourteenDigits) {
 }
 
 }  // namespace
-}  // namespace quillantra::tool
+}  // namespace quillantra

@@ -1,6 +1,6 @@
-#include "timestamp_note_id_extractor.h"
+#include "host/timestamp_note_id_extractor.h"
 
-namespace quillantra::tool {
+namespace quillantra {
 
 std::optional<std::string> TimestampNoteIDExtractor::find(std::string_view text) {
   const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
@@ -19,4 +19,4 @@ std::optional<std::string> TimestampNoteIDExtractor::find(std::string_view text)
   return std::nullopt;
 }
 
-}  // namespace quillantra::tool
+}  // namespace quillantra
