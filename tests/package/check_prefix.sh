@@ -17,10 +17,12 @@ libdir=$(dirname "$pc_dir")
 include_dir="$prefix/include/quillantra"
 
 # The symbols of each shared library (none in a static build).
+shopt -s nullglob
 for library in "$libdir"/libquillantra*.so.*; do
   [ -L "$library" ] && continue
   "$source_dir/check_symbols.sh" "$library" "$include_dir"
 done
+shopt -u nullglob
 
 # Every header on its own, and the consumer through find_package.
 cmake -S "$source_dir" -B "$work/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \

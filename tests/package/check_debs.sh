@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the Debian packages of the build tree, checks them with lintian when it is installed
+# (errors fail), unpacks all of them into a scratch root and checks that root as a host sees
+# it (check_prefix.sh), the packaged tool included.
+# Usage: check_debs.sh BUILD_DIR PLUGIN
+set -euo pipefail
+build_dir=$(cd "$1" && pwd)
+plugin=$2
+source_dir=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+(cd "$work" && cpack --config "$build_dir/CPackConfig.cmake" -G DEB -B "$work/debs" >/dev/null)
+debs=("$work"/debs/*.deb)
+for name in libquillantra0 libquillantra-dev quillantra-tools; do
+  ls "$work/debs/${name}_"*.deb >/dev/null 2>&1 || { echo "check_debs: no $name package" >&2; exit 1; }
+done
+
+# What dpkg-shlibdeps found: the runtime package depends on the engine's library package.
+depends=$(dpkg-deb -f "$work"/debs/libquillantra0_*.deb Depends)
+grep -q 'libjavascriptcoregtk' <<<"$depends" ||
+  { echo "check_debs: libquillantra0 depends on: $depends" >&2; exit 1; }
+
+if command -v lintian >/dev/null; then
+  # Errors fail; warnings are printed for the reader.
+  lintian --fail-on error --suppress-tags-from-file "$source_dir/lintian-suppressions" \
+    "${debs[@]}"
+fi
+
+mkdir "$work/root"
+for deb in "${debs[@]}"; do dpkg-deb -x "$deb" "$work/root"; done
+"$source_dir/check_prefix.sh" "$work/root/usr" "$plugin"
+"$work/root/usr/bin/quillantra" check "$plugin" >/dev/null
