@@ -21,7 +21,9 @@ class QUILLANTRA_EXPORT Url {
   // relative path is taken relative to the current working directory.
   [[nodiscard]] static Url fileURL(std::string_view path);
 
+  // Whether the scheme is "file".
   [[nodiscard]] bool isFileURL() const { return isFile_; }
+  // Whether the path ends in "/".
   [[nodiscard]] bool hasDirectoryPath() const;
 
   // The path without a trailing "/" (except for the root itself, "/").
@@ -32,9 +34,12 @@ class QUILLANTRA_EXPORT Url {
   // The last path component ("/" for the root), its extension (without the dot; empty when
   // the name has none), and the name without that extension.
   [[nodiscard]] std::string lastPathComponent() const;
+  // The last component's extension, without the dot; empty when it has none.
   [[nodiscard]] std::string pathExtension() const;
 
+  // The URL without its last path component, as a directory path.
   [[nodiscard]] Url deletingLastPathComponent() const;
+  // The URL with `component` appended as its last path component.
   [[nodiscard]] Url appendingPathComponent(std::string_view component) const;
   // Appends "." and the extension to the last component; an empty extension changes nothing.
   [[nodiscard]] Url appendingPathExtension(std::string_view extension) const;

@@ -10,6 +10,10 @@ source_dir=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# The API reference goes into libquillantra-dev when Doxygen is there to build it.
+if command -v doxygen >/dev/null; then
+  cmake --build "$build_dir" --target docs >/dev/null
+fi
 (cd "$work" && cpack --config "$build_dir/CPackConfig.cmake" -G DEB -B "$work/debs" >/dev/null)
 debs=("$work"/debs/*.deb)
 for name in libquillantra0 libquillantra-dev quillantra-tools; do

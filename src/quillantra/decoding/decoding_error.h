@@ -16,10 +16,12 @@ using CodingKey = std::variant<std::string, std::size_t>;
 // The keys leading to a value, written "output.onCompletion" or "authors[2].name"; the root
 // is the empty path.
 using CodingPath = std::vector<CodingKey>;
+// The path written as "output.onCompletion" or "authors[2].name"; empty for the root.
 [[nodiscard]] QUILLANTRA_EXPORT std::string codingPathString(const CodingPath& path);
 
 // Why a JSON document could not be read into a value.
 struct QUILLANTRA_EXPORT DecodingError {
+  // The kinds of fault.
   enum class Kind {
     keyNotFound,    // a required key is missing
     valueNotFound,  // a required value is null
@@ -27,8 +29,10 @@ struct QUILLANTRA_EXPORT DecodingError {
     dataCorrupted,  // not JSON at all, or a value of the right type that is not allowed
   };
 
+  // What kind of fault it is.
   Kind kind;
   CodingPath codingPath;  // where the fault is; for keyNotFound, the missing key last
+  // What was found and what was expected, for people.
   std::string debugDescription;
 
   // One line for people: the coding path, then what is wrong, e.g.
@@ -39,6 +43,7 @@ struct QUILLANTRA_EXPORT DecodingError {
   bool operator==(const DecodingError&) const = default;
 };
 
+// The name of the kind as describe() writes it, e.g. "keyNotFound".
 [[nodiscard]] QUILLANTRA_EXPORT const char* kindName(DecodingError::Kind kind);
 
 // `text` with line breaks, tabs and other control characters written as \n, \r, \t and

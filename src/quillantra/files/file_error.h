@@ -9,13 +9,16 @@ namespace quillantra {
 // A failed file-system operation: what was attempted, on which path, and why (the errno of
 // the failing call, or a reason of our own where no call failed).
 struct QUILLANTRA_EXPORT FileError {
+  // The step of reading that failed.
   enum class Operation {
     listFolder,      // the recursive listing of a folder
     readAttributes,  // the attributes of one entry
     readFile,        // the whole content of a file
   };
 
+  // The step that failed.
   Operation operation;
+  // The path of the file or folder it failed on.
   std::string path;
   int errorNumber = 0;  // 0 when `reason` says what went wrong
   std::string reason;   // e.g. "not a regular file (FIFO)"; empty when errorNumber is set

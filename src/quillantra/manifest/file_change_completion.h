@@ -13,6 +13,7 @@ enum class FileChangeCompletion { notify, showFile, showFileInNewTab, showFileIn
 // Used when a manifest names no completion.
 inline constexpr FileChangeCompletion defaultFileChangeCompletion = FileChangeCompletion::showFile;
 
+// The manifest's text for `completion`, e.g. "showFileInNewTab".
 [[nodiscard]] QUILLANTRA_EXPORT std::string_view rawValue(FileChangeCompletion completion);
 // Exactly one of the raw texts ("notify", "showFile", ...), case-sensitive; else no value.
 [[nodiscard]] QUILLANTRA_EXPORT std::optional<FileChangeCompletion>

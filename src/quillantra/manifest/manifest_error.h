@@ -15,15 +15,19 @@ namespace quillantra {
 // where that value is.
 class QUILLANTRA_EXPORT ManifestError {
  public:
+  // The error of the value that failed, unchanged.
   using Cause = std::variant<DecodingError, Version::ParsingError, Filename::DecodingError>;
 
   // A JSON-level fault; the place is the error's own coding path.
   ManifestError(DecodingError error);  // NOLINT(google-explicit-constructor): errors convert
   // A version text without a number; `text` is the string that was read.
   ManifestError(Version::ParsingError error, CodingPath codingPath, std::string text);
+  // A file name that is empty; `codingPath` is where it was read.
   ManifestError(Filename::DecodingError error, CodingPath codingPath);
 
+  // The error of the value that failed, unchanged.
   [[nodiscard]] const Cause& cause() const { return cause_; }
+  // Where the value that failed is, from the manifest's root.
   [[nodiscard]] const CodingPath& codingPath() const { return codingPath_; }
   // The text that was read, for causes whose own message does not quote it.
   [[nodiscard]] const std::optional<std::string>& text() const { return text_; }

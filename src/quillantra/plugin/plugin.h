@@ -25,13 +25,18 @@ class QUILLANTRA_EXPORT Plugin {
 
   // "manifest.json" and "main.js", built once.
   [[nodiscard]] static const Basename& manifestBasename();
+  // The base name of the script file, "main.js".
   [[nodiscard]] static const Basename& mainJSBasename();
 
+  // The plugin's decoded manifest.json.
   [[nodiscard]] const Manifest& manifest() const { return manifest_; }
+  // The plugin's main.js.
   [[nodiscard]] const JavaScript& javaScript() const { return javaScript_; }
+  // The fingerprint of the plugin folder when it was loaded.
   [[nodiscard]] const Checksum& checksum() const { return checksum_; }
   // The identity: the manifest's name, unchanged. The folder's name and place play no part.
   [[nodiscard]] PluginIdentifier id() const { return PluginIdentifier(manifest_.name()); }
+  // The manifest's name.
   [[nodiscard]] const std::string& name() const { return manifest_.name(); }
 
   bool operator==(const Plugin&) const = default;

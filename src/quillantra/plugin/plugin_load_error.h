@@ -16,13 +16,16 @@ namespace quillantra {
 // with a FileError; decoding the manifest with a ManifestError.
 class QUILLANTRA_EXPORT PluginLoadError {
  public:
+  // The error of the step that failed, unchanged.
   using Cause = std::variant<ChecksumFailure, FileError, ManifestError>;
 
+  // The failure `cause` of loading `folder`.
   PluginLoadError(Folder folder, Cause cause)
       : folder_(std::move(folder)), cause_(std::move(cause)) {}
 
   // The plugin folder that was being loaded.
   [[nodiscard]] const Folder& folder() const { return folder_; }
+  // The error of the step that failed, unchanged.
   [[nodiscard]] const Cause& cause() const { return cause_; }
 
   // One line naming the faulty file by its path inside the plugin folder:

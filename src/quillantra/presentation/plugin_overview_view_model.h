@@ -20,9 +20,11 @@ class QUILLANTRA_EXPORT PluginOverviewViewModel {
   PluginOverviewViewModel(std::vector<PluginViewModel> pluginViewModels,
                           const SortOrder& sortOrder);
 
+  // The enabled plugins without warnings, sorted.
   [[nodiscard]] const std::vector<PluginViewModel>& enabled() const { return enabled_; }
   // Those that need re-enabling; shown as "Plugins with Warnings".
   [[nodiscard]] const std::vector<PluginViewModel>& broken() const { return broken_; }
+  // The plugins that are not enabled, sorted.
   [[nodiscard]] const std::vector<PluginViewModel>& disabled() const { return disabled_; }
 
   bool operator==(const PluginOverviewViewModel&) const = default;

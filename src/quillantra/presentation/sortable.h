@@ -24,11 +24,13 @@ concept Titled = requires(const T& value) {
 // A strict weak ordering, fit for stable sorts.
 struct QUILLANTRA_EXPORT ByTitle {
   template <Titled T>
+  // Whether `first` comes before `second`.
   [[nodiscard]] bool operator()(const T& first, const T& second) const {
     return titleCompare(first.title(), second.title()) < 0;
   }
 };
 
+// The ordering by title, ready to pass to a sort.
 inline constexpr ByTitle byTitle{};
 
 }  // namespace quillantra

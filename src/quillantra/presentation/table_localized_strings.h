@@ -13,6 +13,7 @@ namespace quillantra {
 // Texts held in memory, keyed by the English text.
 class QUILLANTRA_EXPORT TableLocalizedStrings final : public LocalizedStrings {
  public:
+  // Holds `table`: the translated texts by their English text.
   explicit TableLocalizedStrings(std::map<std::string, std::string, std::less<>> table)
       : table_(std::move(table)) {}
 

@@ -43,8 +43,11 @@ class Context {
   Context& operator=(const Context&) = delete;
   QUILLANTRA_EXPORT ~Context();
 
+  // The host data gathered when the context was made.
   [[nodiscard]] const EnvironmentInput& input() const { return input_; }
+  // The plugin's output declaration.
   [[nodiscard]] const EnvironmentOutput& output() const { return output_; }
+  // The script's `utils` helpers.
   [[nodiscard]] const std::shared_ptr<Utils>& utils() const { return utils_; }
 
   // Installs fresh "input", "output" and "utils" globals, evaluates the script and returns

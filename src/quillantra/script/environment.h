@@ -22,7 +22,9 @@ namespace quillantra {
 // a time, while contexts of different environments run in parallel.
 class Environment {
  public:
+  // The host data one context hands its scripts.
   using Input = EnvironmentInput;
+  // The output declaration one context collects by.
   using Output = EnvironmentOutput;
 
   // `timeLimit` bounds the CPU time of each run (and of each promise job); a run that
@@ -35,10 +37,13 @@ class Environment {
   Environment& operator=(const Environment&) = delete;
   QUILLANTRA_EXPORT ~Environment();
 
+  // The host's provider of notes and text.
   [[nodiscard]] const std::shared_ptr<InputProvider>& inputProvider() const {
     return inputProvider_;
   }
+  // The host's note identifier extractor.
   [[nodiscard]] const std::shared_ptr<ExtractsNoteID>& idExtractor() const { return idExtractor_; }
+  // The CPU-time limit of each run; none when runs are unbounded.
   [[nodiscard]] std::optional<std::chrono::duration<double>> timeLimit() const {
     return timeLimit_;
   }

@@ -21,11 +21,15 @@ namespace quillantra {
 // absent field was not asked for (or, for a text, the host has none).
 class EnvironmentInput {
  public:
+  // The notes a context hands its scripts.
   class Notes {
    public:
+    // The selected notes and all notes; absent when not asked for.
     Notes(std::optional<std::vector<Note>> selected, std::optional<std::vector<Note>> all)
         : selected_(std::move(selected)), all_(std::move(all)) {}
+    // The selected notes; absent when not asked for.
     [[nodiscard]] const std::optional<std::vector<Note>>& selected() const { return selected_; }
+    // All notes; absent when not asked for.
     [[nodiscard]] const std::optional<std::vector<Note>>& all() const { return all_; }
     // \cond INTERNAL
     // An object with "all" then "selected": arrays of note objects, or undefined.
@@ -38,11 +42,15 @@ class EnvironmentInput {
     std::optional<std::vector<Note>> all_;
   };
 
+  // The texts a context hands its scripts.
   class Text {
    public:
+    // The selected text and the current note's whole text; absent when not asked for or not there.
     Text(std::optional<std::string> selected, std::optional<std::string> all)
         : selected_(std::move(selected)), all_(std::move(all)) {}
+    // The selected text; absent when not asked for or when the host has none.
     [[nodiscard]] const std::optional<std::string>& selected() const { return selected_; }
+    // The current note's whole text; absent when not asked for or when the host has none.
     [[nodiscard]] const std::optional<std::string>& all() const { return all_; }
     // \cond INTERNAL
     // An object with "all" then "selected": strings, or undefined.
@@ -55,6 +63,7 @@ class EnvironmentInput {
     std::optional<std::string> all_;
   };
 
+  // Input of the given notes and texts; absent when not asked for.
   EnvironmentInput(std::optional<Notes> notes, std::optional<Text> text)
       : notes_(std::move(notes)), text_(std::move(text)) {}
 
@@ -63,7 +72,9 @@ class EnvironmentInput {
   [[nodiscard]] QUILLANTRA_EXPORT static EnvironmentInput gather(const Manifest::Input& declaration,
                                                                  InputProvider& provider);
 
+  // The notes; absent when the manifest asks for none.
   [[nodiscard]] const std::optional<Notes>& notes() const { return notes_; }
+  // The texts; absent when the manifest asks for none.
   [[nodiscard]] const std::optional<Text>& text() const { return text_; }
 
   // \cond INTERNAL

@@ -13,6 +13,7 @@ namespace quillantra {
 class QUILLANTRA_EXPORT ExtractsNoteID {
  public:
   virtual ~ExtractsNoteID() = default;
+  // The note identifier found in `text`, or no value.
   [[nodiscard]] virtual std::optional<std::string> extractNoteID(const std::string& text) = 0;
 };
 

@@ -7,6 +7,7 @@ namespace quillantra {
 
 // One change of the host's text that a run asks for.
 struct QUILLANTRA_EXPORT TextEffect {
+  // The text to insert.
   TextMutation mutation;
   bool operator==(const TextEffect&) const = default;
 };

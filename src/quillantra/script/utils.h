@@ -17,10 +17,12 @@ namespace quillantra {
 // method extractNoteID(text), which returns the host's answer or undefined.
 class Utils {
  public:
+  // The helpers over `idExtractor` (which may be null: then no identifier is ever found).
   [[nodiscard]] static std::shared_ptr<Utils> make(std::shared_ptr<ExtractsNoteID> idExtractor) {
     return std::shared_ptr<Utils>(new Utils(std::move(idExtractor)));
   }
 
+  // The host's note identifier extractor.
   [[nodiscard]] const std::shared_ptr<ExtractsNoteID>& idExtractor() const { return idExtractor_; }
 
   // The host's answer, unchanged; no value without an extractor. Whatever the extractor

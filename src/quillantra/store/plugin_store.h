@@ -56,6 +56,7 @@ class QUILLANTRA_EXPORT PluginStore final : public PluginConfigurationEventHandl
 
   // Held weakly: once the delegate is gone the store tells nobody.
   [[nodiscard]] std::weak_ptr<PluginStoreDelegate> delegate() const { return delegate_; }
+  // Sets the object told after every change; held weakly.
   void setDelegate(std::weak_ptr<PluginStoreDelegate> delegate) { delegate_ = std::move(delegate); }
 
   // Every state once, in no particular order (it may differ between runs).
@@ -79,6 +80,7 @@ class QUILLANTRA_EXPORT PluginStore final : public PluginConfigurationEventHandl
   // standard output, "install PluginIdentifier(rawValue: "...")" (or "uninstall ..."), and
   // changes nothing.
   void installPlugin(const PluginIdentifier& identifier) override;
+  // Like installPlugin: one diagnostic line, "uninstall ...", and no change.
   void uninstallPlugin(const PluginIdentifier& identifier) override;
 
  private:

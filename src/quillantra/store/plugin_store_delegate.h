@@ -10,6 +10,7 @@ class PluginStore;
 class QUILLANTRA_EXPORT PluginStoreDelegate {
  public:
   virtual ~PluginStoreDelegate() = default;
+  // The states of `store` have changed.
   virtual void pluginStoreDidChange(PluginStore& store) = 0;
 };
 
