@@ -12,6 +12,7 @@ endforeach()
 list(JOIN headers " " QUILLANTRA_DOCS_HEADERS)
 
 # Main page: the README from "## Using the library" to the next section of that level.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
 file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
 string(FIND "${readme}" "\n## Using the library\n" start)
 if(start EQUAL -1)
