@@ -33,5 +33,16 @@ fi
 
 mkdir "$work/root"
 for deb in "${debs[@]}"; do dpkg-deb -x "$deb" "$work/root"; done
+
+# Every file the install rules write is in one of the packages (an install rule without a
+# component would silently be left out of them).
+DESTDIR="$work/installed" cmake --install "$build_dir" --prefix /usr >/dev/null
+missing=$(comm -23 <(cd "$work/installed" && find . ! -type d | sort) \
+                   <(cd "$work/root" && find . ! -type d | sort))
+if [ -n "$missing" ]; then
+  echo "check_debs: installed but in no package:" >&2
+  echo "$missing" >&2
+  exit 1
+fi
 "$source_dir/check_prefix.sh" "$work/root/usr" "$plugin"
 "$work/root/usr/bin/quillantra" check "$plugin" >/dev/null
