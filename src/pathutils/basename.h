@@ -14,10 +14,10 @@ class QUILLANTRA_EXPORT Basename {
   // A file name and the extension it is used with (empty for none).
   Basename(Filename filename, std::string pathExtension)
       : filename_(std::move(filename)), pathExtension_(std::move(pathExtension)) {}
-  // The last path component of `url`, split at its last dot; no value for a URL without one.
+  // The last path component of `url`, split at its last dot; no value for the root.
   [[nodiscard]] static std::optional<Basename> fromURL(const Url& url);
 
-  // The name, extension included when the name already carries it.
+  // The name without the extension.
   [[nodiscard]] const Filename& filename() const { return filename_; }
   // The extension without the dot; empty for none.
   [[nodiscard]] const std::string& pathExtension() const { return pathExtension_; }

@@ -11,7 +11,7 @@ namespace quillantra {
 // One change of the host's text. Its only kind: insert (type) a string at the cursor.
 class QUILLANTRA_EXPORT TextMutation {
  public:
-  // Insert a text at the host's cursor.
+  // Insert a text into the host's text.
   struct Insert {
     // The text to insert.
     std::string text;
