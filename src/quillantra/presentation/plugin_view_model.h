@@ -115,7 +115,7 @@ class QUILLANTRA_EXPORT PluginViewModel {
   [[nodiscard]] const std::vector<std::string>& authors() const { return authors_; }
   // The plugin's description.
   [[nodiscard]] const std::string& description() const { return description_; }
-  // The plugin's version as text.
+  // The version shown for the plugin: the manifest's appVersion as text.
   [[nodiscard]] const std::string& version() const { return version_; }
   // The release date in the user's medium date style.
   [[nodiscard]] const std::string& releaseDate() const { return releaseDate_; }
