@@ -97,17 +97,21 @@ function(quillantra_module)
   endif()
 endfunction()
 
-# quillantra_component(NAME <component> EXPORT_NAME <name> [DEPS <components>...]
-#                      [PUBLIC_DEPS <libraries>...] [DESCRIPTION <text>]
-#                      [PC_REQUIRES <pkg-config names>...] [PC_REQUIRES_PRIVATE <names>...])
+# quillantra_component(NAME <component> EXPORT_NAME <name> EXPORT_SET <file name>
+#                      [DEPS <components>...] [PUBLIC_DEPS <libraries>...] [DESCRIPTION <text>]
+#                      [PC_REQUIRES <pkg-config names>...] [PC_REQUIRES_PRIVATE <names>...]
+#                      [PC_VARIABLES <name=value>...])
 #
 # The shipped library of a component: lib<component>.so.<major> (or lib<component>.a with
 # -DBUILD_SHARED_LIBS=OFF) from the objects of every module registered for it, installed as
-# quillantra::<EXPORT_NAME> in the CMake package and as <component>.pc for pkg-config. DEPS are
+# quillantra::<EXPORT_NAME> in the CMake package (<EXPORT_SET>.cmake, which QuillantraConfig.cmake
+# loads) and as <component>.pc for pkg-config. DEPS are
 # other components it builds on, PUBLIC_DEPS libraries its public headers include (Qt); the
-# PC_ lists are the pkg-config names of the same, PC_REQUIRES_PRIVATE what a static build links.
+# PC_ lists are the pkg-config names of the same, PC_REQUIRES_PRIVATE what a static build links,
+# PC_VARIABLES further variables of the .pc file.
 function(quillantra_component)
-  cmake_parse_arguments(COMP "" "NAME;EXPORT_NAME;DESCRIPTION" "DEPS;PUBLIC_DEPS;PC_REQUIRES;PC_REQUIRES_PRIVATE" ${ARGN})
+  cmake_parse_arguments(COMP "" "NAME;EXPORT_NAME;EXPORT_SET;DESCRIPTION"
+    "DEPS;PUBLIC_DEPS;PC_REQUIRES;PC_REQUIRES_PRIVATE;PC_VARIABLES" ${ARGN})
   string(REPLACE "-" "_" target "${COMP_NAME}_library")
   get_property(objects GLOBAL PROPERTY QUILLANTRA_${COMP_NAME}_OBJECTS)
   get_property(external GLOBAL PROPERTY QUILLANTRA_${COMP_NAME}_EXTERNAL_DEPS)
@@ -148,13 +152,7 @@ function(quillantra_component)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/exports.map)
   endif()
 
-  # QuillantraTargets.cmake for the core, Quillantra_<name>Targets.cmake for the others, which
-  # QuillantraConfig.cmake loads when what they need is found.
-  if(COMP_EXPORT_NAME STREQUAL "quillantra")
-    set(export_set QuillantraTargets)
-  else()
-    set(export_set Quillantra_${COMP_EXPORT_NAME}Targets)
-  endif()
+  set(export_set ${COMP_EXPORT_SET})
   install(TARGETS ${target} EXPORT ${export_set}
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
@@ -167,6 +165,7 @@ function(quillantra_component)
   set(PC_REQUIRES "${COMP_DEPS};${COMP_PC_REQUIRES}")
   list(REMOVE_ITEM PC_REQUIRES "")
   list(JOIN PC_REQUIRES " " PC_REQUIRES)
+  list(JOIN COMP_PC_VARIABLES "\n" PC_VARIABLES)
   set(PC_REQUIRES_PRIVATE "")
   if(NOT type STREQUAL "SHARED_LIBRARY")
     list(JOIN COMP_PC_REQUIRES_PRIVATE " " PC_REQUIRES_PRIVATE)

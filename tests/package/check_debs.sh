@@ -44,5 +44,6 @@ if [ -n "$missing" ]; then
   echo "$missing" >&2
   exit 1
 fi
-"$source_dir/check_prefix.sh" "$work/root/usr" "$plugin"
+# The headers are those that InstalledPackage.BuildsAConsumer checks.
+"$source_dir/check_prefix.sh" --no-headers "$work/root/usr" "$plugin"
 "$work/root/usr/bin/quillantra" check "$plugin" >/dev/null

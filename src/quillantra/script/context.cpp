@@ -38,6 +38,18 @@ bool installGlobal(JSContextRef context, JSStringRef name, JSValueRef value) {
   return installed && JSValueIsStrictEqual(context, installed, value);
 }
 
+// A run stopped at the time limit inside a promise job leaves the engine's termination
+// pending, and the next call into the engine would fail with it (the first property set of
+// the next run's input). One harmless call on a scratch object takes it. The object has no
+// prototype, so no code a script planted can run here.
+void absorbPendingTermination(JSContextRef context) {
+  JSObjectRef scratch = JSObjectMake(context, nullptr, nullptr);
+  if (!scratch) return;
+  JSObjectSetPrototype(context, scratch, JSValueMakeNull(context));
+  JSValueRef ignored = nullptr;
+  JSObjectSetPropertyAtIndex(context, scratch, 0, JSValueMakeUndefined(context), &ignored);
+}
+
 }  // namespace
 
 struct Context::Engine {
@@ -45,6 +57,7 @@ struct Context::Engine {
   JSGlobalContext context;
   // The same `utils` object for every run; released before the context.
   JSProtectedValue utilsObject;
+  std::shared_ptr<const OutputAccessors> outputAccessors;
 };
 
 std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Context::make(
@@ -77,6 +90,8 @@ Context::Context(EnvironmentInput input, EnvironmentOutput output, std::shared_p
   }
   JSObjectRef utilsObject = Utils::jsObject(engine_->context.get(), utils_);
   if (utilsObject) engine_->utilsObject = JSProtectedValue(engine_->context.get(), utilsObject);
+  // Now, while no script has run in the context.
+  engine_->outputAccessors = OutputAccessors::make(engine_->context.get());
 }
 
 Context::~Context() = default;
@@ -122,15 +137,28 @@ std::expected<Effects, JavaScriptError> Context::run(const JavaScript& javaScrip
   // Armed before anything else: code that an earlier run left behind (a setter on
   // Object.prototype, an accessor on a global) runs while this run's objects are built.
   if (timeLimitSeconds_) armExecutionTimeLimit(JSContextGetGroup(context), *timeLimitSeconds_);
+  absorbPendingTermination(context);
 
   // 1. Fresh collectors; 2. the input's script objects; 3. the globals, in this order.
   const std::shared_ptr<OutputCollector> collector = OutputCollector::make(output_.configuration);
-  const OutputScriptObject outputObject(context, collector);
+  const OutputScriptObject outputObject(context, collector, engine_->outputAccessors);
+  if (!outputObject.object()) {
+    if (state.timedOut) return std::unexpected(timeLimitError(*timeLimitSeconds_));
+    return std::unexpected(
+        JavaScriptError{"the plugin's output object could not be built in the script engine"});
+  }
   const std::optional<JSObjectRef> inputObject = input_.jsValue(context);
+  if (!inputObject) {
+    // Running without the input, or with part of it missing, would look like a host that
+    // has no notes or text: fail instead.
+    if (state.timedOut) return std::unexpected(timeLimitError(*timeLimitSeconds_));
+    return std::unexpected(JavaScriptError{
+        "the plugin's input could not be built: the script engine made no object for it or "
+        "refused one of its properties"});
+  }
   const PropertyNames& names = propertyNames();
-  JSValueRef inputValue = inputObject ? *inputObject : JSValueMakeUndefined(context);
-  JSValueRef outputValue =
-      outputObject.object() ? outputObject.object() : JSValueMakeUndefined(context);
+  JSValueRef inputValue = *inputObject;
+  JSValueRef outputValue = outputObject.object();
   JSValueRef utilsValue =
       engine_->utilsObject ? engine_->utilsObject.get() : JSValueMakeUndefined(context);
   const std::pair<const JSString*, JSValueRef> globals[] = {
@@ -152,7 +180,10 @@ std::expected<Effects, JavaScriptError> Context::run(const JavaScript& javaScrip
   JSValueRef exception = nullptr;
   JSValueRef result = JSEvaluateScript(context, script.get(), nullptr, nullptr, 1, &exception);
 
-  // 5. The exception's string form, if any; converting it may run script code too.
+  // 5. The exception's string form, if any. Converting it runs script code too (the engine
+  // itself has already run it once, reporting the exception); after a stop at the limit it
+  // is not run again.
+  if (state.timedOut) return std::unexpected(timeLimitError(*timeLimitSeconds_));
   std::optional<std::string> exceptionText;
   if (exception) {
     JSValueRef conversionException = nullptr;

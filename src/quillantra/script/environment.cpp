@@ -1,6 +1,8 @@
 #include "quillantra/script/environment.h"
 
 #include <cmath>
+#include <exception>
+#include <string>
 
 #include "quillantra/script/js_context_group.h"
 #include "quillantra/script/promise_rejection_tracker.h"
@@ -44,11 +46,19 @@ std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Environment::contex
   if (declaration.notes().empty() && declaration.text().empty()) {
     input.emplace(std::nullopt, std::nullopt);
   } else {
-    if (!inputProvider_) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
+    if (!inputProvider_) {
+      return std::unexpected(JavaScriptCoreError::cannotCreateContext(
+          "the manifest asks for input and the environment has no input provider"));
+    }
+    // The provider is the host's code; what it throws ends this context, and its message
+    // is kept for the host's log.
     try {
       input.emplace(Input::gather(declaration, *inputProvider_));
+    } catch (const std::exception& error) {
+      return std::unexpected(JavaScriptCoreError::cannotCreateContext(
+          std::string("the input provider failed: ") + error.what()));
     } catch (...) {
-      return std::unexpected(JavaScriptCoreError::cannotCreateContext());
+      return std::unexpected(JavaScriptCoreError::cannotCreateContext("the input provider failed"));
     }
   }
   std::optional<double> seconds;

@@ -13,14 +13,18 @@ std::optional<JSObjectRef> noteObject(JSContextRef context, const Note& note) {
   JSObjectRef object = JSObjectMake(context, nullptr, nullptr);
   if (!object) return std::nullopt;
   const PropertyNames& names = propertyNames();
-  setProperty(context, object, names.path.get(), makeScriptString(context, note.path));
-  setProperty(context, object, names.filename.get(), makeScriptString(context, note.filename));
-  setProperty(context, object, names.content.get(), makeScriptString(context, note.content));
+  if (!setProperty(context, object, names.path.get(), makeScriptString(context, note.path)) ||
+      !setProperty(context, object, names.filename.get(),
+                   makeScriptString(context, note.filename)) ||
+      !setProperty(context, object, names.content.get(), makeScriptString(context, note.content))) {
+    return std::nullopt;
+  }
   return object;
 }
 
 // One array of note objects, made in one step. The note objects live in a heap buffer until
-// then, where the collector cannot see them, so each is protected meanwhile.
+// then, where the collector cannot see them, so each is protected meanwhile. No value when
+// any note could not be made: a list with notes missing must not reach the script.
 std::optional<JSValueRef> noteArray(JSContextRef context, const std::vector<Note>& notes) {
   std::vector<JSProtectedValue> kept;
   std::vector<JSValueRef> values;
@@ -28,7 +32,7 @@ std::optional<JSValueRef> noteArray(JSContextRef context, const std::vector<Note
   values.reserve(notes.size());
   for (const Note& note : notes) {
     const std::optional<JSObjectRef> object = noteObject(context, note);
-    if (!object) continue;  // a note the engine made no object for is left out
+    if (!object) return std::nullopt;
     kept.emplace_back(context, *object);
     values.push_back(*object);
   }
@@ -62,11 +66,13 @@ std::optional<JSObjectRef> EnvironmentInput::Notes::jsValue(JSContextRef context
   JSObjectRef object = JSObjectMake(context, nullptr, nullptr);
   if (!object) return std::nullopt;
   const PropertyNames& names = propertyNames();
-  const auto list = [&](const std::optional<std::vector<Note>>& notes) {
-    return notes ? noteArray(context, *notes) : std::nullopt;
+  // An absent list reads undefined; a present one that could not be built fails the whole.
+  const auto set = [&](JSStringRef name, const std::optional<std::vector<Note>>& notes) {
+    std::optional<JSValueRef> array;
+    if (notes && !(array = noteArray(context, *notes))) return false;
+    return setProperty(context, object, name, array);
   };
-  setProperty(context, object, names.all.get(), list(all_));
-  setProperty(context, object, names.selected.get(), list(selected_));
+  if (!set(names.all.get(), all_) || !set(names.selected.get(), selected_)) return std::nullopt;
   return object;
 }
 
@@ -74,8 +80,10 @@ std::optional<JSObjectRef> EnvironmentInput::Text::jsValue(JSContextRef context)
   JSObjectRef object = JSObjectMake(context, nullptr, nullptr);
   if (!object) return std::nullopt;
   const PropertyNames& names = propertyNames();
-  setProperty(context, object, names.all.get(), all_);
-  setProperty(context, object, names.selected.get(), selected_);
+  if (!setProperty(context, object, names.all.get(), all_) ||
+      !setProperty(context, object, names.selected.get(), selected_)) {
+    return std::nullopt;
+  }
   return object;
 }
 
@@ -83,14 +91,17 @@ std::optional<JSObjectRef> EnvironmentInput::jsValue(JSContextRef context) const
   JSObjectRef object = JSObjectMake(context, nullptr, nullptr);
   if (!object) return std::nullopt;
   const PropertyNames& names = propertyNames();
-  const auto asValue = [](std::optional<JSObjectRef> o) -> std::optional<JSValueRef> {
-    if (!o) return std::nullopt;
-    return *o;
+  // An absent part reads undefined; a present one that could not be built fails the whole.
+  const auto set = [&](JSStringRef name, const auto& part) {
+    std::optional<JSValueRef> value;
+    if (part) {
+      const std::optional<JSObjectRef> made = part->jsValue(context);
+      if (!made) return false;
+      value = *made;
+    }
+    return setProperty(context, object, name, value);
   };
-  setProperty(context, object, names.notes.get(),
-              notes_ ? asValue(notes_->jsValue(context)) : std::nullopt);
-  setProperty(context, object, names.text.get(),
-              text_ ? asValue(text_->jsValue(context)) : std::nullopt);
+  if (!set(names.notes.get(), notes_) || !set(names.text.get(), text_)) return std::nullopt;
   return object;
 }
 

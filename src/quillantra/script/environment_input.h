@@ -32,7 +32,8 @@ class EnvironmentInput {
     // All notes; absent when not asked for.
     [[nodiscard]] const std::optional<std::vector<Note>>& all() const { return all_; }
     // \cond INTERNAL
-    // An object with "all" then "selected": arrays of note objects, or undefined.
+    // An object with "all" then "selected": arrays of note objects, or undefined. No value
+    // when the engine makes no object for it or for one of its notes, or refuses a property.
     [[nodiscard]] std::optional<OpaqueJSValue*> jsValue(const OpaqueJSContext* context) const;
     // \endcond
     bool operator==(const Notes&) const = default;
@@ -53,7 +54,8 @@ class EnvironmentInput {
     // The current note's whole text; absent when not asked for or when the host has none.
     [[nodiscard]] const std::optional<std::string>& all() const { return all_; }
     // \cond INTERNAL
-    // An object with "all" then "selected": strings, or undefined.
+    // An object with "all" then "selected": strings, or undefined. No value when the engine
+    // makes no object or refuses a property.
     [[nodiscard]] std::optional<OpaqueJSValue*> jsValue(const OpaqueJSContext* context) const;
     // \endcond
     bool operator==(const Text&) const = default;
@@ -78,8 +80,10 @@ class EnvironmentInput {
   [[nodiscard]] const std::optional<Text>& text() const { return text_; }
 
   // \cond INTERNAL
-  // An object with "notes" then "text"; no value when the engine makes no object. The script
-  // objects are the runtime's own business: these members are not exported.
+  // An object with "notes" then "text". No value when any present part could not be built
+  // (the engine made no object, or a property could not be set): the run then fails rather
+  // than hand the script less than the host gave. The script objects are the
+  // runtime's own business: these members are not exported.
   [[nodiscard]] std::optional<OpaqueJSValue*> jsValue(const OpaqueJSContext* context) const;
   // \endcond
 
