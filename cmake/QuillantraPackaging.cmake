@@ -1,7 +1,8 @@
 # Debian packages from the install rules (cpack -G DEB in the build folder):
 #   libquillantra0     the shared libraries (install component runtime)
 #   libquillantra-dev  headers, CMake package, pkg-config files, API reference (component dev)
-#   quillantra-tools   the command-line tools (component tools)
+#   quillantra-tools   the command-line tool, the plugin manager and the example note app with
+#                      the sample plugins and notes (component tools)
 # Dependencies on other packages are computed by dpkg-shlibdeps; the libraries' exported
 # symbols go into libquillantra0's symbols file (abi/libquillantra0.symbols, kept in review).
 set(QUILLANTRA_PACKAGE_MAINTAINER "Quillantra developers <developers@quillantra.example.org>")
@@ -98,6 +99,7 @@ catalogue of available and enabled plugins, runs a plugin's script against
 the host's notes and text and hands back the changes it asks for.
 .
 This package holds the quillantra command-line tool, which checks, runs and
-enables plugins.")
+enables plugins, the plugin manager window, and the example note-taking
+application with its sample plugins and notes.")
 
 include(CPack)

@@ -38,6 +38,9 @@ class QUILLANTRA_EXPORT PluginListViewController : public QWidget,
   Q_OBJECT
 
  public:
+  // What the detail area shows: a plugin, or the empty view.
+  using Content = PluginListContent;
+
   // The screen with its form loaded and no plugins shown.
   explicit PluginListViewController(QWidget* parent = nullptr);
   // Releases the form and the detail views.

@@ -47,7 +47,8 @@ struct QUILLANTRA_EXPORT DecodingError {
 [[nodiscard]] QUILLANTRA_EXPORT const char* kindName(DecodingError::Kind kind);
 
 // `text` with line breaks, tabs and other control characters written as \n, \r, \t and
-// \xHH, so that a message quoting a document's text stays on one line.
+// \xHH (C1 controls and U+2028, U+2029 as \uXXXX), so that a message quoting a document's
+// text stays on one line.
 [[nodiscard]] QUILLANTRA_EXPORT std::string singleLine(std::string_view text);
 
 }  // namespace quillantra

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <ostream>
 #include <string>
 
@@ -32,6 +33,13 @@ TEST(ParseJson, ReadsWholeDocuments) {
       {R"("caf\u00e9 \ud83d\ude00")", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
       {R"(["[[[[{{{{ \" ]]"])", {"[[[[{{{{ \" ]]"}},
       {R"({"a": 1, "a": 2})", {{"a", 2}}},
+      // Numbers too large for a double are infinities, so that they stop nothing where no
+      // reader takes them; the others around them keep their values.
+      {R"({"x": 1e400, "y": [-1.5E+999, 2, "1e400"], "z": 1e-400})",
+       {{"x", std::numeric_limits<double>::infinity()},
+        {"y", {-std::numeric_limits<double>::infinity(), 2, "1e400"}},
+        {"z", 0.0}}},
+      {"[" + std::string(400, '9') + "]", {std::numeric_limits<double>::infinity()}},
   };
   for (const auto& c : cases) {
     auto json = parseJson(c.bytes);
@@ -66,8 +74,20 @@ TEST(ParseJson, RefusesWhatIsNotOneWholeValidDocument) {
        "The given data was not valid JSON: syntax error at byte 4 (line 2, column 1) - "
        "unexpected NUL byte"},
       {"NUL inside a value", "[1,\0 2]"s,
-       "The given data was not valid JSON: syntax error at byte 4 (line 1, column 4) while "
-       "parsing value - unexpected end of input; expected '[', '{', or a literal"},
+       "The given data was not valid JSON: syntax error at byte 4 (line 1, column 4) - "
+       "unexpected NUL byte"},
+      {"leading NUL", "\0{}"s,
+       "The given data was not valid JSON: syntax error at byte 1 (line 1, column 1) - "
+       "unexpected NUL byte"},
+      {"last read ends in a character of two bytes", "{\"a\": tr\xC3\xA9}",
+       "The given data was not valid JSON: syntax error at byte 9 (line 1, column 9) while "
+       "parsing value - invalid literal; last read: '\"a\": tr\xC3\xA9'"},
+      {"last read ends in a character of four bytes", "[1, \xF0\x9F\x98\x80]",
+       "The given data was not valid JSON: syntax error at byte 5 (line 1, column 5) while "
+       "parsing value - invalid literal; last read: '1, \xF0\x9F\x98\x80'"},
+      {"huge number beside a syntax error", "[1e400, x]",
+       "The given data was not valid JSON: syntax error at byte 9 (line 1, column 9) while "
+       "parsing value - invalid literal; last read: '1e400, x'"},
       {"raw NUL in a string", "{\"a\":\"b\0c\"}"s,
        "The given data was not valid JSON: syntax error at byte 8 (line 1, column 8) while "
        "parsing value - invalid string: control character U+0000 (NUL) must be escaped to "

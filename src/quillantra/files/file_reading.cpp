@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -112,9 +113,13 @@ int readInto(const OpenedFile& file, char* buffer, std::size_t size, std::int64_
   return 0;
 }
 
-std::expected<std::string, FileError> readRegularFile(const std::string& path) {
+// `limit`: the most content accepted; more fails with EFBIG, refused unread when the size
+// already shows it, else as soon as the reads pass it.
+std::expected<std::string, FileError> readRegularFile(const std::string& path, std::size_t limit) {
   auto file = openRegularFile(path);
   if (!file) return std::unexpected(std::move(file).error());
+  if (static_cast<std::uint64_t>(file->size) > limit)
+    return std::unexpected(readError(path, EFBIG));
 
   std::string content;
   try {
@@ -132,10 +137,11 @@ std::expected<std::string, FileError> readRegularFile(const std::string& path) {
       });
       if (!atEnd && failure == 0) {
         // The file grew since its size was taken.
-        if (capacity > content.max_size() / 2) {
+        if (used > limit || capacity > content.max_size() / 2) {
           failure = EFBIG;
         } else {
-          capacity *= 2;
+          // Up to one byte past the limit: reading that byte shows the file is too long.
+          capacity = limit < capacity * 2 - 1 ? limit + 1 : capacity * 2;
         }
       }
     }
@@ -155,7 +161,7 @@ std::expected<std::string, FileError> readWholeFile(const std::string& path) {
   if (::lstat(path.c_str(), &status) != 0) return std::unexpected(readError(path, errno));
   const auto type = fileTypeOfMode(status.st_mode);
   if (type != FileAttributes::Type::regular) return std::unexpected(notRegular(path, type));
-  return readRegularFile(path);
+  return readRegularFile(path, std::numeric_limits<std::size_t>::max());
 }
 
 // Refuses, before anything is opened, an entry that the attributes show not to be regular.
@@ -175,7 +181,14 @@ std::optional<FileError> refusal(const std::string& path, const FileAttributes& 
 std::expected<std::string, FileError> readWholeFile(const std::string& path,
                                                     const FileAttributes& known) {
   if (auto refused = refusal(path, known)) return std::unexpected(std::move(*refused));
-  return readRegularFile(path);
+  return readRegularFile(path, std::numeric_limits<std::size_t>::max());
+}
+
+std::expected<std::string, FileError> readWholeFile(const std::string& path,
+                                                    const FileAttributes& known,
+                                                    std::size_t limit) {
+  if (auto refused = refusal(path, known)) return std::unexpected(std::move(*refused));
+  return readRegularFile(path, limit);
 }
 
 std::expected<std::int64_t, FileError> readFileInPieces(

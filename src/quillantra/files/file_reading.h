@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -23,6 +24,13 @@ namespace quillantra {
 // the file again; attributes without a type are checked afresh.
 [[nodiscard]] std::expected<std::string, FileError> readWholeFile(const std::string& path,
                                                                   const FileAttributes& known);
+
+// As above, refusing content longer than `limit` bytes with EFBIG: a file whose size already
+// shows it is refused unread, one that grows past it while it is read is refused as soon as the
+// reads pass the limit, so no more than `limit` + 1 bytes are ever held.
+[[nodiscard]] std::expected<std::string, FileError> readWholeFile(const std::string& path,
+                                                                  const FileAttributes& known,
+                                                                  std::size_t limit);
 
 // Reads the regular file at `path` from start to end in pieces of at most 256 KiB, handing each
 // to `consume` in order, without holding the whole file in memory; `consume` returns false to

@@ -91,7 +91,7 @@ Context::Context(EnvironmentInput input, EnvironmentOutput output, std::shared_p
   JSObjectRef utilsObject = Utils::jsObject(engine_->context.get(), utils_);
   if (utilsObject) engine_->utilsObject = JSProtectedValue(engine_->context.get(), utilsObject);
   // Now, while no script has run in the context.
-  engine_->outputAccessors = OutputAccessors::make(engine_->context.get());
+  engine_->outputAccessors = OutputAccessors::make(engine_->context.get(), output_.configuration);
 }
 
 Context::~Context() = default;

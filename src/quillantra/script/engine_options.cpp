@@ -27,7 +27,7 @@ void applyEngineOptions() {
 
 namespace {
 // At load time, before the host's own code can start the engine. (A test program's
-// sanitizer settings run earlier, at a higher constructor priority.)
+// sanitizer settings for the engine run before this, at constructor priority 101.)
 __attribute__((constructor)) void applyEngineOptionsAtLoad() { applyEngineOptions(); }
 }  // namespace
 

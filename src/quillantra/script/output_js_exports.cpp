@@ -206,7 +206,8 @@ JSClassRef outputClass() {
 
 }  // namespace
 
-std::shared_ptr<const OutputAccessors> OutputAccessors::make(JSContextRef context) {
+std::shared_ptr<const OutputAccessors> OutputAccessors::make(JSContextRef context,
+                                                             const Manifest::Output& declaration) {
   std::shared_ptr<OutputAccessors> accessors(new OutputAccessors());
   JSObjectRef global = JSContextGetGlobalObject(context);
   const JSString objectName = JSString::fromUtf8("Object");
@@ -222,13 +223,16 @@ std::shared_ptr<const OutputAccessors> OutputAccessors::make(JSContextRef contex
     return JSProtectedValue(
         context, JSObjectMakeFunctionWithCallback(context, functionName.get(), callback));
   };
-  accessors->getText_ = function("get text", getText);
-  accessors->setText_ = function("set text", setText);
-  accessors->getContent_ = function("get content", getContent);
-  accessors->setContent_ = function("set content", setContent);
-  if (!accessors->getText_ || !accessors->setText_ || !accessors->getContent_ ||
-      !accessors->setContent_) {
-    return nullptr;
+  // Only those that the declared outputs use: a context is made per run of a plugin.
+  if (declaration.text()) {
+    accessors->getText_ = function("get text", getText);
+    accessors->setText_ = function("set text", setText);
+    if (!accessors->getText_ || !accessors->setText_) return nullptr;
+  }
+  if (declaration.file()) {
+    accessors->getContent_ = function("get content", getContent);
+    accessors->setContent_ = function("set content", setContent);
+    if (!accessors->getContent_ || !accessors->setContent_) return nullptr;
   }
   return accessors;
 }
@@ -243,18 +247,23 @@ bool OutputAccessors::defineContent(JSContextRef context, JSObjectRef object) co
 
 bool OutputAccessors::define(JSContextRef context, JSObjectRef object, const char* name,
                              const JSProtectedValue& getter, const JSProtectedValue& setter) const {
+  if (!getter || !setter) return false;
   // The descriptor has no prototype, so nothing a script left on Object.prototype is read.
   JSObjectRef descriptor = JSObjectMake(context, nullptr, nullptr);
   if (!descriptor) return false;
   JSObjectSetPrototype(context, descriptor, JSValueMakeNull(context));
-  const std::pair<const char*, JSValueRef> fields[] = {
-      {"get", getter.get()},
-      {"set", setter.get()},
-      {"enumerable", JSValueMakeBoolean(context, true)},
-      {"configurable", JSValueMakeBoolean(context, false)},
+  static const JSString get = JSString::fromUtf8("get");
+  static const JSString set = JSString::fromUtf8("set");
+  static const JSString enumerable = JSString::fromUtf8("enumerable");
+  static const JSString configurable = JSString::fromUtf8("configurable");
+  const std::pair<const JSString*, JSValueRef> fields[] = {
+      {&get, getter.get()},
+      {&set, setter.get()},
+      {&enumerable, JSValueMakeBoolean(context, true)},
+      {&configurable, JSValueMakeBoolean(context, false)},
   };
   for (const auto& [field, value] : fields) {
-    if (!setProperty(context, descriptor, JSString::fromUtf8(field).get(), value)) return false;
+    if (!setProperty(context, descriptor, field->get(), value)) return false;
   }
   const JSValueRef arguments[] = {object, makeScriptString(context, name), descriptor};
   JSValueRef exception = nullptr;

@@ -20,8 +20,9 @@ namespace quillantra {
 // context is new, before any script could replace it. Owned by the context.
 class OutputAccessors {
  public:
-  // Null when the engine cannot make them.
-  [[nodiscard]] static std::shared_ptr<const OutputAccessors> make(JSContextRef context);
+  // The accessors of the outputs `declaration` names; null when the engine cannot make them.
+  [[nodiscard]] static std::shared_ptr<const OutputAccessors> make(
+      JSContextRef context, const Manifest::Output& declaration);
 
   // Defines `name` on `object` as an enumerable, non-configurable accessor.
   [[nodiscard]] bool defineText(JSContextRef context, JSObjectRef object) const;
