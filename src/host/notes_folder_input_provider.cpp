@@ -1,28 +1,70 @@
 #include "host/notes_folder_input_provider.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <type_traits>
+#include <utility>
+
+#include "quillantra/files/file_reading.h"
 
 namespace quillantra {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || !in.is_open()) return std::nullopt;
-  return content;
+bool isNoteName(std::string_view name) { return name.ends_with(".md") || name.ends_with(".txt"); }
+
+// The bound in the unit a person would give it, and exactly.
+std::string boundText(std::uint64_t bound) {
+  if (bound % (std::uint64_t{1} << 20) == 0) {
+    return std::to_string(bound >> 20) + " MiB (" + std::to_string(bound) + " bytes)";
+  }
+  return std::to_string(bound) + " bytes";
 }
 
-const Note* findNote(const std::vector<Note>& notes, const std::string& filename) {
-  const auto found = std::find_if(notes.begin(), notes.end(),
-                                  [&](const Note& n) { return n.filename == filename; });
-  return found == notes.end() ? nullptr : &*found;
+// Closes a directory stream when it goes out of scope.
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+// The names of the regular note files directly in the folder, from one pass over its entries:
+// the entry type the listing reports decides, so no entry is examined twice.
+std::expected<std::vector<std::string>, int> listNotes(const std::string& folder) {
+  std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+  if (!dir) return std::unexpected(errno);
+  std::vector<std::string> names;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir.get());
+    if (!entry) {
+      if (errno != 0) return std::unexpected(errno);
+      break;
+    }
+    const std::string_view name = entry->d_name;
+    // ".md" alone is a hidden file with no base name, as before; "." and ".." never match.
+    if (!isNoteName(name) || name == ".md" || name == ".txt") continue;
+    bool regular = entry->d_type == DT_REG;
+    if (entry->d_type == DT_UNKNOWN) {
+      struct stat status {};
+      regular = ::fstatat(::dirfd(dir.get()), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(status.st_mode);
+    }
+    if (regular) names.emplace_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace
@@ -35,11 +77,13 @@ std::string NotesFolderError::describe() const {
         if constexpr (std::is_same_v<K, NotAFolder>) {
           return "the notes folder " + name + " is not a folder";
         } else if constexpr (std::is_same_v<K, Unlistable>) {
-          return "cannot list the notes folder " + name;
+          return "cannot list the notes folder " + name + ": " + errorNumberText(k.errorNumber);
         } else if constexpr (std::is_same_v<K, Unreadable>) {
-          return "cannot read " + k.path;
-        } else {
+          return k.error.describe();
+        } else if constexpr (std::is_same_v<K, NoSuchNote>) {
           return "no note named \"" + k.filename + "\" in " + name;
+        } else {
+          return "the notes in " + name + " hold more than " + boundText(k.bound) + " in all";
         }
       },
       kind);
@@ -48,54 +92,129 @@ std::string NotesFolderError::describe() const {
 std::expected<NotesFolderInputProvider, NotesFolderError> NotesFolderInputProvider::load(
     const Options& options) {
   NotesFolderInputProvider provider;
-  const std::string folderName = options.notesFolder.value_or("");
+  provider.folderName_ = options.notesFolder.value_or("");
   const auto fail = [&](NotesFolderError::Kind kind) {
-    return std::unexpected(NotesFolderError{folderName, std::move(kind)});
+    return std::unexpected(NotesFolderError{provider.folderName_, std::move(kind)});
   };
   if (options.notesFolder) {
     std::error_code error;
-    const fs::path folder = fs::absolute(*options.notesFolder, error);
+    const fs::path folder = fs::absolute(*options.notesFolder, error).lexically_normal();
     if (error || !fs::is_directory(folder, error)) return fail(NotesFolderError::NotAFolder{});
-    fs::directory_iterator entries(folder, error);
-    if (error) return fail(NotesFolderError::Unlistable{});
-    for (const auto& entry : entries) {
-      // Regular files only, no symbolic links, directly in the folder.
-      if (!fs::is_regular_file(entry.symlink_status(error))) continue;
-      const std::string extension = entry.path().extension().string();
-      if (extension != ".md" && extension != ".txt") continue;
-      auto content = readFile(entry.path());
-      if (!content) return fail(NotesFolderError::Unreadable{entry.path().string()});
-      provider.all_.push_back(Note{entry.path().lexically_normal().string(),
-                                   entry.path().filename().string(), std::move(*content)});
-    }
-    std::sort(provider.all_.begin(), provider.all_.end(),
-              [](const Note& a, const Note& b) { return a.filename < b.filename; });
+    provider.base_ = folder.string();
+    if (!provider.base_.ends_with('/')) provider.base_ += '/';
+    auto names = listNotes(provider.base_);
+    if (!names) return fail(NotesFolderError::Unlistable{names.error()});
+    provider.filenames_ = std::move(*names);
   }
+  const auto isNote = [&](const std::string& name) {
+    return std::binary_search(provider.filenames_.begin(), provider.filenames_.end(), name);
+  };
+  using Role = NotesFolderError::NoSuchNote::Role;
   for (const std::string& name : options.selected) {
-    const Note* note = findNote(provider.all_, name);
-    if (!note) {
-      return fail(NotesFolderError::NoSuchNote{NotesFolderError::NoSuchNote::Role::selected, name});
-    }
-    provider.selected_.push_back(*note);
+    if (!isNote(name)) return fail(NotesFolderError::NoSuchNote{Role::selected, name});
   }
-  if (options.currentNote) {
-    const Note* note = findNote(provider.all_, *options.currentNote);
-    if (!note) {
-      return fail(NotesFolderError::NoSuchNote{NotesFolderError::NoSuchNote::Role::current,
-                                               *options.currentNote});
-    }
-    provider.currentText_ = note->content;
+  if (options.currentNote && !isNote(*options.currentNote)) {
+    return fail(NotesFolderError::NoSuchNote{Role::current, *options.currentNote});
   }
+  provider.selected_ = options.selected;
+  provider.currentNote_ = options.currentNote;
   provider.selection_ = options.selection;
+  provider.bound_ = options.notesBound;
   return provider;
 }
 
+void NotesFolderInputProvider::fail(NotesFolderError::Kind kind) {
+  failure_ = NotesFolderError{folderName_, std::move(kind)};
+  throw std::runtime_error(failure_->describe());
+}
+
+std::expected<Note, NotesFolderError::Kind> NotesFolderInputProvider::read(
+    const std::string& filename, std::atomic<std::uint64_t>& used) const {
+  try {
+    std::string path = base_ + filename;
+    FileAttributes regular;
+    regular.type = FileAttributes::Type::regular;  // as listed; the reader checks it again
+    const std::uint64_t before = used.load();
+    const std::uint64_t left = before < bound_ ? bound_ - before : 0;
+    auto content = readWholeFile(path, regular, static_cast<std::size_t>(left));
+    if (!content) {
+      if (content.error().errorNumber == EFBIG)
+        return std::unexpected(NotesFolderError::TooLarge{bound_});
+      return std::unexpected(NotesFolderError::Unreadable{std::move(content).error()});
+    }
+    // Readers at the same time may each have seen room for their note: the sum decides.
+    if (used.fetch_add(content->size()) + content->size() > bound_) {
+      return std::unexpected(NotesFolderError::TooLarge{bound_});
+    }
+    return Note{std::move(path), filename, std::move(*content)};
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(NotesFolderError::Unreadable{
+        FileError{FileError::Operation::readFile, base_ + filename, ENOMEM, {}}});
+  }
+}
+
 std::vector<Note> NotesFolderInputProvider::notes(Manifest::Input::Selection selection) {
-  return selection == Manifest::Input::Selection::all ? all_ : selected_;
+  const std::vector<std::string>& names =
+      selection == Manifest::Input::Selection::all ? filenames_ : selected_;
+  failure_.reset();
+  std::vector<Note> notes(names.size());
+  std::atomic<std::uint64_t> used = used_;
+
+  // Notes are taken in blocks from a shared counter. Of several failures the one of the
+  // earliest note is reported, so the same folder always gives the same error: once a note
+  // fails, later blocks are skipped but earlier ones still read.
+  constexpr std::size_t kBlock = 64;
+  std::atomic<std::size_t> nextBlock = 0;
+  std::atomic<std::size_t> firstFailure = names.size();
+  std::mutex failureMutex;
+  std::optional<NotesFolderError::Kind> failure;
+  const auto work = [&] {
+    for (;;) {
+      const std::size_t begin = nextBlock.fetch_add(kBlock);
+      if (begin >= names.size()) return;
+      const std::size_t end = std::min(begin + kBlock, names.size());
+      for (std::size_t i = begin; i < end; ++i) {
+        if (i > firstFailure.load()) return;
+        auto note = read(names[i], used);
+        if (note) {
+          notes[i] = std::move(*note);
+          continue;
+        }
+        const std::lock_guard lock(failureMutex);
+        if (i < firstFailure.load()) {
+          firstFailure.store(i);
+          failure = std::move(note).error();
+        }
+        return;
+      }
+    }
+  };
+  // A thread per 256 notes, up to eight: enough to keep the file system busy.
+  const std::size_t threads = std::min<std::size_t>(
+      {names.size() / 256, 8, std::max(1u, std::thread::hardware_concurrency())});
+  {
+    std::vector<std::jthread> helpers;
+    try {
+      for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      // No more threads to be had: the ones there are do the work.
+    }
+    work();
+  }
+  if (failure) fail(std::move(*failure));
+  used_ = used.load();
+  return notes;
 }
 
 std::optional<std::string> NotesFolderInputProvider::text(Manifest::Input::Selection selection) {
-  return selection == Manifest::Input::Selection::all ? currentText_ : selection_;
+  failure_.reset();
+  if (selection == Manifest::Input::Selection::selected) return selection_;
+  if (!currentNote_) return std::nullopt;
+  std::atomic<std::uint64_t> used = used_;
+  auto note = read(*currentNote_, used);
+  if (!note) fail(std::move(note).error());
+  used_ = used.load();
+  return std::move(note->content);
 }
 
 }  // namespace quillantra

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "quillantra/files/file_error.h"
 #include "quillantra/script/input_provider.h"
 
 namespace quillantra {
@@ -15,10 +18,13 @@ struct NotesFolderError {
   // The path names no folder.
   struct NotAFolder {};
   // The folder's entries cannot be listed.
-  struct Unlistable {};
-  // A note file cannot be read.
+  struct Unlistable {
+    int errorNumber;
+  };
+  // A note file cannot be read (it may have been replaced by a link or a FIFO since the
+  // folder was listed: such a file is refused, never followed or waited on).
   struct Unreadable {
-    std::string path;
+    FileError error;
   };
   // A note named as selected or as the current note is not one of the folder's notes.
   struct NoSuchNote {
@@ -26,42 +32,71 @@ struct NotesFolderError {
     Role role;
     std::string filename;
   };
-  using Kind = std::variant<NotAFolder, Unlistable, Unreadable, NoSuchNote>;
+  // The notes asked for hold more bytes in all than the provider's bound.
+  struct TooLarge {
+    std::uint64_t bound;
+  };
+  using Kind = std::variant<NotAFolder, Unlistable, Unreadable, NoSuchNote, TooLarge>;
 
   // The folder as the host named it; empty when there is no notes folder.
   std::string folder;
   Kind kind;
 
-  // "the notes folder notes/x is not a folder", "no note named "a.md" in notes/".
+  // "the notes folder notes/x is not a folder", "no note named "a.md" in notes/", "the notes
+  // in notes/ hold more than 256 MiB (268435456 bytes) in all".
   [[nodiscard]] std::string describe() const;
 };
 
 // A host's notes as one folder: each regular .md or .txt file directly in it is a note (in
 // file name order), some of them selected by file name, one the current note whose content is
 // the text "all", and a selected text.
+//
+// The folder is listed once, when the provider is made; a note's content is read only when a
+// context asks for it, with the library's safe reader (many notes by a few threads at once, as
+// the system calls of opening and reading small files are most of the cost), and handed over
+// without a copy. One provider serves one run: its bound counts every byte of note content it
+// reads over its life.
 class NotesFolderInputProvider final : public InputProvider {
  public:
+  static constexpr std::uint64_t kDefaultNotesBound = std::uint64_t{256} << 20;
+
   struct Options {
     std::optional<std::string> notesFolder;  // none: there are no notes
     std::vector<std::string> selected;       // file names, in the order given
     std::optional<std::string> currentNote;  // a file name
     std::optional<std::string> selection;
+    std::uint64_t notesBound = kDefaultNotesBound;  // bytes of note content, in all
   };
 
-  // Reads the folder. Fails when it cannot be read, or when a selected or current note is not
-  // one of its notes.
+  // Lists the folder. Fails when it cannot be listed, or when a selected or current note is
+  // not one of its notes.
   [[nodiscard]] static std::expected<NotesFolderInputProvider, NotesFolderError> load(
       const Options& options);
 
+  // Read now. A note that cannot be read, or notes over the bound, throw (the context then
+  // cannot be made) and leave the reason in failure().
   std::vector<Note> notes(Manifest::Input::Selection selection) override;
   std::optional<std::string> text(Manifest::Input::Selection selection) override;
 
+  // Why the last call of notes() or text() threw; no value while none did.
+  [[nodiscard]] const std::optional<NotesFolderError>& failure() const { return failure_; }
+
  private:
   NotesFolderInputProvider() = default;
-  std::vector<Note> all_;
-  std::vector<Note> selected_;
-  std::optional<std::string> currentText_;
+  [[noreturn]] void fail(NotesFolderError::Kind kind);
+  // One note, counted against the bound in `used`; safe to call from several threads at once.
+  [[nodiscard]] std::expected<Note, NotesFolderError::Kind> read(
+      const std::string& filename, std::atomic<std::uint64_t>& used) const;
+
+  std::string folderName_;
+  std::string base_;                    // the folder's absolute path with a final "/"
+  std::vector<std::string> filenames_;  // the notes, in byte order
+  std::vector<std::string> selected_;
+  std::optional<std::string> currentNote_;
   std::optional<std::string> selection_;
+  std::uint64_t bound_ = kDefaultNotesBound;
+  std::uint64_t used_ = 0;
+  std::optional<NotesFolderError> failure_;
 };
 
 }  // namespace quillantra

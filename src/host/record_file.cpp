@@ -1,5 +1,6 @@
 #include "host/record_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -7,10 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "quillantra/decoding/json_reader.h"
 #include "quillantra/decoding/json_text.h"
@@ -27,7 +32,7 @@ template <class... Fs>
 struct Overloaded : Fs... {
   using Fs::operator()...;
 };
-// Spelled out for clang 16, which does not deduce an aggregate's arguments by itself.
+// clang 16 does not deduce an aggregate's template arguments by itself.
 template <class... Fs>
 Overloaded(Fs...) -> Overloaded<Fs...>;
 
@@ -87,6 +92,30 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// Removes the temporary files of earlier writes of `name` in `folder` (".NAME." and the six
+// characters mkostemp chose) that a killed writer left behind. Only a writer holding the folder
+// lock calls this, so none of them is still being written.
+void removeLeftovers(const std::string& folder, const std::string& name) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const std::string prefix = "." + name + ".";
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view entryName = entry->d_name;
+    if (entryName.size() != prefix.size() + 6 || !entryName.starts_with(prefix)) continue;
+    const std::string_view suffix = entryName.substr(prefix.size());
+    if (!std::all_of(suffix.begin(), suffix.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {
+      continue;
+    }
+    struct stat info {};
+    if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode)) {
+      (void)::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+  }
+  ::closedir(dir);
+}
+
 }  // namespace
 
 std::string RecordFileError::describe() const {
@@ -101,6 +130,11 @@ std::string RecordFileError::describe() const {
                         [](const Unwritable& e) {
                           return "cannot write the record file (" + e.step + ": " +
                                  errorNumberText(e.errorNumber) + "), the old file is unchanged";
+                        },
+                        [](const Unflushed& e) {
+                          return "the record file holds the new records, but they may not "
+                                 "survive a crash (" +
+                                 e.step + ": " + errorNumberText(e.errorNumber) + ")";
                         },
                     },
                     kind);
@@ -147,8 +181,13 @@ std::expected<void, RecordFileError> writeRecordFile(const std::string& path,
   };
 
   mode_t mode = 0644;
-  if (struct stat info{}; ::stat(target.c_str(), &info) == 0) mode = info.st_mode & 07777;
+  std::optional<std::pair<uid_t, gid_t>> owner;
+  if (struct stat info{}; ::stat(target.c_str(), &info) == 0) {
+    mode = info.st_mode & 07777;
+    owner.emplace(info.st_uid, info.st_gid);
+  }
 
+  removeLeftovers(folder, lastComponent(target));
   std::string temporary = folder + "/." + lastComponent(target) + ".XXXXXX";
   FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
   if (!file.valid()) return failure("create " + temporary, errno);
@@ -162,6 +201,12 @@ std::expected<void, RecordFileError> writeRecordFile(const std::string& path,
     }
   } cleanup{temporary, renamed};
 
+  // Owner and group before the mode, as a change of owner clears set-id bits. Whoever may not
+  // give the file away may still keep its group, if they belong to it; beyond that the new
+  // file is the writer's, as any file they write.
+  if (owner && ::fchown(file.get(), owner->first, owner->second) != 0) {
+    (void)::fchown(file.get(), static_cast<uid_t>(-1), owner->second);
+  }
   if (::fchmod(file.get(), mode) != 0) return failure("chmod " + temporary, errno);
   if (!writeAll(file.get(), recordFileText(records))) return failure("write " + temporary, errno);
   if (::fsync(file.get()) != 0) return failure("fsync " + temporary, errno);
@@ -171,10 +216,15 @@ std::expected<void, RecordFileError> writeRecordFile(const std::string& path,
   }
   renamed = true;
 
-  // The rename lasts only once the folder's entry is on disk too.
+  // The rename lasts only once the folder's entry is on disk too. From here on the new content
+  // is in place, and a failure says so.
+  const auto unflushed = [&](std::string step, int errorNumber) {
+    return std::unexpected(
+        RecordFileError{path, RecordFileError::Unflushed{std::move(step), errorNumber}});
+  };
   FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!directory.valid()) return failure("open " + folder, errno);
-  if (::fsync(directory.get()) != 0) return failure("fsync " + folder, errno);
+  if (!directory.valid()) return unflushed("open " + folder, errno);
+  if (::fsync(directory.get()) != 0) return unflushed("fsync " + folder, errno);
   return {};
 }
 

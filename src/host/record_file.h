@@ -34,7 +34,13 @@ struct RecordFileError {
     std::string step;
     int errorNumber;
   };
-  using Kind = std::variant<Unreadable, Malformed, Unwritable>;
+  // The new content replaced the old, but the folder could not be flushed (the named step),
+  // so after a crash the old content may come back.
+  struct Unflushed {
+    std::string step;
+    int errorNumber;
+  };
+  using Kind = std::variant<Unreadable, Malformed, Unwritable, Unflushed>;
 
   std::string path;
   Kind kind;
@@ -52,7 +58,9 @@ struct RecordFileError {
 [[nodiscard]] std::string recordFileText(const std::vector<InstalledPlugin>& records);
 
 // Replaces the file's content atomically with the records; through a final symbolic link, the
-// link's target is replaced. A new file gets mode 0644, a replaced one keeps its mode.
+// link's target is replaced. A new file gets mode 0644; a replaced one keeps its mode, and its
+// owner and group as far as the writer may set them. Call it holding the RecordFileLock: it
+// first removes the temporary files (".NAME.XXXXXX") that writers killed mid-write left.
 [[nodiscard]] std::expected<void, RecordFileError> writeRecordFile(
     const std::string& path, const std::vector<InstalledPlugin>& records);
 

@@ -1,12 +1,20 @@
 #include "host/record_file.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -185,6 +193,77 @@ TEST_F(RecordFileTest, SurvivesAKillAtAnyMoment) {
     ASSERT_TRUE(records) << "round " << round << ": " << records.error().describe();
     EXPECT_TRUE(*records == small || *records == big) << "round " << round;
   }
+
+  // The next write removes what killed writers left, and nothing else.
+  folder_.write(".state.json.a1B2c3", "[");
+  folder_.write(".state.json.keep", "x");
+  folder_.write(".other.json.a1B2c3", "x");
+  ASSERT_TRUE(writeRecordFile(path_, small));
+  EXPECT_EQ(entriesOf(folder_.path()),
+            (std::vector<std::string>{".other.json.a1B2c3", ".state.json.keep", "state.json"}));
+}
+
+// A failure after the rename must not claim that the old file is unchanged. The folder cannot
+// be opened for its flush here: a system-call filter in a child process refuses every open of
+// a folder.
+TEST_F(RecordFileTest, AFailedFolderFlushSaysTheNewContentIsInPlace) {
+#if defined(__x86_64__)
+  constexpr std::uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+  constexpr std::uint32_t kArch = AUDIT_ARCH_AARCH64;
+#else
+  GTEST_SKIP() << "no system-call filter for this architecture";
+#endif
+  ASSERT_TRUE(writeRecordFile(path_, {record("old", '1')}));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 0, 5),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_DIRECTORY, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog filter{sizeof program / sizeof program[0], program};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0) {
+      ::_exit(10);
+    }
+    const auto written = writeRecordFile(path_, {record("new", '2')});
+    if (written) ::_exit(11);
+    const auto* unflushed = std::get_if<RecordFileError::Unflushed>(&written.error().kind);
+    if (!unflushed || unflushed->step != "open " + folder_.path() ||
+        unflushed->errorNumber != EIO) {
+      ::_exit(12);
+    }
+    if (written.error().describe() !=
+        path_ + ": the record file holds the new records, but they may not survive a crash (open " +
+            folder_.path() + ": Input/output error)") {
+      ::_exit(13);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no filter, 11: success, 12: wrong kind, 13: text";
+  EXPECT_EQ(readRecordFile(path_), std::vector{record("new", '2')});
+}
+
+// Rewriting a file of another user (say, root tidying a user's records) leaves it that user's.
+TEST_F(RecordFileTest, ReplacingKeepsTheOwnerAndGroupWhereTheWriterMay) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  folder_.write("state.json", "[]");
+  ASSERT_EQ(::chown(path_.c_str(), 4321, 8765), 0);
+  ASSERT_TRUE(writeRecordFile(path_, {record("a", '1')}));
+  struct stat info {};
+  ASSERT_EQ(::stat(path_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 4321u);
+  EXPECT_EQ(info.st_gid, 8765u);
 }
 
 class UpdatedRecordsTest : public ::testing::Test {

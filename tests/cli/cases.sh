@@ -53,6 +53,14 @@ broken_manifest array-manifest '[]' '^error: manifest.json: '
 broken_manifest trailing-garbage '{} x' '^error: manifest.json: '
 broken_manifest deep-nesting "$(printf '%0.s[' $(seq 1 100000))" '^error: manifest.json: '
 
+plugin huge-ignored-number "$(manifest '{}' | sed 's/}$/,"x":1e400}/')"
+expect "a huge number in an ignored key does not stop the manifest" 0 '^T 1\.0\.0' "" -- \
+  "$tool" check "$work/huge-ignored-number"
+plugin control-title "$(manifest '{}' | sed 's/"title":"T"/"title":"T\\nforged: x\\u009b"/')"
+expect "manifest texts stay on their line in check" 0 '^T\\nforged: x\\u009B 1\.0\.0' "" -- \
+  "$tool" check "$work/control-title"
+if ! grep -q '^forged' "$work/out"; then pass; else fail "a title forged a line of check"; fi
+
 plugin nul-in-manifest "$(manifest '{}')"
 printf '\0' >>"$work/nul-in-manifest/manifest.json"
 expect "a NUL byte after the manifest" 1 "" '^error: manifest.json: ' -- "$tool" check "$work/nul-in-manifest"
@@ -87,6 +95,18 @@ expect "an isolated runaway script is stopped by the wall-clock limit" 1 "" '^er
 plugin bomb "$(manifest '{"insertText":true}')" 'let a = []; for (;;) a.push(new Array(1e6).fill(1.5));'
 expect "an isolated memory bomb is stopped by the memory limit" 1 "" '^error: the plugin exceeded its memory limit of 200 MB$' -- \
   timeout 20 "$tool" run "$work/bomb" --isolated --memory-limit 200
+# Only a finite number of seconds, 0 or more, is a time limit; nan would otherwise mean none.
+for value in nan inf -inf -1 1e400 ten; do
+  expect "--timeout $value is wrong usage" 2 "" '^--timeout: must be a finite number of seconds' -- \
+    timeout 20 "$tool" run "$work/runaway" --timeout "$value"
+done
+expect "a usage error quotes what was typed on one line" 2 "" '^The following argument was not expected: a\\nforged$' -- \
+  "$tool" run "$examples/builtin/title-case" "a
+forged"
+expect "--timeout 0 sets no limit" 0 'The Art' "" -- \
+  "$tool" run "$examples/builtin/title-case" --selection "the art" --timeout 0
+expect "--notes-limit 0 is wrong usage" 2 "" '--notes-limit' -- \
+  "$tool" run "$examples/builtin/notes-index" --notes "$notes" --notes-limit 0
 plugin undeclared "$(manifest '{}')" 'output.insert.text = "x";'
 expect "writing an undeclared output fails the run" 1 "" '^error: TypeError' -- "$tool" run "$work/undeclared"
 

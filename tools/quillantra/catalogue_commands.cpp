@@ -11,6 +11,7 @@
 
 #include "catalogue_listing.h"
 #include "commands.h"
+#include "error_line.h"
 #include "host/plugin_folders.h"
 #include "host/record_file.h"
 #include "quillantra/decoding/json_text.h"
@@ -38,10 +39,6 @@ void addFolderOptions(CLI::App& command, CatalogueOptions& options, bool stateRe
   auto* state = command.add_option("--state", options.stateFile,
                                    "Record file of the enabled plugins (JSON); missing means none");
   if (stateRequired) state->required();
-}
-
-void printError(const std::string& message) {
-  std::fprintf(stderr, "error: %s\n", message.c_str());
 }
 
 // The titles are the host's texts: the tool reads its translations from the system's gettext

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "commands.h"
+#include "error_line.h"
+#include "quillantra/decoding/decoding_error.h"
 #include "quillantra/plugin/plugin.h"
 
 namespace quillantra::tool {
@@ -84,17 +86,18 @@ std::string describeAsText(const Plugin& plugin) {
   std::vector<std::string> outputs;
   if (const auto& file = m.output().file()) {
     if (const auto* change = std::get_if<Manifest::Output::Change>(&*file)) {
-      outputs.push_back("change file \"" + change->filename.string() + "\"");
+      outputs.push_back("change file \"" + singleLine(change->filename.string()) + "\"");
     } else {
       outputs.push_back("new file");
     }
   }
   if (m.output().text()) outputs.push_back("insert text");
+  // Every text of the manifest stays on its line (see singleLine).
   std::string out;
-  out += m.title() + " " + m.version().string() + " (" + m.name() + ")\n";
-  out += "  " + m.description() + "\n";
+  out += singleLine(m.title()) + " " + m.version().string() + " (" + singleLine(m.name()) + ")\n";
+  out += "  " + singleLine(m.description()) + "\n";
   out += "  released " + isoDay(m.releaseDate()) + " for app version " + m.appVersion().string();
-  if (!authors.empty()) out += " by " + joined(authors, ", ");
+  if (!authors.empty()) out += " by " + singleLine(joined(authors, ", "));
   out += "\n";
   out += "  reads: " + (inputs.empty() ? std::string("nothing") : joined(inputs, ", ")) + "\n";
   out += "  asks for: " + (outputs.empty() ? std::string("nothing") : joined(outputs, ", "));
@@ -102,7 +105,9 @@ std::string describeAsText(const Plugin& plugin) {
     out += ", then " + std::string(rawValue(m.output().fileChangeCompletion()));
   }
   out += "\n";
-  if (!m.dependencies().empty()) out += "  depends on: " + joined(m.dependencies(), ", ") + "\n";
+  if (!m.dependencies().empty()) {
+    out += "  depends on: " + singleLine(joined(m.dependencies(), ", ")) + "\n";
+  }
   out += "  checksum: " + plugin.checksum().value() + "\n";
   return out;
 }
@@ -121,13 +126,13 @@ void addCheckCommand(CLI::App& app, int& exitCode) {
   command->callback([options, &exitCode] {
     const auto plugin = Plugin::load(Folder::atPath(options->folder));
     if (!plugin) {
-      std::fprintf(stderr, "error: %s\n", plugin.error().describe().c_str());
+      printError(plugin.error().describe());
       exitCode = 1;
       return;
     }
     const std::string text =
         options->json ? describeAsJson(*plugin).dump(2) + "\n" : describeAsText(*plugin);
-    std::fputs(text.c_str(), stdout);
+    std::fwrite(text.data(), 1, text.size(), stdout);
     exitCode = 0;
   });
 }

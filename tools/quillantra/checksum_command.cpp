@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands.h"
+#include "error_line.h"
 #include "quillantra/checksum/checksum_file_loading.h"
 
 namespace quillantra::tool {
@@ -22,7 +23,7 @@ void addChecksumCommand(CLI::App& app, int& exitCode) {
     const auto checksum =
         isFolder ? fingerprintFolder(Folder::atPath(*path)) : fingerprintFile(Url::fileURL(*path));
     if (!checksum) {
-      std::fprintf(stderr, "error: %s\n", describe(checksum.error()).c_str());
+      printError(describe(checksum.error()));
       exitCode = 1;
       return;
     }

@@ -1,12 +1,16 @@
 #include "run_command.h"
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <iostream>
 #include <memory>
 
 #include "commands.h"
+#include "error_line.h"
 #include "host/timestamp_note_id_extractor.h"
 #include "isolated_run.h"
+#include "quillantra/decoding/decoding_error.h"
 #include "quillantra/plugin/plugin.h"
 #include "quillantra/script/environment.h"
 
@@ -43,7 +47,8 @@ std::string effectsAsText(const Effects& effects) {
   for (const FileEffect& effect : effects.fileEffects) {
     const std::string then = ", then " + std::string(rawValue(effect.completion));
     if (const auto* change = std::get_if<FileMutation::Change>(&effect.mutation.value())) {
-      block("change file \"" + change->filename.string() + "\"" + then, change->content);
+      block("change file \"" + singleLine(change->filename.string()) + "\"" + then,
+            change->content);
     } else {
       block("create new file" + then, effect.mutation.content());
     }
@@ -53,8 +58,12 @@ std::string effectsAsText(const Effects& effects) {
 
 namespace {
 
-// A note that is not in the folder is named after the option that asked for it.
+// A note that is not in the folder is named after the option that asked for it; the bound,
+// after the option that sets it.
 std::string notesErrorLine(const NotesFolderError& error) {
+  if (std::holds_alternative<NotesFolderError::TooLarge>(error.kind)) {
+    return error.describe() + " (--notes-limit MIB raises the bound)";
+  }
   const auto* missing = std::get_if<NotesFolderError::NoSuchNote>(&error.kind);
   if (!missing) return error.describe();
   const bool selected = missing->role == NotesFolderError::NoSuchNote::Role::selected;
@@ -66,40 +75,35 @@ std::string notesErrorLine(const NotesFolderError& error) {
 int runPlugin(const RunOptions& options, std::ostream& out, std::ostream& err) {
   const auto plugin = Plugin::load(Folder::atPath(options.folder));
   if (!plugin) {
-    err << "error: " << plugin.error().describe() << "\n";
+    err << errorLine(plugin.error().describe());
     return 1;
   }
-  auto provider = NotesFolderInputProvider::load(options.input);
-  if (!provider) {
-    err << "error: " << notesErrorLine(provider.error()) << "\n";
+  auto loaded = NotesFolderInputProvider::load(options.input);
+  if (!loaded) {
+    err << errorLine(notesErrorLine(loaded.error()));
     return 1;
   }
+  const auto provider = std::make_shared<NotesFolderInputProvider>(std::move(*loaded));
   std::optional<std::chrono::duration<double>> limit;
   if (options.timeoutSeconds > 0) limit = std::chrono::duration<double>(options.timeoutSeconds);
+  const auto extractor = std::make_shared<TimestampNoteIDExtractor>();
+  std::expected<Effects, std::string> effects = std::unexpected(std::string());
   if (options.isolated) {
-    const auto effects = runIsolated(*plugin, std::make_shared<NotesFolderInputProvider>(std::move(*provider)),
-                                     std::make_shared<TimestampNoteIDExtractor>(), limit, options);
-    if (!effects) {
-      err << "error: " << effects.error() << "\n";
-      return 1;
+    effects = runIsolated(*plugin, provider, extractor, limit, options);
+  } else {
+    auto environment = Environment::make(provider, extractor, limit);
+    auto context = environment->context(plugin->manifest());
+    if (!context) {
+      effects = std::unexpected(context.error().describe());
+    } else if (auto result = (*context)->execute(plugin->javaScript())) {
+      effects = std::move(*result);
+    } else {
+      effects = std::unexpected(std::move(result).error().message);
     }
-    out << (options.json ? effectsAsJson(*effects).dump(
-                               2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
-                               "\n"
-                         : effectsAsText(*effects));
-    return 0;
   }
-  auto environment =
-      Environment::make(std::make_shared<NotesFolderInputProvider>(std::move(*provider)),
-                        std::make_shared<TimestampNoteIDExtractor>(), limit);
-  auto context = environment->context(plugin->manifest());
-  if (!context) {
-    err << "error: " << context.error().describe() << "\n";
-    return 1;
-  }
-  const auto effects = (*context)->execute(plugin->javaScript());
   if (!effects) {
-    err << "error: " << effects.error().message << "\n";
+    // Notes are read while the context is made; their failure says more than the context's.
+    err << errorLine(provider->failure() ? notesErrorLine(*provider->failure()) : effects.error());
     return 1;
   }
   out << (options.json ? effectsAsJson(*effects).dump(
@@ -109,12 +113,33 @@ int runPlugin(const RunOptions& options, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
+namespace {
+
+// Anything but a finite number >= 0 (nan, inf, -1) is refused: nan would pass a plain
+// ">= 0" check and then mean no limit at all.
+CLI::Validator finiteSeconds() {
+  return CLI::Validator(
+      [](const std::string& text) -> std::string {
+        double seconds = 0;
+        if (!CLI::detail::lexical_cast(text, seconds) || !std::isfinite(seconds) ||
+            seconds < 0) {
+          return "must be a finite number of seconds, 0 or more (0: never)";
+        }
+        return {};
+      },
+      "");
+}
+
+}  // namespace
+
 void addRunCommand(CLI::App& app, int& exitCode) {
   auto* command = app.add_subcommand("run", "Run a plugin against a notes folder");
   auto options = std::make_shared<RunOptions>();
   auto notes = std::make_shared<std::string>();
   auto note = std::make_shared<std::string>();
   auto selection = std::make_shared<std::string>();
+  auto notesLimit =
+      std::make_shared<std::uint64_t>(NotesFolderInputProvider::kDefaultNotesBound >> 20);
   command->add_option("FOLDER", options->folder, "The plugin folder")->required();
   auto* notesOption = command->add_option(
       "--notes", *notes, "The notes folder: each .md or .txt file directly in it is a note");
@@ -128,7 +153,14 @@ void addRunCommand(CLI::App& app, int& exitCode) {
       ->add_option("--timeout", options->timeoutSeconds,
                    "Stop the script after this many seconds of CPU time (0: never)")
       ->capture_default_str()
-      ->check(CLI::NonNegativeNumber);
+      ->check(finiteSeconds())
+      ->type_name("SECONDS");
+  command
+      ->add_option("--notes-limit", *notesLimit,
+                   "Refuse to run when the notes it reads hold more than this many MiB in all")
+      ->capture_default_str()
+      ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 30).description(""))
+      ->type_name("MIB");
   command->add_flag("--isolated", options->isolated,
                     "Run the plugin in a sandboxed runner process with wall-clock and memory limits");
   command
@@ -139,12 +171,14 @@ void addRunCommand(CLI::App& app, int& exitCode) {
       ->add_option("--wall-limit", options->wallLimitSeconds,
                    "With --isolated: stop the run after this many seconds (0: never)")
       ->capture_default_str()
-      ->check(CLI::NonNegativeNumber);
+      ->check(finiteSeconds())
+      ->type_name("SECONDS");
   command->callback([=, &exitCode] {
     RunOptions run = *options;
     if (notesOption->count() > 0) run.input.notesFolder = *notes;
     if (noteOption->count() > 0) run.input.currentNote = *note;
     if (selectionOption->count() > 0) run.input.selection = *selection;
+    run.input.notesBound = *notesLimit << 20;
     exitCode = runPlugin(run, std::cout, std::cerr);
   });
 }

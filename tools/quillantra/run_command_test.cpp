@@ -118,6 +118,57 @@ TEST(RunCommand, FailuresExitWithOneAndAnErrorLine) {
   EXPECT_TRUE(outcome.err.starts_with("error: manifest.json")) << outcome.err;
 }
 
+// The notes bound stops a plugin that reads notes, with the bound in the error line, and does
+// not touch one that asks for none.
+TEST(RunCommand, NotesOverTheBoundFailOnlyThePluginsThatReadThem) {
+  RunOptions index = example("builtin/notes-index");
+  index.input.notesBound = 100;
+  EXPECT_EQ(run(index).err, "error: the notes in " + examples +
+                                "/notes hold more than 100 bytes in all (--notes-limit MIB "
+                                "raises the bound)\n");
+  EXPECT_EQ(run(index).exitCode, 1);
+
+  RunOptions titleCase = example("builtin/title-case");
+  titleCase.input.notesBound = 0;
+  titleCase.input.selection = "a title";
+  EXPECT_EQ(run(titleCase).exitCode, 0) << run(titleCase).err;
+}
+
+// Values the tool did not write (a script's message, a rejection reason, a name given on the
+// command line) cannot add or break a line: their control characters are escaped.
+TEST(RunCommand, ErrorLinesEscapeTheValuesTheyQuote) {
+  testsupport::TemporaryFolder plugin;
+  plugin.write("manifest.json", R"({"name": "p", "title": "P", "description": "",
+    "version": "1.0.0", "releaseDate": "2024-01-01", "appVersion": "1.0.0", "authors": [],
+    "input": {"notes": ["selected"], "text": []}, "output": {}, "dependencies": []})");
+  struct Case {
+    std::string script;
+    std::vector<std::string> select;
+    std::string err;
+  };
+  const Case cases[] = {
+      {R"(throw new Error("a\nerror: forged\r\u0007"))",
+       {},
+       "error: Error: a\\nerror: forged\\r\\x07\n"},
+      {R"(Promise.reject("x\u009b2J\u2028y"))",
+       {},
+       "error: unhandled promise rejection: x\\u009B2J\\u2028y\n"},
+      {"",
+       {"a\nerror: b.md"},
+       "error: --select: no note named \"a\\nerror: b.md\" in " + examples + "/notes\n"},
+  };
+  for (const auto& c : cases) {
+    plugin.write("main.js", c.script);
+    RunOptions options;
+    options.folder = plugin.path();
+    options.input.notesFolder = examples + "/notes";
+    options.input.selected = c.select;
+    const Outcome outcome = run(options);
+    EXPECT_EQ(outcome.exitCode, 1) << c.script;
+    EXPECT_EQ(outcome.err, c.err) << c.script;
+  }
+}
+
 TEST(RunCommand, TimeoutStopsARunawayPlugin) {
   testsupport::TemporaryFolder plugin;
   plugin.write("manifest.json", R"({"name": "loop", "title": "Loop", "description": "",

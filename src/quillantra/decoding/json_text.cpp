@@ -1,7 +1,20 @@
 #include "quillantra/decoding/json_text.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
+#include <new>
 #include <optional>
+#include <variant>
+#include <vector>
 
 namespace quillantra {
 namespace {
@@ -38,6 +51,14 @@ std::optional<std::size_t> firstInvalidUtf8(std::string_view bytes) {
   const std::size_t n = bytes.size();
   std::size_t i = 0;
   while (i < n) {
+    // JSON text is mostly ASCII: skip it eight bytes at a time.
+    while (i + 8 <= n) {
+      std::uint64_t chunk;
+      std::memcpy(&chunk, s + i, 8);
+      if (chunk & 0x8080808080808080ULL) break;
+      i += 8;
+    }
+    if (i >= n) break;
     const unsigned char c = s[i];
     if (c < 0x80) {
       ++i;
@@ -92,6 +113,55 @@ std::optional<std::size_t> firstTooDeep(std::string_view bytes, std::size_t limi
   return std::nullopt;
 }
 
+// nlohmann's exception id for a number too large for a double.
+constexpr int kNumberOverflow = 406;
+
+// The offsets and signs of the number tokens (outside strings) whose value is too large for a
+// double, in document order, with each token's index among all number tokens.
+struct Overflow {
+  std::size_t numberIndex;
+  std::size_t offset;
+  std::size_t length;
+  bool negative;
+};
+
+std::vector<Overflow> overflowingNumbers(std::string_view bytes) {
+  // strtod in the C locale: the number syntax must not depend on the user's locale.
+  static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", locale_t{});
+  std::vector<Overflow> found;
+  std::size_t numberIndex = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+      continue;
+    }
+    if (c != '-' && (c < '0' || c > '9')) continue;
+    std::size_t end = i + 1;
+    while (end < bytes.size() &&
+           (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == '.' ||
+            bytes[end] == 'e' || bytes[end] == 'E' || bytes[end] == '+' || bytes[end] == '-')) {
+      ++end;
+    }
+    const std::string token(bytes.substr(i, end - i));
+    if (std::isinf(::strtod_l(token.c_str(), nullptr, cLocale))) {
+      found.push_back(Overflow{numberIndex, i, end - i, c == '-'});
+    }
+    ++numberIndex;
+    i = end - 1;
+  }
+  return found;
+}
+
 // Checks syntax and nesting without building anything, so that a deep document is refused
 // before a tree of it exists.
 class Validator : public nlohmann::json_sax<Json> {
@@ -112,10 +182,12 @@ class Validator : public nlohmann::json_sax<Json> {
                    const nlohmann::detail::exception& error) override {
     errorPosition = position;
     errorMessage = error.what();
+    overflow = error.id == kNumberOverflow;
     return false;
   }
 
   bool tooDeep = false;
+  bool overflow = false;
   std::optional<std::size_t> errorPosition;  // nlohmann's count of bytes read, from 1
   std::string errorMessage;
 
@@ -147,19 +219,388 @@ std::string_view parserReason(std::string_view message) {
   return message;
 }
 
+// The parser quotes what it read last, up to the offending byte, which may be the first byte
+// of a character of several: that character is completed from the document, and anything else
+// that is not UTF-8 becomes U+FFFD, so that the message is always valid UTF-8.
+std::string wholeCharacters(std::string text, std::string_view bytes, std::size_t offset) {
+  if (offset < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[offset]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    const auto bad = firstInvalidUtf8(text);
+    if (length > 1 && bad && text[*bad] == bytes[offset] &&
+        (*bad + 1 == text.size() || static_cast<unsigned char>(text[*bad + 1]) < 0x80 ||
+         static_cast<unsigned char>(text[*bad + 1]) > 0xBF)) {
+      text = text.substr(0, *bad + 1) + std::string(bytes.substr(offset + 1, length - 1)) +
+             text.substr(*bad + 1);
+    }
+  }
+  while (const auto bad = firstInvalidUtf8(text)) {
+    text = text.substr(0, *bad) + "\xEF\xBF\xBD" + text.substr(*bad + 1);
+  }
+  return text;
+}
+
 DecodingError syntaxError(std::string_view bytes, std::size_t byteCount, std::string_view message) {
   // nlohmann counts the bytes it has read; the offending one is the last of them.
   const std::size_t offset = byteCount > 0 ? byteCount - 1 : 0;
   std::string_view reason = parserReason(message);
+  // nlohmann's lexer takes a NUL byte between tokens for the end of the input; say what is
+  // really there.
+  if (offset < bytes.size() && bytes[offset] == '\0' &&
+      reason.find("unexpected end of input") != std::string_view::npos) {
+    return corrupted("The given data was not valid JSON: syntax error at " +
+                     position(bytes, offset) + " - unexpected NUL byte");
+  }
   constexpr std::string_view kSyntaxError = "syntax error ";
   if (reason.starts_with(kSyntaxError)) {
     reason.remove_prefix(kSyntaxError.size());
     return corrupted("The given data was not valid JSON: syntax error at " +
-                     position(bytes, offset) + " " + std::string(reason));
+                     position(bytes, offset) + " " +
+                     wholeCharacters(std::string(reason), bytes, offset));
   }
   return corrupted("The given data was not valid JSON: error at " + position(bytes, offset) + ": " +
-                   std::string(reason));
+                   wholeCharacters(std::string(reason), bytes, offset));
 }
+
+// The result of one parsing attempt: the document, an error, or the news that a number is too
+// large for nlohmann to take, which a second attempt handles.
+struct NumberOverflow {};
+using Attempt = std::variant<Json, DecodingError, NumberOverflow>;
+
+// Parses `text` (of the same length as `bytes`, which positions in messages refer to). Each
+// number token listed in `overflows` has been replaced in `text` by a 0 and becomes an infinity
+// of its sign in the document.
+Attempt parseAttempt(std::string_view bytes, std::string_view text,
+                     const std::vector<Overflow>& overflows) {
+  try {
+    // The byte scan is cheap and exact on a valid prefix, so a document that it finds no
+    // deeper than the limit never takes the parser deeper. Only when it finds the limit passed
+    // does the (slower) validating pass run, to tell a deep document from a syntax error
+    // before any tree of it exists.
+    if (firstTooDeep(text, kMaxJsonDepth)) {
+      Validator validator;
+      const bool valid = Json::sax_parse(text.begin(), text.end(), &validator,
+                                         nlohmann::detail::input_format_t::json, /*strict=*/true);
+      if (validator.tooDeep) {
+        const std::size_t offset = firstTooDeep(text, kMaxJsonDepth).value_or(0);
+        return corrupted("The given data was not valid JSON: arrays and objects nest deeper than " +
+                         std::to_string(kMaxJsonDepth) + " levels at " + position(bytes, offset));
+      }
+      if (validator.overflow) return NumberOverflow{};
+      if (!valid) {
+        return syntaxError(bytes, validator.errorPosition.value_or(0), validator.errorMessage);
+      }
+    }
+    Json document;
+    if (overflows.empty()) {
+      document = Json::parse(text.begin(), text.end());
+    } else {
+      std::size_t numberIndex = 0;
+      std::size_t next = 0;
+      document =
+          Json::parse(text.begin(), text.end(), [&](int, Json::parse_event_t event, Json& parsed) {
+            if (event == Json::parse_event_t::value && parsed.is_number()) {
+              if (next < overflows.size() && overflows[next].numberIndex == numberIndex) {
+                const double infinity = std::numeric_limits<double>::infinity();
+                parsed = overflows[next].negative ? -infinity : infinity;
+                ++next;
+              }
+              ++numberIndex;
+            }
+            return true;
+          });
+    }
+    // nlohmann's lexer takes a NUL byte between tokens for the end of the input, so a valid
+    // value followed by a NUL and anything at all would pass; inside a string it is refused.
+    if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+      return corrupted("The given data was not valid JSON: syntax error at " +
+                       position(bytes, nul) + " - unexpected NUL byte");
+    }
+    return document;
+  } catch (const Json::parse_error& error) {
+    return syntaxError(bytes, error.byte, error.what());
+  } catch (const Json::out_of_range& error) {
+    if (error.id == kNumberOverflow) return NumberOverflow{};
+    return corrupted(std::string("The given data could not be read as JSON: ") + error.what());
+  } catch (const std::exception& error) {
+    return corrupted(std::string("The given data could not be read as JSON: ") + error.what());
+  } catch (...) {
+    return corrupted("The given data could not be read as JSON");
+  }
+}
+
+// A parser for the common case, well-formed JSON within the depth limit, that builds the same
+// tree as nlohmann's parser at a fraction of its cost (that lexer handles one byte at a time
+// through several layers and keeps a copy of every token for its error messages). It gives up
+// on anything else, without saying why: the full path then finds the error and words it.
+class TreeParser {
+ public:
+  explicit TreeParser(std::string_view bytes)
+      : p_(reinterpret_cast<const unsigned char*>(bytes.data())), end_(p_ + bytes.size()) {}
+
+  std::optional<Json> parse() {
+    if (end_ - p_ >= 3 && p_[0] == 0xEF && p_[1] == 0xBB && p_[2] == 0xBF) p_ += 3;
+    Json value;
+    if (!parseValue(value, 0)) return std::nullopt;
+    skipSpace();
+    if (p_ != end_) return std::nullopt;
+    return value;
+  }
+
+ private:
+  void skipSpace() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+
+  bool literal(std::string_view word) {
+    if (static_cast<std::size_t>(end_ - p_) < word.size() ||
+        std::memcmp(p_, word.data(), word.size()) != 0) {
+      return false;
+    }
+    p_ += word.size();
+    return true;
+  }
+
+  bool parseValue(Json& out, std::size_t depth) {
+    skipSpace();
+    if (p_ == end_) return false;
+    switch (*p_) {
+      case '{':
+        return parseObject(out, depth + 1);
+      case '[':
+        return parseArray(out, depth + 1);
+      case '"': {
+        std::string text;
+        if (!parseString(text)) return false;
+        out = std::move(text);
+        return true;
+      }
+      case 't':
+        out = true;
+        return literal("true");
+      case 'f':
+        out = false;
+        return literal("false");
+      case 'n':
+        out = nullptr;
+        return literal("null");
+      default:
+        return parseNumber(out);
+    }
+  }
+
+  bool parseObject(Json& out, std::size_t depth) {
+    if (depth > kMaxJsonDepth) return false;
+    ++p_;
+    out = Json::object();
+    auto& object = out.get_ref<Json::object_t&>();
+    skipSpace();
+    if (p_ != end_ && *p_ == '}') {
+      ++p_;
+      return true;
+    }
+    std::string key;
+    for (;;) {
+      skipSpace();
+      if (p_ == end_ || *p_ != '"') return false;
+      key.clear();
+      if (!parseString(key)) return false;
+      skipSpace();
+      if (p_ == end_ || *p_ != ':') return false;
+      ++p_;
+      Json value;
+      if (!parseValue(value, depth)) return false;
+      object.insert_or_assign(key, std::move(value));  // the last of a repeated key counts
+      skipSpace();
+      if (p_ == end_) return false;
+      if (*p_ == ',') {
+        ++p_;
+        continue;
+      }
+      if (*p_ != '}') return false;
+      ++p_;
+      return true;
+    }
+  }
+
+  bool parseArray(Json& out, std::size_t depth) {
+    if (depth > kMaxJsonDepth) return false;
+    ++p_;
+    out = Json::array();
+    auto& array = out.get_ref<Json::array_t&>();
+    skipSpace();
+    if (p_ != end_ && *p_ == ']') {
+      ++p_;
+      return true;
+    }
+    for (;;) {
+      Json value;
+      if (!parseValue(value, depth)) return false;
+      array.push_back(std::move(value));
+      skipSpace();
+      if (p_ == end_) return false;
+      if (*p_ == ',') {
+        ++p_;
+        continue;
+      }
+      if (*p_ != ']') return false;
+      ++p_;
+      return true;
+    }
+  }
+
+  static int hexDigit(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+
+  bool hex4(uint32_t& value) {
+    if (end_ - p_ < 4) return false;
+    value = 0;
+    for (int i = 0; i < 4; ++i) {
+      const int digit = hexDigit(p_[i]);
+      if (digit < 0) return false;
+      value = value * 16 + static_cast<uint32_t>(digit);
+    }
+    p_ += 4;
+    return true;
+  }
+
+  static void appendUtf8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+
+  // At the opening quote. Plain runs are copied whole; the UTF-8 of the whole text was
+  // checked before, so only escapes and control characters need looking at.
+  bool parseString(std::string& out) {
+    ++p_;
+    for (;;) {
+      const unsigned char* run = p_;
+      while (p_ != end_ && *p_ != '"' && *p_ != '\\' && *p_ >= 0x20) ++p_;
+      out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p_ - run));
+      if (p_ == end_ || *p_ < 0x20) return false;
+      if (*p_ == '"') {
+        ++p_;
+        return true;
+      }
+      ++p_;  // the backslash
+      if (p_ == end_) return false;
+      const unsigned char escaped = *p_++;
+      switch (escaped) {
+        case '"':
+        case '\\':
+        case '/':
+          out += static_cast<char>(escaped);
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
+        case 'u': {
+          uint32_t c = 0;
+          if (!hex4(c)) return false;
+          if (c >= 0xDC00 && c <= 0xDFFF) return false;  // a lone trail surrogate
+          if (c >= 0xD800 && c <= 0xDBFF) {
+            uint32_t trail = 0;
+            if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
+            p_ += 2;
+            if (!hex4(trail) || trail < 0xDC00 || trail > 0xDFFF) return false;
+            c = 0x10000 + ((c - 0xD800) << 10) + (trail - 0xDC00);
+          }
+          appendUtf8(out, c);
+          break;
+        }
+        default:
+          return false;
+      }
+    }
+  }
+
+  // RFC 8259 numbers: integers that fit become signed (negative) or unsigned values, the
+  // rest doubles, as nlohmann's parser has them. Out-of-range doubles give up.
+  bool parseNumber(Json& out) {
+    const unsigned char* start = p_;
+    if (p_ != end_ && *p_ == '-') ++p_;
+    if (p_ == end_) return false;
+    if (*p_ == '0') {
+      ++p_;
+    } else if (*p_ >= '1' && *p_ <= '9') {
+      while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+    } else {
+      return false;
+    }
+    bool integral = true;
+    if (p_ != end_ && *p_ == '.') {
+      integral = false;
+      ++p_;
+      const unsigned char* digits = p_;
+      while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+      if (p_ == digits) return false;
+    }
+    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+      integral = false;
+      ++p_;
+      if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      const unsigned char* digits = p_;
+      while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+      if (p_ == digits) return false;
+    }
+    const char* first = reinterpret_cast<const char*>(start);
+    const char* last = reinterpret_cast<const char*>(p_);
+    if (integral) {
+      if (*first == '-') {
+        std::int64_t value = 0;
+        const auto result = std::from_chars(first, last, value);
+        if (result.ec == std::errc{} && result.ptr == last) {
+          out = value;
+          return true;
+        }
+      } else {
+        std::uint64_t value = 0;
+        const auto result = std::from_chars(first, last, value);
+        if (result.ec == std::errc{} && result.ptr == last) {
+          out = value;
+          return true;
+        }
+      }
+    }
+    double value = 0;
+    const auto result = std::from_chars(first, last, value);
+    if (result.ec != std::errc{} || result.ptr != last || !std::isfinite(value)) return false;
+    out = value;
+    return true;
+  }
+
+  const unsigned char* p_;
+  const unsigned char* end_;
+};
 
 }  // namespace
 
@@ -172,41 +613,44 @@ std::expected<Json, DecodingError> parseJson(std::string_view bytes) {
                                      " at " + position(bytes, *bad)));
   }
   try {
-    // The byte scan is cheap and exact on a valid prefix, so a document that it finds no
-    // deeper than the limit never takes the parser deeper. Only when it finds the limit passed
-    // does the (slower) validating pass run, to tell a deep document from a syntax error
-    // before any tree of it exists.
-    if (firstTooDeep(bytes, kMaxJsonDepth)) {
-      Validator validator;
-      const bool valid = Json::sax_parse(bytes.begin(), bytes.end(), &validator,
-                                         nlohmann::detail::input_format_t::json, /*strict=*/true);
-      if (validator.tooDeep) {
-        const std::size_t offset = firstTooDeep(bytes, kMaxJsonDepth).value_or(0);
-        return std::unexpected(
-            corrupted("The given data was not valid JSON: arrays and objects nest deeper than " +
-                      std::to_string(kMaxJsonDepth) + " levels at " + position(bytes, offset)));
-      }
-      if (!valid) {
-        return std::unexpected(
-            syntaxError(bytes, validator.errorPosition.value_or(0), validator.errorMessage));
-      }
-    }
-    Json document = Json::parse(bytes.begin(), bytes.end());
-    // nlohmann's lexer takes a NUL byte between tokens for the end of the input, so a valid
-    // value followed by a NUL and anything at all would pass; inside a string it is refused.
-    if (const std::size_t nul = bytes.find('\0'); nul != std::string_view::npos) {
-      return std::unexpected(corrupted("The given data was not valid JSON: syntax error at " +
-                                       position(bytes, nul) + " - unexpected NUL byte"));
-    }
-    return document;
-  } catch (const Json::parse_error& error) {
-    return std::unexpected(syntaxError(bytes, error.byte, error.what()));
-  } catch (const std::exception& error) {
-    return std::unexpected(
-        corrupted(std::string("The given data could not be read as JSON: ") + error.what()));
-  } catch (...) {
-    return std::unexpected(corrupted("The given data could not be read as JSON"));
+    if (auto tree = TreeParser(bytes).parse()) return std::move(*tree);
+  } catch (const std::bad_alloc&) {
+    // Out of memory: the full parse below fails the same way and says so.
   }
+  Attempt attempt = parseAttempt(bytes, bytes, {});
+  std::vector<Overflow> overflows;
+  if (std::holds_alternative<NumberOverflow>(attempt)) {
+    // RFC 8259 lets a document hold numbers of any size. Such a number is read as an infinity
+    // of its sign, so that it stops nothing where it is ignored; a reader that takes numbers
+    // sees it for what it is.
+    overflows = overflowingNumbers(bytes);
+    std::string text(bytes);
+    for (const Overflow& o : overflows) {
+      text[o.offset] = '0';
+      std::fill_n(text.begin() + static_cast<std::ptrdiff_t>(o.offset + 1), o.length - 1, ' ');
+    }
+    attempt = overflows.empty() ? Attempt{NumberOverflow{}} : parseAttempt(bytes, text, overflows);
+    if (std::holds_alternative<NumberOverflow>(attempt)) {
+      const std::size_t offset = overflows.empty() ? 0 : overflows.front().offset;
+      return std::unexpected(corrupted("The given data was not valid JSON: the number at " +
+                                       position(bytes, offset) + " is too large to read"));
+    }
+  }
+  if (auto* error = std::get_if<DecodingError>(&attempt)) {
+    // A message that quotes the text around a replaced number quotes the number itself.
+    for (const Overflow& o : overflows) {
+      std::string placeholder(o.length, ' ');
+      placeholder.front() = '0';
+      const std::size_t at = error->debugDescription.find(placeholder);
+      if (at != std::string::npos) {
+        // Of the same length: copied over in place.
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(o.offset), o.length,
+                    error->debugDescription.begin() + static_cast<std::ptrdiff_t>(at));
+      }
+    }
+    return std::unexpected(std::move(*error));
+  }
+  return std::get<Json>(std::move(attempt));
 }
 
 std::string dumpJson(const Json& value, int indent) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <ostream>
 #include <string>
 
@@ -32,11 +33,40 @@ TEST(ParseJson, ReadsWholeDocuments) {
       {R"("caf\u00e9 \ud83d\ude00")", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
       {R"(["[[[[{{{{ \" ]]"])", {"[[[[{{{{ \" ]]"}},
       {R"({"a": 1, "a": 2})", {{"a", 2}}},
+      // Numbers too large for a double are infinities, so that they stop nothing where no
+      // reader takes them; the others around them keep their values.
+      {R"({"x": 1e400, "y": [-1.5E+999, 2, "1e400"], "z": 1e-400})",
+       {{"x", std::numeric_limits<double>::infinity()},
+        {"y", {-std::numeric_limits<double>::infinity(), 2, "1e400"}},
+        {"z", 0.0}}},
+      {"[" + std::string(400, '9') + "]", {std::numeric_limits<double>::infinity()}},
   };
   for (const auto& c : cases) {
     auto json = parseJson(c.bytes);
     ASSERT_TRUE(json.has_value()) << c.bytes << ": " << json.error().describe();
     EXPECT_EQ(*json, c.expected) << c.bytes;
+  }
+}
+
+// Numbers keep the kind nlohmann's own parser gives them (signed, unsigned or double), and
+// every escape reads the same; dump() shows both the kinds and the texts.
+TEST(ParseJson, BuildsTheTreeThatNlohmannsParserBuilds) {
+  const std::string documents[] = {
+      R"([0, -0, 1, -1, 18446744073709551615, 18446744073709551616, -9223372036854775808,
+          -9223372036854775809, 1.0, -1.5e3, 2E-2, 1e308, 0.1, 123456789012345678901234567890])",
+      R"({"s": "\"\\\/\b\f\n\r\t\u0000\u00e9\u4e2d\ud83d\ude00", "e": "", "k": {"": []}})",
+      R"({"b": [true, false, null], "nested": [[[{"x": [{}]}]]], "b": 1})",
+      "\"caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80\"",
+  };
+  for (const std::string& document : documents) {
+    const auto json = parseJson(document);
+    ASSERT_TRUE(json.has_value()) << document << ": " << json.error().describe();
+    const nlohmann::json expected = nlohmann::json::parse(document);
+    EXPECT_EQ(json->dump(), expected.dump()) << document;
+    if (!expected.is_array()) continue;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ((*json)[i].type(), expected[i].type()) << document << " [" << i << "]";
+    }
   }
 }
 
@@ -66,8 +96,20 @@ TEST(ParseJson, RefusesWhatIsNotOneWholeValidDocument) {
        "The given data was not valid JSON: syntax error at byte 4 (line 2, column 1) - "
        "unexpected NUL byte"},
       {"NUL inside a value", "[1,\0 2]"s,
-       "The given data was not valid JSON: syntax error at byte 4 (line 1, column 4) while "
-       "parsing value - unexpected end of input; expected '[', '{', or a literal"},
+       "The given data was not valid JSON: syntax error at byte 4 (line 1, column 4) - "
+       "unexpected NUL byte"},
+      {"leading NUL", "\0{}"s,
+       "The given data was not valid JSON: syntax error at byte 1 (line 1, column 1) - "
+       "unexpected NUL byte"},
+      {"last read ends in a character of two bytes", "{\"a\": tr\xC3\xA9}",
+       "The given data was not valid JSON: syntax error at byte 9 (line 1, column 9) while "
+       "parsing value - invalid literal; last read: '\"a\": tr\xC3\xA9'"},
+      {"last read ends in a character of four bytes", "[1, \xF0\x9F\x98\x80]",
+       "The given data was not valid JSON: syntax error at byte 5 (line 1, column 5) while "
+       "parsing value - invalid literal; last read: '1, \xF0\x9F\x98\x80'"},
+      {"huge number beside a syntax error", "[1e400, x]",
+       "The given data was not valid JSON: syntax error at byte 9 (line 1, column 9) while "
+       "parsing value - invalid literal; last read: '1e400, x'"},
       {"raw NUL in a string", "{\"a\":\"b\0c\"}"s,
        "The given data was not valid JSON: syntax error at byte 8 (line 1, column 8) while "
        "parsing value - invalid string: control character U+0000 (NUL) must be escaped to "

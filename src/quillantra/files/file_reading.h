@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -8,6 +9,7 @@
 
 #include "quillantra/files/file_attributes.h"
 #include "quillantra/files/file_error.h"
+#include "quillantra/files/open_file.h"
 
 namespace quillantra {
 
@@ -24,12 +26,25 @@ namespace quillantra {
 [[nodiscard]] std::expected<std::string, FileError> readWholeFile(const std::string& path,
                                                                   const FileAttributes& known);
 
+// As above, refusing content longer than `limit` bytes with EFBIG: a file whose size already
+// shows it is refused unread, one that grows past it while it is read is refused as soon as the
+// reads pass the limit, so no more than `limit` + 1 bytes are ever held.
+[[nodiscard]] std::expected<std::string, FileError> readWholeFile(const std::string& path,
+                                                                  const FileAttributes& known,
+                                                                  std::size_t limit);
+
 // Reads the regular file at `path` from start to end in pieces of at most 256 KiB, handing each
 // to `consume` in order, without holding the whole file in memory; `consume` returns false to
 // stop early. The same refusals as readWholeFile with attributes. Gives the number of bytes
 // handed over.
 [[nodiscard]] std::expected<std::int64_t, FileError> readFileInPieces(
     const std::string& path, const FileAttributes& known,
+    const std::function<bool(std::string_view piece)>& consume);
+
+// As above, from a regular file already open (see FileManager::openEntry); `path` names it in
+// errors.
+[[nodiscard]] std::expected<std::int64_t, FileError> readFileInPieces(
+    const std::string& path, const OpenFile& file,
     const std::function<bool(std::string_view piece)>& consume);
 
 }  // namespace quillantra

@@ -75,6 +75,27 @@ TEST(ReadWholeFile, ChecksTheFileItselfWhenGivenStaleAttributes) {
   EXPECT_EQ(readWholeFile(folder.pathOf("target"), regular), "x");
 }
 
+TEST(ReadWholeFile, RefusesContentBeyondALimit) {
+  TemporaryFolder folder;
+  folder.write("ten", "0123456789");
+  FileAttributes regular;
+  regular.type = FileAttributes::Type::regular;
+  struct Case {
+    std::size_t limit;
+    bool accepted;
+  };
+  for (const Case c : {Case{10, true}, Case{11, true}, Case{9, false}, Case{0, false}}) {
+    const auto content = readWholeFile(folder.pathOf("ten"), regular, c.limit);
+    EXPECT_EQ(content.has_value(), c.accepted) << c.limit;
+    if (!c.accepted) {
+      EXPECT_EQ(content.error().errorNumber, EFBIG) << c.limit;
+    }
+  }
+  // A pseudo-file reports no size: its content is refused once the reads pass the limit.
+  EXPECT_EQ(readWholeFile("/proc/self/status", FileAttributes{}, 16).error().errorNumber, EFBIG);
+  EXPECT_TRUE(readWholeFile("/proc/self/status", FileAttributes{}, 1 << 20));
+}
+
 TEST(ReadFileInPieces, HandsOverTheWholeContentInOrder) {
   TemporaryFolder folder;
   std::string content(600 * 1024 + 7, '\0');

@@ -1,5 +1,7 @@
 #include "quillantra/isolation/isolated_context.h"
 
+#include "quillantra/isolation/runner_pool.h"
+
 #include <charconv>
 #include <cmath>
 

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include "quillantra/export.h"
 #include "quillantra/isolation/isolation_limits.h"
-#include "quillantra/isolation/runner_pool.h"
 #include "quillantra/plugin/javascript.h"
 #include "quillantra/script/effects.h"
 #include "quillantra/script/environment_input.h"
@@ -18,6 +18,13 @@
 
 namespace quillantra {
 
+class RunnerPool;
+class RunnerProcess;
+struct RunnerFailure;
+namespace channel {
+struct Extracted;
+}
+
 // A plugin's context whose engine context lives in a runner process: the input gathered in
 // the host, the output declaration, and the runner that holds the script's own globals
 // from one run to the next. Obtained from IsolatedEnvironment::context.
@@ -25,16 +32,19 @@ class IsolatedContext {
  public:
   IsolatedContext(const IsolatedContext&) = delete;
   IsolatedContext& operator=(const IsolatedContext&) = delete;
-  ~IsolatedContext();
+  QUILLANTRA_EXPORT ~IsolatedContext();
 
+  // The input gathered in the host when the context was made.
   [[nodiscard]] const EnvironmentInput& input() const { return input_; }
+  // The manifest's output declaration.
   [[nodiscard]] const EnvironmentOutput& output() const { return output_; }
 
   // Runs the script in the runner and returns what it wrote, or why it failed; the same
   // answer an in-process run gives, plus the wall-clock and memory limits. A run that
   // passed a limit or lost its runner leaves the context usable: the next run gets a
   // fresh runner (without the globals earlier runs defined).
-  [[nodiscard]] std::expected<Effects, JavaScriptError> execute(const JavaScript& javaScript);
+  [[nodiscard]] QUILLANTRA_EXPORT std::expected<Effects, JavaScriptError> execute(
+      const JavaScript& javaScript);
 
  private:
   friend class IsolatedEnvironment;

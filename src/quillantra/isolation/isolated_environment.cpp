@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "quillantra/isolation/runner_location.h"
+#include "quillantra/isolation/runner_pool.h"
 
 namespace quillantra {
 
@@ -33,6 +34,8 @@ IsolatedEnvironment::IsolatedEnvironment(std::shared_ptr<InputProvider> inputPro
       limits_(limits),
       pool_(std::move(pool)) {}
 
+const std::string& IsolatedEnvironment::runnerPath() const { return pool_->settings().path; }
+
 std::expected<std::shared_ptr<IsolatedContext>, JavaScriptCoreError> IsolatedEnvironment::context(
     const Manifest& manifest) const {
   std::optional<EnvironmentInput> input;
@@ -40,16 +43,26 @@ std::expected<std::shared_ptr<IsolatedContext>, JavaScriptCoreError> IsolatedEnv
   if (declaration.notes().empty() && declaration.text().empty()) {
     input.emplace(std::nullopt, std::nullopt);
   } else {
-    if (!inputProvider_) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
+    if (!inputProvider_) {
+      return std::unexpected(JavaScriptCoreError::cannotCreateContext(
+          "the manifest asks for input and the environment has no input provider"));
+    }
+    // The provider is the host's code; what it throws ends this context, and its message
+    // is kept for the host's log.
     try {
       input.emplace(EnvironmentInput::gather(declaration, *inputProvider_));
+    } catch (const std::exception& error) {
+      return std::unexpected(JavaScriptCoreError::cannotCreateContext(
+          std::string("the input provider failed: ") + error.what()));
     } catch (...) {
-      return std::unexpected(JavaScriptCoreError::cannotCreateContext());
+      return std::unexpected(JavaScriptCoreError::cannotCreateContext("the input provider failed"));
     }
   }
   auto context = std::shared_ptr<IsolatedContext>(new IsolatedContext(
       std::move(*input), EnvironmentOutput{manifest.output()}, idExtractor_, pool_, limits_));
-  if (!context->openRunner()) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
+  if (auto opened = context->openRunner(); !opened) {
+    return std::unexpected(JavaScriptCoreError::cannotCreateContext(opened.error().describe()));
+  }
   return context;
 }
 

@@ -3,6 +3,7 @@
 #include <expected>
 #include <memory>
 
+#include "quillantra/export.h"
 #include "quillantra/isolation/isolated_context.h"
 #include "quillantra/isolation/isolation_error.h"
 #include "quillantra/isolation/isolation_limits.h"
@@ -19,25 +20,32 @@ namespace quillantra {
 class IsolatedEnvironment {
  public:
   // Fails when no runner program is found.
-  [[nodiscard]] static std::expected<std::shared_ptr<IsolatedEnvironment>, IsolationError> make(
+  [[nodiscard]] QUILLANTRA_EXPORT static std::expected<std::shared_ptr<IsolatedEnvironment>,
+                                                       IsolationError>
+  make(
       std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
       IsolationLimits limits = {}, RunnerOptions options = {});
 
   IsolatedEnvironment(const IsolatedEnvironment&) = delete;
   IsolatedEnvironment& operator=(const IsolatedEnvironment&) = delete;
 
+  // The host's provider, asked when a context is made.
   [[nodiscard]] const std::shared_ptr<InputProvider>& inputProvider() const {
     return inputProvider_;
   }
+  // The host's extractor, called in the host when a script asks.
   [[nodiscard]] const std::shared_ptr<ExtractsNoteID>& idExtractor() const { return idExtractor_; }
+  // The bounds of every run.
   [[nodiscard]] const IsolationLimits& limits() const { return limits_; }
-  [[nodiscard]] const std::string& runnerPath() const { return pool_->settings().path; }
+  // The runner program in use.
+  [[nodiscard]] QUILLANTRA_EXPORT const std::string& runnerPath() const;
 
   // Gathers the input the manifest asks for (calling the provider now), then opens a
   // context for it in a runner. Fails as Environment::context does, and also when no
   // runner can be started.
-  [[nodiscard]] std::expected<std::shared_ptr<IsolatedContext>, JavaScriptCoreError> context(
-      const Manifest& manifest) const;
+  [[nodiscard]] QUILLANTRA_EXPORT std::expected<std::shared_ptr<IsolatedContext>,
+                                                JavaScriptCoreError>
+  context(const Manifest& manifest) const;
 
  private:
   IsolatedEnvironment(std::shared_ptr<InputProvider> inputProvider,

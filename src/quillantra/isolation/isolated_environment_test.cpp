@@ -61,9 +61,12 @@ TEST(IsolatedEnvironment, LimitsEndRunsWithTheirErrorAndTheContextKeepsWorking) 
       {"one large typed array", "new Uint8Array(2 ** 31).fill(1);", memory},
       {"objects", "let a = []; for (let i = 0;; i++) a.push({i, s: String(i)});", memory},
   };
-  auto environment = isolated(limitsOf(1.5, 300));
-  auto context = *environment->context(insertManifest);
+  // Time cases pass the short wall-clock limit; memory cases get time enough to pass the
+  // memory limit however loaded the machine is.
+  auto timed = *isolated(limitsOf(1.5, 300))->context(insertManifest);
+  auto bounded = *isolated(limitsOf(120, 300))->context(insertManifest);
   for (const Case& c : cases) {
+    auto& context = c.error == time ? timed : bounded;
     EXPECT_EQ(context->execute(JavaScript{c.script}), std::unexpected(JavaScriptError{c.error}))
         << c.name;
     EXPECT_EQ(insertedText(context->execute(JavaScript{"output.insert.text = 'after'"})), "after")
@@ -110,13 +113,16 @@ TEST(IsolatedEnvironment, RunnerKilledFromOutsideFailsTheRunOnly) {
   auto extractor = std::make_shared<Signalling>();
   auto environment = isolated(limitsOf(60, 1024), {}, extractor);
   auto context = *environment->context(insertManifest);
+  std::vector<pid_t> killed;
   std::thread killer([&] {
     while (!extractor->running) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    for (pid_t pid : testing::childProcesses()) kill(pid, SIGKILL);
+    killed = testing::childProcesses();
+    for (pid_t pid : killed) kill(pid, SIGKILL);
   });
   const auto result = context->execute(JavaScript{"utils.extractNoteID(''); while (true) {}"});
   killer.join();
+  for (pid_t pid : killed) testing::waitUntilEnded(pid);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message,
             "the plugin's runner stopped unexpectedly (killed by signal SIGKILL (9))");

@@ -34,6 +34,17 @@ std::vector<pid_t> childProcesses() {
   return children;
 }
 
+void waitUntilEnded(pid_t pid) {
+  for (int i = 0; i < 1000; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return;
+    const auto close = line.rfind(')');
+    if (close == std::string::npos || line.substr(close + 2, 1) == "Z") return;
+    usleep(10000);
+  }
+}
+
 int openDescriptorCount() {
   int count = 0;
   DIR* folder = opendir("/proc/self/fd");

@@ -12,6 +12,8 @@ namespace quillantra::testing {
 
 // The processes whose parent is this one, zombies included.
 [[nodiscard]] std::vector<pid_t> childProcesses();
+// Waits (up to 10 s) until the process has ended: gone, or a zombie awaiting its reaping.
+void waitUntilEnded(pid_t pid);
 // How many descriptors this process has open.
 [[nodiscard]] int openDescriptorCount();
 

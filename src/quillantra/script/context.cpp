@@ -5,7 +5,9 @@
 
 #include "quillantra/script/execution_time_limit.h"
 #include "quillantra/script/garbage_collection.h"
+#include "quillantra/script/js_global_context.h"
 #include "quillantra/script/js_keyed_set.h"
+#include "quillantra/script/js_protected_value.h"
 #include "quillantra/script/js_string.h"
 #include "quillantra/script/output_js_exports.h"
 #include "quillantra/script/promise_rejection_tracker.h"
@@ -36,7 +38,27 @@ bool installGlobal(JSContextRef context, JSStringRef name, JSValueRef value) {
   return installed && JSValueIsStrictEqual(context, installed, value);
 }
 
+// A run stopped at the time limit inside a promise job leaves the engine's termination
+// pending, and the next call into the engine would fail with it (the first property set of
+// the next run's input). One harmless call on a scratch object takes it. The object has no
+// prototype, so no code a script planted can run here.
+void absorbPendingTermination(JSContextRef context) {
+  JSObjectRef scratch = JSObjectMake(context, nullptr, nullptr);
+  if (!scratch) return;
+  JSObjectSetPrototype(context, scratch, JSValueMakeNull(context));
+  JSValueRef ignored = nullptr;
+  JSObjectSetPropertyAtIndex(context, scratch, 0, JSValueMakeUndefined(context), &ignored);
+}
+
 }  // namespace
+
+struct Context::Engine {
+  explicit Engine(JSGlobalContext jsContext) : context(std::move(jsContext)) {}
+  JSGlobalContext context;
+  // The same `utils` object for every run; released before the context.
+  JSProtectedValue utilsObject;
+  std::shared_ptr<const OutputAccessors> outputAccessors;
+};
 
 std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Context::make(
     EnvironmentInput input, EnvironmentOutput output, std::shared_ptr<Utils> utils,
@@ -46,17 +68,18 @@ std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Context::make(
   JSGlobalContext jsContext = JSGlobalContext::create(group);
   if (!jsContext) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
   rejections.track(jsContext.get());
+  auto engine = std::make_unique<Engine>(std::move(jsContext));
   return std::shared_ptr<Context>(new Context(std::move(input), std::move(output), std::move(utils),
-                                              std::move(jsContext), timeLimitSeconds));
+                                              std::move(engine), timeLimitSeconds));
 }
 
 Context::Context(EnvironmentInput input, EnvironmentOutput output, std::shared_ptr<Utils> utils,
-                 JSGlobalContext jsContext, std::optional<double> timeLimitSeconds)
+                 std::unique_ptr<Engine> engine, std::optional<double> timeLimitSeconds)
     : input_(std::move(input)),
       output_(std::move(output)),
       utils_(std::move(utils)),
       timeLimitSeconds_(timeLimitSeconds),
-      jsContext_(std::move(jsContext)) {
+      engine_(std::move(engine)) {
   if (const auto& notes = input_.notes()) {
     for (const auto* list : {&notes->selected(), &notes->all()}) {
       if (!*list) continue;
@@ -65,8 +88,10 @@ Context::Context(EnvironmentInput input, EnvironmentOutput output, std::shared_p
       }
     }
   }
-  JSObjectRef utilsObject = Utils::jsObject(jsContext_.get(), utils_);
-  if (utilsObject) utilsObject_ = JSProtectedValue(jsContext_.get(), utilsObject);
+  JSObjectRef utilsObject = Utils::jsObject(engine_->context.get(), utils_);
+  if (utilsObject) engine_->utilsObject = JSProtectedValue(engine_->context.get(), utilsObject);
+  // Now, while no script has run in the context.
+  engine_->outputAccessors = OutputAccessors::make(engine_->context.get(), output_.configuration);
 }
 
 Context::~Context() = default;
@@ -100,28 +125,42 @@ std::expected<Effects, JavaScriptError> Context::execute(const JavaScript& javaS
     result = std::unexpected(JavaScriptError{"the run failed"});
   }
   // Here, not inside run(), so that no stack slot of the run still points at its input.
-  releaseLargeInput(jsContext_.get());
+  releaseLargeInput(engine_->context.get());
   runningThread_.store(std::thread::id{});
   return result;
 }
 
 std::expected<Effects, JavaScriptError> Context::run(const JavaScript& javaScript) {
-  JSGlobalContextRef context = jsContext_.get();
+  JSGlobalContextRef context = engine_->context.get();
   ScriptRunState state;
   ScriptRunState::Scope scope(state);
   // Armed before anything else: code that an earlier run left behind (a setter on
   // Object.prototype, an accessor on a global) runs while this run's objects are built.
   if (timeLimitSeconds_) armExecutionTimeLimit(JSContextGetGroup(context), *timeLimitSeconds_);
+  absorbPendingTermination(context);
 
   // 1. Fresh collectors; 2. the input's script objects; 3. the globals, in this order.
   const std::shared_ptr<OutputCollector> collector = OutputCollector::make(output_.configuration);
-  const OutputScriptObject outputObject(context, collector);
+  const OutputScriptObject outputObject(context, collector, engine_->outputAccessors);
+  if (!outputObject.object()) {
+    if (state.timedOut) return std::unexpected(timeLimitError(*timeLimitSeconds_));
+    return std::unexpected(
+        JavaScriptError{"the plugin's output object could not be built in the script engine"});
+  }
   const std::optional<JSObjectRef> inputObject = input_.jsValue(context);
+  if (!inputObject) {
+    // Running without the input, or with part of it missing, would look like a host that
+    // has no notes or text: fail instead.
+    if (state.timedOut) return std::unexpected(timeLimitError(*timeLimitSeconds_));
+    return std::unexpected(JavaScriptError{
+        "the plugin's input could not be built: the script engine made no object for it or "
+        "refused one of its properties"});
+  }
   const PropertyNames& names = propertyNames();
-  JSValueRef inputValue = inputObject ? *inputObject : JSValueMakeUndefined(context);
-  JSValueRef outputValue =
-      outputObject.object() ? outputObject.object() : JSValueMakeUndefined(context);
-  JSValueRef utilsValue = utilsObject_ ? utilsObject_.get() : JSValueMakeUndefined(context);
+  JSValueRef inputValue = *inputObject;
+  JSValueRef outputValue = outputObject.object();
+  JSValueRef utilsValue =
+      engine_->utilsObject ? engine_->utilsObject.get() : JSValueMakeUndefined(context);
   const std::pair<const JSString*, JSValueRef> globals[] = {
       {&names.input, inputValue}, {&names.output, outputValue}, {&names.utils, utilsValue}};
   for (const auto& [name, value] : globals) {
@@ -141,7 +180,10 @@ std::expected<Effects, JavaScriptError> Context::run(const JavaScript& javaScrip
   JSValueRef exception = nullptr;
   JSValueRef result = JSEvaluateScript(context, script.get(), nullptr, nullptr, 1, &exception);
 
-  // 5. The exception's string form, if any; converting it may run script code too.
+  // 5. The exception's string form, if any. Converting it runs script code too (the engine
+  // itself has already run it once, reporting the exception); after a stop at the limit it
+  // is not run again.
+  if (state.timedOut) return std::unexpected(timeLimitError(*timeLimitSeconds_));
   std::optional<std::string> exceptionText;
   if (exception) {
     JSValueRef conversionException = nullptr;

@@ -152,12 +152,28 @@ TEST(Context, ProviderFailuresMeanNoContext) {
     std::optional<std::string> text(Selection) override { throw 1; }
   };
   auto environment = testing::makeEnvironment(std::make_shared<Throwing>(), nullptr);
-  EXPECT_EQ(
-      environment->context(manifestWith(Manifest::Input({Selection::all}, {}), insertOutput())),
-      std::unexpected(JavaScriptCoreError::cannotCreateContext()));
-  EXPECT_EQ(
-      environment->context(manifestWith(Manifest::Input({}, {Selection::all}), insertOutput())),
-      std::unexpected(JavaScriptCoreError::cannotCreateContext()));
+  auto noProvider = testing::makeEnvironment(nullptr, nullptr);
+  // The kind stays cannotCreateContext; the description keeps what the host said.
+  struct Case {
+    std::shared_ptr<testing::ScriptEnvironment> environment;
+    Manifest::Input input;
+    std::string description;
+  };
+  const std::string prefix =
+      "cannotCreateContext: the JavaScript engine could not make a script context: ";
+  const Case cases[] = {
+      {environment, Manifest::Input({Selection::all}, {}),
+       prefix + "the input provider failed: disk gone"},
+      {environment, Manifest::Input({}, {Selection::all}), prefix + "the input provider failed"},
+      {noProvider, Manifest::Input({}, {Selection::selected}),
+       prefix + "the manifest asks for input and the environment has no input provider"},
+  };
+  for (const Case& c : cases) {
+    const auto context = c.environment->context(manifestWith(c.input, insertOutput()));
+    ASSERT_FALSE(context) << c.description;
+    EXPECT_EQ(context.error(), JavaScriptCoreError::cannotCreateContext());
+    EXPECT_EQ(context.error().describe(), c.description);
+  }
   // Without declared input the provider is not needed; without an extractor nothing is found.
   auto context = environment->context(insertManifest);
   ASSERT_TRUE(context);
@@ -244,6 +260,41 @@ TEST(Context, TimeLimitAlsoBoundsCodeLeftBehindThatRunsWhileARunIsPrepared) {
       "Object.defineProperty(Object.prototype, 'path', {set(v) { while (true) {} }});"}));
   EXPECT_EQ(context->execute(JavaScript{"output.insert.text = 'x'"}),
             std::unexpected(JavaScriptError{"the plugin exceeded its time limit of 0.1 seconds"}));
+}
+
+// Optimised code that was stopped at the limit once used to run unbounded the next time:
+// the engine converts a thrown value itself while reporting it, so a looping toString ran
+// twice, and a function left in the context ran again in the next run. Each case runs many
+// times, since the misses came and went with the engine's compilation timing.
+TEST(Context, TimeLimitStopsRunawayCodeEveryTimeItRuns) {
+  struct Case {
+    std::string setup;  // run once first, within the limit
+    std::string runaway;
+    int runs;
+  };
+  const Case cases[] = {
+      {"", "throw {toString() { while (true) {} }}", 50},
+      {"function spin() { while (true) {} }", "spin()", 20},
+      {"", "Promise.reject({toString() { while (true) {} }})", 20},
+      {"", "Promise.resolve().then(() => { while (true) {} })", 20},
+      {"globalThis.spin = function () { for (;;) {} };", "spin.call()", 20},
+      // Installing the globals reads "input" back: a getter left on it runs then.
+      {"Object.defineProperty(globalThis, 'input', {get() { while (true) {} },"
+       " set(v) {}, configurable: true});",
+       "", 20},
+  };
+  const JavaScriptError exceeded{"the plugin exceeded its time limit of 0.02 seconds"};
+  for (const Case& c : cases) {
+    auto context = makeContext(insertManifest, std::make_shared<RecordingProvider>(),
+                               std::chrono::duration<double>(0.02));
+    if (!c.setup.empty()) {
+      ASSERT_TRUE(context->execute(JavaScript{c.setup})) << c.setup;
+    }
+    for (int run = 0; run < c.runs; ++run) {
+      ASSERT_EQ(context->execute(JavaScript{c.runaway}), std::unexpected(exceeded))
+          << c.setup << c.runaway << " (run " << run + 1 << ")";
+    }
+  }
 }
 
 // Runs `body` on a thread with a stack of `bytes`.

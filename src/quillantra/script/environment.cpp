@@ -1,8 +1,18 @@
 #include "quillantra/script/environment.h"
 
 #include <cmath>
+#include <exception>
+#include <string>
+
+#include "quillantra/script/js_context_group.h"
+#include "quillantra/script/promise_rejection_tracker.h"
 
 namespace quillantra {
+
+struct Environment::Engine {
+  JSContextGroup group = JSContextGroup::create();
+  std::unique_ptr<PromiseRejectionTracker> rejections;  // released before the group
+};
 
 std::shared_ptr<Environment> Environment::make(
     std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
@@ -20,9 +30,13 @@ Environment::Environment(std::shared_ptr<InputProvider> inputProvider,
     : inputProvider_(std::move(inputProvider)),
       idExtractor_(std::move(idExtractor)),
       timeLimit_(timeLimit),
-      group_(JSContextGroup::create()) {
-  if (group_) rejections_ = std::make_unique<PromiseRejectionTracker>(group_.get());
+      engine_(std::make_unique<Engine>()) {
+  if (engine_->group) {
+    engine_->rejections = std::make_unique<PromiseRejectionTracker>(engine_->group.get());
+  }
 }
+
+Environment::~Environment() = default;
 
 std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Environment::context(
     const Manifest& manifest) const {
@@ -32,18 +46,28 @@ std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Environment::contex
   if (declaration.notes().empty() && declaration.text().empty()) {
     input.emplace(std::nullopt, std::nullopt);
   } else {
-    if (!inputProvider_) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
+    if (!inputProvider_) {
+      return std::unexpected(JavaScriptCoreError::cannotCreateContext(
+          "the manifest asks for input and the environment has no input provider"));
+    }
+    // The provider is the host's code; what it throws ends this context, and its message
+    // is kept for the host's log.
     try {
       input.emplace(Input::gather(declaration, *inputProvider_));
+    } catch (const std::exception& error) {
+      return std::unexpected(JavaScriptCoreError::cannotCreateContext(
+          std::string("the input provider failed: ") + error.what()));
     } catch (...) {
-      return std::unexpected(JavaScriptCoreError::cannotCreateContext());
+      return std::unexpected(JavaScriptCoreError::cannotCreateContext("the input provider failed"));
     }
   }
   std::optional<double> seconds;
   if (timeLimit_) seconds = timeLimit_->count();
-  if (!group_ || !rejections_) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
-  return Context::make(std::move(*input), Output{manifest.output()}, std::move(utils), group_.get(),
-                       *rejections_, seconds);
+  if (!engine_->group || !engine_->rejections) {
+    return std::unexpected(JavaScriptCoreError::cannotCreateContext());
+  }
+  return Context::make(std::move(*input), Output{manifest.output()}, std::move(utils),
+                       engine_->group.get(), *engine_->rejections, seconds);
 }
 
 }  // namespace quillantra

@@ -1,7 +1,6 @@
 #include "quillantra/script/environment_input.h"
 
 #include "quillantra/script/js_keyed_set.h"
-#include "quillantra/script/js_protected_value.h"
 #include "quillantra/script/property_names.h"
 
 namespace quillantra {
@@ -13,27 +12,31 @@ std::optional<JSObjectRef> noteObject(JSContextRef context, const Note& note) {
   JSObjectRef object = JSObjectMake(context, nullptr, nullptr);
   if (!object) return std::nullopt;
   const PropertyNames& names = propertyNames();
-  setProperty(context, object, names.path.get(), makeScriptString(context, note.path));
-  setProperty(context, object, names.filename.get(), makeScriptString(context, note.filename));
-  setProperty(context, object, names.content.get(), makeScriptString(context, note.content));
+  if (!setProperty(context, object, names.path.get(), makeScriptString(context, note.path)) ||
+      !setProperty(context, object, names.filename.get(),
+                   makeScriptString(context, note.filename)) ||
+      !setProperty(context, object, names.content.get(), makeScriptString(context, note.content))) {
+    return std::nullopt;
+  }
   return object;
 }
 
-// One array of note objects, made in one step. The note objects live in a heap buffer until
-// then, where the collector cannot see them, so each is protected meanwhile.
+// One array of note objects, filled in place. The array and the note being built are held in
+// this frame, where the collector sees them, so nothing needs protecting meanwhile (holding the
+// notes in a heap buffer for one JSObjectMakeArray would need a protection per note). No value
+// when any note could not be made or stored: a list with notes missing must not reach the
+// script.
 std::optional<JSValueRef> noteArray(JSContextRef context, const std::vector<Note>& notes) {
-  std::vector<JSProtectedValue> kept;
-  std::vector<JSValueRef> values;
-  kept.reserve(notes.size());
-  values.reserve(notes.size());
+  JSObjectRef array = JSObjectMakeArray(context, 0, nullptr, nullptr);
+  if (!array) return std::nullopt;
+  unsigned index = 0;
   for (const Note& note : notes) {
     const std::optional<JSObjectRef> object = noteObject(context, note);
-    if (!object) continue;  // a note the engine made no object for is left out
-    kept.emplace_back(context, *object);
-    values.push_back(*object);
+    if (!object) return std::nullopt;
+    JSValueRef exception = nullptr;
+    JSObjectSetPropertyAtIndex(context, array, index++, *object, &exception);
+    if (exception) return std::nullopt;
   }
-  JSObjectRef array = JSObjectMakeArray(context, values.size(), values.data(), nullptr);
-  if (!array) return std::nullopt;
   return array;
 }
 
@@ -62,11 +65,13 @@ std::optional<JSObjectRef> EnvironmentInput::Notes::jsValue(JSContextRef context
   JSObjectRef object = JSObjectMake(context, nullptr, nullptr);
   if (!object) return std::nullopt;
   const PropertyNames& names = propertyNames();
-  const auto list = [&](const std::optional<std::vector<Note>>& notes) {
-    return notes ? noteArray(context, *notes) : std::nullopt;
+  // An absent list reads undefined; a present one that could not be built fails the whole.
+  const auto set = [&](JSStringRef name, const std::optional<std::vector<Note>>& notes) {
+    std::optional<JSValueRef> array;
+    if (notes && !(array = noteArray(context, *notes))) return false;
+    return setProperty(context, object, name, array);
   };
-  setProperty(context, object, names.all.get(), list(all_));
-  setProperty(context, object, names.selected.get(), list(selected_));
+  if (!set(names.all.get(), all_) || !set(names.selected.get(), selected_)) return std::nullopt;
   return object;
 }
 
@@ -74,8 +79,10 @@ std::optional<JSObjectRef> EnvironmentInput::Text::jsValue(JSContextRef context)
   JSObjectRef object = JSObjectMake(context, nullptr, nullptr);
   if (!object) return std::nullopt;
   const PropertyNames& names = propertyNames();
-  setProperty(context, object, names.all.get(), all_);
-  setProperty(context, object, names.selected.get(), selected_);
+  if (!setProperty(context, object, names.all.get(), all_) ||
+      !setProperty(context, object, names.selected.get(), selected_)) {
+    return std::nullopt;
+  }
   return object;
 }
 
@@ -83,14 +90,17 @@ std::optional<JSObjectRef> EnvironmentInput::jsValue(JSContextRef context) const
   JSObjectRef object = JSObjectMake(context, nullptr, nullptr);
   if (!object) return std::nullopt;
   const PropertyNames& names = propertyNames();
-  const auto asValue = [](std::optional<JSObjectRef> o) -> std::optional<JSValueRef> {
-    if (!o) return std::nullopt;
-    return *o;
+  // An absent part reads undefined; a present one that could not be built fails the whole.
+  const auto set = [&](JSStringRef name, const auto& part) {
+    std::optional<JSValueRef> value;
+    if (part) {
+      const std::optional<JSObjectRef> made = part->jsValue(context);
+      if (!made) return false;
+      value = *made;
+    }
+    return setProperty(context, object, name, value);
   };
-  setProperty(context, object, names.notes.get(),
-              notes_ ? asValue(notes_->jsValue(context)) : std::nullopt);
-  setProperty(context, object, names.text.get(),
-              text_ ? asValue(text_->jsValue(context)) : std::nullopt);
+  if (!set(names.notes.get(), notes_) || !set(names.text.get(), text_)) return std::nullopt;
   return object;
 }
 

@@ -85,6 +85,28 @@ TEST(EnvironmentInput, EmptyValuesFromTheHostArePresentAbsentTextIsUndefined) {
       "[]stringundefined");
 }
 
+// Code an earlier run left on Object.prototype can refuse a property of the next run's
+// input. The script would see a note without content, or notes and text as undefined, as if
+// the host had given none: the run fails instead.
+TEST(EnvironmentInput, InputThatCannotBeBuiltFailsTheRun) {
+  auto environment =
+      Environment::make(providerWithNotes(), std::make_shared<testing::TableExtractor>());
+  const Manifest::Input everything({Selection::all, Selection::selected},
+                                   {Selection::all, Selection::selected});
+  for (const std::string key : {"content", "path", "all", "selected", "notes", "text"}) {
+    auto context = environment->context(testing::manifestWith(everything, testing::insertOutput()));
+    ASSERT_TRUE(context);
+    ASSERT_TRUE((*context)->execute(
+        JavaScript{"Object.defineProperty(Object.prototype, '" + key +
+                   "', {set(v) { throw new Error('refused'); }, configurable: true});"}));
+    EXPECT_EQ((*context)->execute(JavaScript{"output.insert.text = 'ran'"}),
+              std::unexpected(JavaScriptError{
+                  "the plugin's input could not be built: the script engine made no object for "
+                  "it or refused one of its properties"}))
+        << key;
+  }
+}
+
 TEST(EnvironmentInput, ScriptObjectsAreFreshPlainDataForEveryRun) {
   auto provider = providerWithNotes();
   auto environment = testing::makeEnvironment(provider, std::make_shared<testing::TableExtractor>());

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "quillantra/script/engine_options.h"
+
 namespace quillantra {
 
 // Owns one engine context group: one virtual machine and heap that its contexts share. The
@@ -11,7 +13,10 @@ namespace quillantra {
 class JSContextGroup {
  public:
   // No value (a null group) only when the engine cannot make one.
-  [[nodiscard]] static JSContextGroup create() { return JSContextGroup(JSContextGroupCreate()); }
+  [[nodiscard]] static JSContextGroup create() {
+    applyEngineOptions();
+    return JSContextGroup(JSContextGroupCreate());
+  }
 
   JSContextGroup(const JSContextGroup&) = delete;
   JSContextGroup& operator=(const JSContextGroup&) = delete;

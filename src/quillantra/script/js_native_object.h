@@ -49,6 +49,9 @@ void finalizeNativeObject(JSObjectRef object) noexcept {
 // Stores a new script Error with `message` in *exception.
 void throwScriptError(JSContextRef context, JSValueRef* exception, std::string_view message);
 
+// Stores a new script TypeError with `message` in *exception.
+void throwScriptTypeError(JSContextRef context, JSValueRef* exception, std::string_view message);
+
 // Runs `body` for an engine callback. A C++ exception must never unwind through the engine
 // (that ends the process), so any exception becomes a script Error and `fallback` is
 // returned.

@@ -25,6 +25,8 @@ namespace {
 struct OutputBinding {
   std::shared_ptr<OutputCollector> collector;
   std::shared_ptr<OutputScriptObject::Members> members;
+  // Weak: the context owns them, and a finalizer must not release protected values.
+  std::weak_ptr<const OutputAccessors> accessors;
 };
 
 constexpr JSPropertyAttributes kReadOnly =
@@ -33,7 +35,7 @@ constexpr JSPropertyAttributes kReadOnly =
 JSClassRef noteContentClass();
 JSClassRef insertTextClass();
 
-// --- NoteContentCollector: filename (read only), content ---
+// --- NoteContentCollector: filename (read only), content (accessor) ---
 
 JSValueRef getFilename(JSContextRef context, JSObjectRef object, JSStringRef,
                        JSValueRef* exception) {
@@ -46,32 +48,40 @@ JSValueRef getFilename(JSContextRef context, JSObjectRef object, JSStringRef,
   });
 }
 
-JSValueRef getContent(JSContextRef context, JSObjectRef object, JSStringRef,
-                      JSValueRef* exception) {
+// The accessors' receiver is whatever object the read or write went through.
+JSValueRef getContent(JSContextRef context, JSObjectRef, JSObjectRef receiver, size_t,
+                      const JSValueRef[], JSValueRef* exception) {
   return guardedCallback<JSValueRef>(context, exception, nullptr, [&]() -> JSValueRef {
-    auto collector = nativeObject<NoteContentCollector>(context, object, noteContentClass());
+    auto collector = nativeObject<NoteContentCollector>(context, receiver, noteContentClass());
     if (!collector) return JSValueMakeUndefined(context);
     return makeScriptString(context, collector->content());
   });
 }
 
-bool setContent(JSContextRef context, JSObjectRef object, JSStringRef, JSValueRef value,
-                JSValueRef* exception) {
-  return guardedCallback<bool>(context, exception, true, [&] {
-    auto collector = nativeObject<NoteContentCollector>(context, object, noteContentClass());
-    if (!collector) return true;  // not ours: ignore the write
+JSValueRef setContent(JSContextRef context, JSObjectRef, JSObjectRef receiver, size_t argumentCount,
+                      const JSValueRef arguments[], JSValueRef* exception) {
+  return guardedCallback<JSValueRef>(context, exception, nullptr, [&]() -> JSValueRef {
+    auto collector = nativeObject<NoteContentCollector>(context, receiver, noteContentClass());
+    if (!collector) {
+      // Reached through a proxy, an object inheriting from the collector or Reflect.set with
+      // another receiver: the write would be lost, so the script learns of it.
+      throwScriptTypeError(context, exception,
+                           "Cannot set \"content\": the receiver is not output.newFile or "
+                           "output.changeFile");
+      return nullptr;
+    }
     // The engine's to-string conversion; when it throws (a Symbol), the exception is the
     // script's and nothing is stored.
+    JSValueRef value = argumentCount > 0 ? arguments[0] : JSValueMakeUndefined(context);
     std::optional<std::string> content = scriptStringOf(context, value, exception);
     if (content) collector->setContent(std::move(*content));
-    return true;
+    return JSValueMakeUndefined(context);
   });
 }
 
 JSClassRef noteContentClass() {
   static const JSStaticValue values[] = {
       {"filename", getFilename, nullptr, kReadOnly},
-      {"content", getContent, setContent, kJSPropertyAttributeDontDelete},
       {nullptr, nullptr, nullptr, 0},
   };
   static const JSClass cls([] {
@@ -84,36 +94,37 @@ JSClassRef noteContentClass() {
   return cls.get();
 }
 
-// --- InsertTextCollector: text ---
+// --- InsertTextCollector: text (accessor) ---
 
-JSValueRef getText(JSContextRef context, JSObjectRef object, JSStringRef, JSValueRef* exception) {
+JSValueRef getText(JSContextRef context, JSObjectRef, JSObjectRef receiver, size_t,
+                   const JSValueRef[], JSValueRef* exception) {
   return guardedCallback<JSValueRef>(context, exception, nullptr, [&]() -> JSValueRef {
-    auto collector = nativeObject<InsertTextCollector>(context, object, insertTextClass());
+    auto collector = nativeObject<InsertTextCollector>(context, receiver, insertTextClass());
     if (!collector) return JSValueMakeUndefined(context);
     return makeScriptString(context, collector->text());
   });
 }
 
-bool setText(JSContextRef context, JSObjectRef object, JSStringRef, JSValueRef value,
-             JSValueRef* exception) {
-  return guardedCallback<bool>(context, exception, true, [&] {
-    auto collector = nativeObject<InsertTextCollector>(context, object, insertTextClass());
-    if (!collector) return true;  // not ours: ignore the write
+JSValueRef setText(JSContextRef context, JSObjectRef, JSObjectRef receiver, size_t argumentCount,
+                   const JSValueRef arguments[], JSValueRef* exception) {
+  return guardedCallback<JSValueRef>(context, exception, nullptr, [&]() -> JSValueRef {
+    auto collector = nativeObject<InsertTextCollector>(context, receiver, insertTextClass());
+    if (!collector) {
+      throwScriptTypeError(context, exception,
+                           "Cannot set \"text\": the receiver is not output.insert");
+      return nullptr;
+    }
+    JSValueRef value = argumentCount > 0 ? arguments[0] : JSValueMakeUndefined(context);
     std::optional<std::string> text = scriptStringOf(context, value, exception);
     if (text) collector->setText(std::move(*text));
-    return true;
+    return JSValueMakeUndefined(context);
   });
 }
 
 JSClassRef insertTextClass() {
-  static const JSStaticValue values[] = {
-      {"text", getText, setText, kJSPropertyAttributeDontDelete},
-      {nullptr, nullptr, nullptr, 0},
-  };
   static const JSClass cls([] {
     JSClassDefinition definition = kJSClassDefinitionEmpty;
     definition.className = "InsertTextCollector";
-    definition.staticValues = values;
     definition.finalize = finalizeNativeObject<InsertTextCollector>;
     return definition;
   }());
@@ -124,12 +135,18 @@ JSClassRef insertTextClass() {
 
 JSClassRef outputClass();
 
+// A collector's script object with its accessor; null when the engine makes none.
 template <typename Collector>
-JSObjectRef collectorObject(JSContextRef context, const std::shared_ptr<Collector>& collector) {
+JSObjectRef collectorObject(JSContextRef context, const std::shared_ptr<Collector>& collector,
+                            const OutputAccessors& accessors) {
   if constexpr (std::is_same_v<Collector, InsertTextCollector>) {
-    return makeNativeObject<InsertTextCollector>(context, insertTextClass(), collector);
+    JSObjectRef object =
+        makeNativeObject<InsertTextCollector>(context, insertTextClass(), collector);
+    return object && accessors.defineText(context, object) ? object : nullptr;
   } else {
-    return makeNativeObject<NoteContentCollector>(context, noteContentClass(), collector);
+    JSObjectRef object =
+        makeNativeObject<NoteContentCollector>(context, noteContentClass(), collector);
+    return object && accessors.defineContent(context, object) ? object : nullptr;
   }
 }
 
@@ -147,7 +164,8 @@ JSValueRef getMember(JSContextRef context, JSObjectRef object, JSValueRef* excep
     if (binding->members->valid && (*binding->members).*memberOf) {
       return (*binding->members).*memberOf;
     }
-    JSObjectRef made = collectorObject(context, collector);
+    const std::shared_ptr<const OutputAccessors> accessors = binding->accessors.lock();
+    JSObjectRef made = accessors ? collectorObject(context, collector, *accessors) : nullptr;
     return made ? made : JSValueMakeUndefined(context);
   });
 }
@@ -188,25 +206,96 @@ JSClassRef outputClass() {
 
 }  // namespace
 
+std::shared_ptr<const OutputAccessors> OutputAccessors::make(JSContextRef context,
+                                                             const Manifest::Output& declaration) {
+  std::shared_ptr<OutputAccessors> accessors(new OutputAccessors());
+  JSObjectRef global = JSContextGetGlobalObject(context);
+  const JSString objectName = JSString::fromUtf8("Object");
+  const JSString defineName = JSString::fromUtf8("defineProperty");
+  JSValueRef object = JSObjectGetProperty(context, global, objectName.get(), nullptr);
+  if (!object || !JSValueIsObject(context, object)) return nullptr;
+  JSValueRef define = JSObjectGetProperty(context, JSValueToObject(context, object, nullptr),
+                                          defineName.get(), nullptr);
+  if (!define || !JSValueIsObject(context, define)) return nullptr;
+  accessors->defineProperty_ = JSProtectedValue(context, define);
+  const auto function = [&](const char* name, JSObjectCallAsFunctionCallback callback) {
+    const JSString functionName = JSString::fromUtf8(name);
+    return JSProtectedValue(
+        context, JSObjectMakeFunctionWithCallback(context, functionName.get(), callback));
+  };
+  // Only those that the declared outputs use: a context is made per run of a plugin.
+  if (declaration.text()) {
+    accessors->getText_ = function("get text", getText);
+    accessors->setText_ = function("set text", setText);
+    if (!accessors->getText_ || !accessors->setText_) return nullptr;
+  }
+  if (declaration.file()) {
+    accessors->getContent_ = function("get content", getContent);
+    accessors->setContent_ = function("set content", setContent);
+    if (!accessors->getContent_ || !accessors->setContent_) return nullptr;
+  }
+  return accessors;
+}
+
+bool OutputAccessors::defineText(JSContextRef context, JSObjectRef object) const {
+  return define(context, object, "text", getText_, setText_);
+}
+
+bool OutputAccessors::defineContent(JSContextRef context, JSObjectRef object) const {
+  return define(context, object, "content", getContent_, setContent_);
+}
+
+bool OutputAccessors::define(JSContextRef context, JSObjectRef object, const char* name,
+                             const JSProtectedValue& getter, const JSProtectedValue& setter) const {
+  if (!getter || !setter) return false;
+  // The descriptor has no prototype, so nothing a script left on Object.prototype is read.
+  JSObjectRef descriptor = JSObjectMake(context, nullptr, nullptr);
+  if (!descriptor) return false;
+  JSObjectSetPrototype(context, descriptor, JSValueMakeNull(context));
+  static const JSString get = JSString::fromUtf8("get");
+  static const JSString set = JSString::fromUtf8("set");
+  static const JSString enumerable = JSString::fromUtf8("enumerable");
+  static const JSString configurable = JSString::fromUtf8("configurable");
+  const std::pair<const JSString*, JSValueRef> fields[] = {
+      {&get, getter.get()},
+      {&set, setter.get()},
+      {&enumerable, JSValueMakeBoolean(context, true)},
+      {&configurable, JSValueMakeBoolean(context, false)},
+  };
+  for (const auto& [field, value] : fields) {
+    if (!setProperty(context, descriptor, field->get(), value)) return false;
+  }
+  const JSValueRef arguments[] = {object, makeScriptString(context, name), descriptor};
+  JSValueRef exception = nullptr;
+  JSObjectCallAsFunction(context, JSValueToObject(context, defineProperty_.get(), nullptr), nullptr,
+                         3, arguments, &exception);
+  return exception == nullptr;
+}
+
 OutputScriptObject::OutputScriptObject(JSContextRef context,
-                                       std::shared_ptr<OutputCollector> collector)
+                                       std::shared_ptr<OutputCollector> collector,
+                                       std::weak_ptr<const OutputAccessors> accessors)
     : members_(std::make_shared<Members>()) {
+  const std::shared_ptr<const OutputAccessors> kit = accessors.lock();
+  if (!kit) return;
   const auto keep = [&](JSObjectRef object, JSProtectedValue& handle) {
     if (object) handle = JSProtectedValue(context, object);
     return object;
   };
   if (collector->newFileContentCollector()) {
     members_->newFile =
-        keep(collectorObject(context, collector->newFileContentCollector()), newFile_);
+        keep(collectorObject(context, collector->newFileContentCollector(), *kit), newFile_);
   }
   if (collector->changeFileContentCollector()) {
     members_->changeFile =
-        keep(collectorObject(context, collector->changeFileContentCollector()), changeFile_);
+        keep(collectorObject(context, collector->changeFileContentCollector(), *kit), changeFile_);
   }
   if (collector->insertTextCollector()) {
-    members_->insert = keep(collectorObject(context, collector->insertTextCollector()), insert_);
+    members_->insert =
+        keep(collectorObject(context, collector->insertTextCollector(), *kit), insert_);
   }
-  auto binding = std::make_shared<OutputBinding>(OutputBinding{std::move(collector), members_});
+  auto binding = std::make_shared<OutputBinding>(
+      OutputBinding{std::move(collector), members_, std::move(accessors)});
   object_ = keep(makeNativeObject<OutputBinding>(context, outputClass(), std::move(binding)),
                  protectedObject_);
 }

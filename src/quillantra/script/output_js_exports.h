@@ -13,6 +13,30 @@
 
 namespace quillantra {
 
+// What `text` and `content` are made of in one context: accessor functions whose receiver
+// the library checks (a write through a proxy, or Reflect.set with another receiver,
+// reaches them with an object that is not a collector, and fails with a TypeError instead of
+// vanishing), and the context's own Object.defineProperty to install them, taken while the
+// context is new, before any script could replace it. Owned by the context.
+class OutputAccessors {
+ public:
+  // The accessors of the outputs `declaration` names; null when the engine cannot make them.
+  [[nodiscard]] static std::shared_ptr<const OutputAccessors> make(
+      JSContextRef context, const Manifest::Output& declaration);
+
+  // Defines `name` on `object` as an enumerable, non-configurable accessor.
+  [[nodiscard]] bool defineText(JSContextRef context, JSObjectRef object) const;
+  [[nodiscard]] bool defineContent(JSContextRef context, JSObjectRef object) const;
+
+ private:
+  OutputAccessors() = default;
+  [[nodiscard]] bool define(JSContextRef context, JSObjectRef object, const char* name,
+                            const JSProtectedValue& getter, const JSProtectedValue& setter) const;
+
+  JSProtectedValue defineProperty_;
+  JSProtectedValue getText_, setText_, getContent_, setContent_;
+};
+
 // The script object of one run's OutputCollector. While this handle lives, the collector
 // objects are made once and `output.insert === output.insert`; afterwards an `output` that
 // a script kept still works, handing out a new script object over the same collector on
@@ -21,7 +45,8 @@ class OutputScriptObject {
  public:
   struct Members;
 
-  OutputScriptObject(JSContextRef context, std::shared_ptr<OutputCollector> collector);
+  OutputScriptObject(JSContextRef context, std::shared_ptr<OutputCollector> collector,
+                     std::weak_ptr<const OutputAccessors> accessors);
   OutputScriptObject(const OutputScriptObject&) = delete;
   OutputScriptObject& operator=(const OutputScriptObject&) = delete;
   ~OutputScriptObject();

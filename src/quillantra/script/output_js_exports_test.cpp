@@ -144,6 +144,40 @@ TEST(OutputScriptObject, BadWritesFailTheRun) {
   }
 }
 
+// A write through a proxy, or with another receiver, reaches the collector's setter with
+// an object that is not the collector; it used to vanish and the run succeeded.
+TEST(OutputScriptObject, WritesWithAForeignReceiverFailWithATypeError) {
+  const Manifest manifest = manifestWith(noInput(), insertOutput());
+  const Manifest newFile = manifestWith(noInput(), newFileOutput(FileChangeCompletion::notify));
+  const std::string textError = "TypeError: Cannot set \"text\": the receiver is not output.insert";
+  const std::string contentError =
+      "TypeError: Cannot set \"content\": the receiver is not output.newFile or "
+      "output.changeFile";
+  struct Case {
+    const Manifest* manifest;
+    std::string script;
+    std::string message;
+  };
+  const Case cases[] = {
+      {&manifest, "new Proxy(output.insert, {}).text = 'x'", textError},
+      {&manifest, "Reflect.set(output.insert, 'text', 'x', {})", textError},
+      {&manifest, "Object.create(output.insert).text = 'x'", textError},
+      {&newFile, "new Proxy(output.newFile, {}).content = 'x'", contentError},
+      {&newFile, "Reflect.set(output.newFile, 'content', 'x', [])", contentError},
+      // The error is the engine's own TypeError, whatever the script did to the global.
+      {&manifest,
+       "TypeError = function () {}; try { new Proxy(output.insert, {}).text = 'x' }"
+       " catch (e) { throw String(e instanceof Object.getPrototypeOf(RangeError) &&"
+       " Object.getPrototypeOf(e).name) }",
+       "TypeError"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(runOnce(*c.manifest, "output.insert && (output.insert.text = 'lost');" + c.script),
+              std::unexpected(JavaScriptError{c.message}))
+        << c.script;
+  }
+}
+
 TEST(OutputScriptObject, TextsComeBackWhole) {
   const Manifest manifest = manifestWith(noInput(), insertOutput());
   EXPECT_EQ(insertedText(runOnce(manifest, "output.insert.text = 'a\\u0000b'")),

@@ -1,0 +1,246 @@
+#include "quillantra-qt/plugin_list_view_controller.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+
+#include "quillantra-qt/empty_view_controller.h"
+#include "quillantra-qt/plugin_view_controller.h"
+#include "quillantra-qt/qt_testing.h"
+#include "quillantra/presentation/sortable.h"
+
+namespace quillantra {
+namespace {
+
+using Enablement = PluginViewModel::Enablement;
+using testsupport::child;
+using testsupport::viewModel;
+
+class MockHandler : public PluginConfigurationEventHandler {
+ public:
+  MOCK_METHOD(void, enablePlugin, (const PluginIdentifier&), (override));
+  MOCK_METHOD(void, disablePlugin, (const PluginIdentifier&), (override));
+  MOCK_METHOD(void, installPlugin, (const PluginIdentifier&), (override));
+  MOCK_METHOD(void, uninstallPlugin, (const PluginIdentifier&), (override));
+};
+
+// A host in miniature: it keeps the plugins' enablements and, on every request, shows the
+// fresh overview as a store's delegate would.
+class Host : public PluginConfigurationEventHandler {
+ public:
+  Host(PluginListViewController& list, std::vector<PluginViewModel> models)
+      : list_(list), models_(std::move(models)) {}
+
+  void enablePlugin(const PluginIdentifier& identifier) override {
+    set(identifier, Enablement::enabled);
+  }
+  void disablePlugin(const PluginIdentifier& identifier) override {
+    set(identifier, Enablement::disabled);
+  }
+  void installPlugin(const PluginIdentifier&) override {}
+  void uninstallPlugin(const PluginIdentifier&) override {}
+
+  void showOverview() { list_.show(PluginOverviewViewModel(models_, byTitle)); }
+
+ private:
+  void set(const PluginIdentifier& identifier, Enablement enablement) {
+    for (auto& m : models_) {
+      if (m.id() == identifier) {
+        m = PluginViewModel(m.id(), m.title(), m.authors(), m.description(), m.version(),
+                            m.releaseDate(), m.isDeletable(), enablement, m.inputs(), m.outputs());
+      }
+    }
+    showOverview();
+  }
+
+  PluginListViewController& list_;
+  std::vector<PluginViewModel> models_;
+};
+
+class PluginListViewControllerTest : public testing::Test {
+ protected:
+  PluginListViewControllerTest() {
+    list_.resize(800, 500);
+    list_.QWidget::show();
+    tableView_ = child<QListView>(list_, "tableView");
+    // Checks the model through every change that the test makes.
+    tester_ = std::make_unique<QAbstractItemModelTester>(
+        tableView_->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  }
+
+  void show(std::vector<PluginViewModel> models) {
+    list_.show(PluginOverviewViewModel(std::move(models), byTitle));
+  }
+
+  void clickRow(int row) {
+    const QRect rect = tableView_->visualRect(tableView_->model()->index(row, 0));
+    QTest::mouseClick(tableView_->viewport(), Qt::LeftButton, {}, rect.center());
+  }
+
+  std::vector<std::string> rows() const {
+    std::vector<std::string> texts;
+    const auto* model = tableView_->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+      texts.push_back(model->index(row, 0).data().toString().toStdString());
+    }
+    return texts;
+  }
+
+  PluginViewController& detail() { return *list_.pluginDetailViewController(); }
+  bool detailIsEmpty() { return list_.activeViewController() != &detail(); }
+  QPushButton* button(const char* name) { return child<QPushButton>(detail(), name); }
+
+  QApplication& application_ = testsupport::application();
+  PluginListViewController list_;
+  QListView* tableView_ = nullptr;
+  std::unique_ptr<QAbstractItemModelTester> tester_;
+};
+
+TEST_F(PluginListViewControllerTest, AClickOnEnableReachesTheHandlerWithTheShownPlugin) {
+  auto handler = std::make_shared<testing::StrictMock<MockHandler>>();
+  list_.setEventHandler(handler);
+  show({viewModel("org.example.a", Enablement::disabled, "Alpha"),
+        viewModel("org.example.b", Enablement::disabled, "Beta")});
+  ASSERT_EQ(rows(),
+            (std::vector<std::string>{"Enabled Plugins", "Disabled Plugins", "Alpha", "Beta"}));
+  clickRow(3);
+  ASSERT_FALSE(detailIsEmpty());
+  EXPECT_CALL(*handler, enablePlugin(PluginIdentifier("org.example.b")));
+  QTest::mouseClick(button("enableButton"), Qt::LeftButton);
+}
+
+TEST_F(PluginListViewControllerTest, EnabledPluginStaysSelectedAtItsNewRowWithTheFreshDetail) {
+  auto host =
+      std::make_shared<Host>(list_, std::vector{viewModel("a", Enablement::disabled, "Alpha"),
+                                                viewModel("b", Enablement::disabled, "Beta")});
+  list_.setEventHandler(host);
+  host->showOverview();
+  clickRow(3);  // Beta
+  QTest::mouseClick(button("enableButton"), Qt::LeftButton);
+
+  EXPECT_EQ(rows(),
+            (std::vector<std::string>{"Enabled Plugins", "Beta", "Disabled Plugins", "Alpha"}));
+  EXPECT_EQ(list_.selectedPlugin(), PluginIdentifier("b"));
+  EXPECT_EQ(list_.pluginTableViewController()->selectedRow(), 1);
+  EXPECT_EQ(detail().detail().disableButton, (ButtonState{true, false}));
+  EXPECT_TRUE(button("enableButton")->isHidden());
+  EXPECT_FALSE(button("disableButton")->isHidden());
+
+  // And back, with the keyboard: Tab from the list reaches the button, Space presses it.
+  list_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&list_));
+  tableView_->setFocus();
+  for (int i = 0; i < 10 && QApplication::focusWidget() != button("disableButton"); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  ASSERT_EQ(QApplication::focusWidget(), button("disableButton"));
+  QTest::keyClick(button("disableButton"), Qt::Key_Space);
+  EXPECT_EQ(list_.pluginTableViewController()->selectedRow(), 3);
+  EXPECT_EQ(detail().detail().enableButtonTitle, "Enable");
+}
+
+TEST_F(PluginListViewControllerTest, GroupRowsAndVanishedPluginsShowTheEmptyDetail) {
+  show({viewModel("a", Enablement::enabled, "Alpha"), viewModel("b", Enablement::enabled)});
+  EXPECT_TRUE(detailIsEmpty());  // before any selection
+  clickRow(1);
+  EXPECT_FALSE(detailIsEmpty());
+  clickRow(0);  // the header
+  EXPECT_TRUE(detailIsEmpty());
+  clickRow(1);
+  show({viewModel("b", Enablement::enabled)});  // Alpha is gone
+  EXPECT_TRUE(detailIsEmpty());
+  EXPECT_EQ(list_.pluginTableViewController()->selectedRow(), -1);
+}
+
+TEST_F(PluginListViewControllerTest, TheHandlerMayBeSetAndClearedAfterTheDetailExists) {
+  show({viewModel("a", Enablement::enabled)});
+  clickRow(1);
+  QTest::mouseClick(button("disableButton"), Qt::LeftButton);  // no handler: nothing
+
+  auto handler = std::make_shared<testing::StrictMock<MockHandler>>();
+  list_.setEventHandler(handler);
+  EXPECT_EQ(list_.eventHandler(), handler);
+  EXPECT_CALL(*handler, disablePlugin(PluginIdentifier("a")));
+  QTest::mouseClick(button("disableButton"), Qt::LeftButton);
+
+  list_.setEventHandler(nullptr);
+  QTest::mouseClick(button("disableButton"), Qt::LeftButton);
+}
+
+TEST_F(PluginListViewControllerTest, TheDetailAreaHoldsOneChildWhateverIsSelected) {
+  show({viewModel("a", Enablement::enabled, "Alpha"), viewModel("b", Enablement::enabled)});
+  auto* container = child(list_, "detailContainerView");
+  const auto children = [&] {
+    return container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size();
+  };
+  for (int row : {1, 2, 2, 0, 0, 1}) {
+    clickRow(row);
+    EXPECT_EQ(children(), 1) << "row " << row;
+    EXPECT_EQ(container->layout()->count(), 1) << "row " << row;
+    EXPECT_EQ(list_.activeViewController()->parentWidget(), container);
+  }
+  EXPECT_EQ(detail().pluginIdentifier(), PluginIdentifier("a"));
+}
+
+TEST_F(PluginListViewControllerTest, FilterKeepsTheGroupsAndTheSelectionRules) {
+  show({viewModel("a", Enablement::enabled, "Word Count"),
+        viewModel("b", Enablement::disabled, "Title Case"),
+        viewModel("c", Enablement::disabled, "Word Index")});
+  auto* filter = child<QLineEdit>(list_, "filterField");
+  clickRow(4);  // Word Index
+  QTest::keyClicks(filter, "word");
+  EXPECT_EQ(rows(), (std::vector<std::string>{"Enabled Plugins", "Word Count", "Disabled Plugins",
+                                              "Word Index"}));
+  EXPECT_EQ(list_.selectedPlugin(), PluginIdentifier("c"));
+  QTest::keyClicks(filter, " count");
+  EXPECT_EQ(rows(), (std::vector<std::string>{"Enabled Plugins", "Word Count"}));
+  EXPECT_TRUE(detailIsEmpty());
+  filter->clear();
+  EXPECT_EQ(rows().size(), 5u);
+
+  // Down from the filter goes into the list and selects its first plugin.
+  filter->setFocus();
+  QTest::keyClick(filter, Qt::Key_Down);
+  EXPECT_EQ(list_.selectedPlugin(), PluginIdentifier("a"));
+  QTest::keyClick(tableView_, Qt::Key_Down);
+  QTest::keyClick(tableView_, Qt::Key_Down);
+  EXPECT_EQ(list_.selectedPlugin(), PluginIdentifier("b"));
+  EXPECT_FALSE(detailIsEmpty());
+}
+
+TEST_F(PluginListViewControllerTest, ManyPluginsMakeNoWidgetPerRow) {
+  std::vector<PluginViewModel> models;
+  for (int i = 0; i < 10000; ++i) {
+    models.push_back(viewModel("p" + std::to_string(i),
+                               i % 3 == 0 ? Enablement::enabled : Enablement::disabled));
+  }
+  const auto widgetsBefore = list_.findChildren<QWidget*>().size();
+  show(std::move(models));
+  EXPECT_EQ(tableView_->model()->rowCount(), 10002);
+  EXPECT_EQ(list_.findChildren<QWidget*>().size(), widgetsBefore);
+  tableView_->scrollToBottom();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(list_.findChildren<QWidget*>().size(), widgetsBefore);
+}
+
+TEST_F(PluginListViewControllerTest, RowsAreOneLineAndNameTheirKind) {
+  show({viewModel("a", Enablement::needsReenabling, "Two\nLines")});
+  const auto* model = tableView_->model();
+  EXPECT_EQ(model->index(2, 0).data().toString(), QString::fromUtf8("Two Lines  \u26A0\uFE0F"));
+  EXPECT_EQ(model->index(2, 0).data(Qt::ToolTipRole).toString(),
+            QString::fromUtf8("Two\nLines  \u26A0\uFE0F"));
+  EXPECT_EQ(model->index(0, 0).data(PluginTableModel::CellIdentifierRole).toString(),
+            "Quillantra.groupCellView");
+  EXPECT_EQ(model->index(2, 0).data(PluginTableModel::CellIdentifierRole).toString(),
+            "Quillantra.pluginCellView");
+  EXPECT_EQ(tableView_->sizeHintForRow(2), tableView_->sizeHintForRow(0));
+}
+
+}  // namespace
+}  // namespace quillantra

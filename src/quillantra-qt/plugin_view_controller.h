@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QKeySequence>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "quillantra/export.h"
+#include "quillantra/plugin/plugin_identifier.h"
+#include "quillantra/presentation/plugin_detail.h"
+#include "quillantra/presentation/plugin_view_model.h"
+#include "quillantra/store/plugin_configuration_event_handler.h"
+
+namespace Ui {
+class PluginViewController;
+}
+
+namespace quillantra {
+
+// The detail view of one plugin, built from the library's own form: title, authors,
+// description, version, release date, the inputs and outputs as tokens, the integrity banner,
+// a shortcut recorder and the enable, disable and uninstall buttons (an install button exists
+// but is never offered). show() applies PluginDetail::of and nothing else; the buttons call the
+// event handler with the shown plugin's identifier, and do nothing before a plugin was shown or
+// without a handler.
+//
+// The shortcut recorder is a QKeySequenceEdit. When the form loads its clear button is switched
+// on (the one option set at load), so that a recorded shortcut can be removed again; it is
+// enabled exactly when the shown plugin is. The library stores no shortcut: it reports what the
+// user records through shortcutChanged, and asks the shortcut provider, when one is set, what
+// to show for a plugin.
+class QUILLANTRA_EXPORT PluginViewController : public QWidget {
+  Q_OBJECT
+
+ public:
+  // What the recorder shows for a plugin; an empty sequence for none.
+  using ShortcutProvider = std::function<QKeySequence(const PluginIdentifier&)>;
+
+  // The view with its form loaded, showing no plugin (PluginDetail::loaded).
+  explicit PluginViewController(QWidget* parent = nullptr);
+  // Releases the form.
+  ~PluginViewController() override;
+
+  // Held strongly; the list gives its forwarding handler here.
+  [[nodiscard]] const std::shared_ptr<PluginConfigurationEventHandler>& eventHandler() const {
+    return eventHandler_;
+  }
+  // Sets the handler of the buttons; null for none.
+  void setEventHandler(std::shared_ptr<PluginConfigurationEventHandler> handler) {
+    eventHandler_ = std::move(handler);
+  }
+
+  // Sets what the shortcut recorder shows for a plugin; empty for nothing.
+  void setShortcutProvider(ShortcutProvider provider) { shortcutProvider_ = std::move(provider); }
+
+  // Fills every text and control state from the view model; nothing of an earlier plugin stays.
+  void show(const PluginViewModel& plugin);
+  using QWidget::show;
+
+  // The plugin shown last: the target of the button actions.
+  [[nodiscard]] const std::optional<PluginIdentifier>& pluginIdentifier() const {
+    return pluginIdentifier_;
+  }
+  // What the view shows now.
+  [[nodiscard]] const PluginDetail& detail() const { return detail_; }
+
+  // The button actions.
+  void installPlugin();
+  // Asks the handler to uninstall the shown plugin.
+  void uninstallPlugin();
+  // Asks the handler to enable (or re-enable) the shown plugin.
+  void enablePlugin();
+  // Asks the handler to disable the shown plugin.
+  void disablePlugin();
+
+ signals:
+  // The user recorded (or, with an empty sequence, cleared) the shortcut of the shown plugin.
+  void shortcutChanged(const quillantra::PluginIdentifier& identifier,
+                       const QKeySequence& shortcut);
+
+ protected:
+  // Looks every text up again when the language changes.
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void apply(const PluginDetail& detail);
+  void applyStaticTexts();
+  void updateSubviewEnablement(bool enabled);
+
+  std::unique_ptr<Ui::PluginViewController> ui_;
+  std::shared_ptr<PluginConfigurationEventHandler> eventHandler_;
+  std::optional<PluginIdentifier> pluginIdentifier_;
+  PluginDetail detail_;
+  std::optional<PluginViewModel> shown_;
+  ShortcutProvider shortcutProvider_;
+  bool settingShortcut_ = false;
+  QKeySequence reportedShortcut_;  // what the recorder showed or reported last
+};
+
+}  // namespace quillantra

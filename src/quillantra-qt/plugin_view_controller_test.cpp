@@ -1,0 +1,295 @@
+#include "quillantra-qt/plugin_view_controller.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QListView>
+#include <QTest>
+#include <QTranslator>
+#include <QXmlStreamReader>
+#include <map>
+#include <set>
+
+#include "quillantra-qt/plugin_list_view_controller.h"
+#include "quillantra-qt/plugin_warning_view.h"
+#include "quillantra-qt/qt_localized_strings.h"
+#include "quillantra-qt/qt_testing.h"
+#include "quillantra-qt/token_field.h"
+#include "quillantra/presentation/sortable.h"
+#include "quillantra/presentation/table_localized_strings.h"
+
+namespace quillantra {
+namespace {
+
+using Enablement = PluginViewModel::Enablement;
+using Input = PluginViewModel::Input;
+using Output = PluginViewModel::Output;
+using testsupport::child;
+using testsupport::viewModel;
+
+class MockHandler : public PluginConfigurationEventHandler {
+ public:
+  MOCK_METHOD(void, enablePlugin, (const PluginIdentifier&), (override));
+  MOCK_METHOD(void, disablePlugin, (const PluginIdentifier&), (override));
+  MOCK_METHOD(void, installPlugin, (const PluginIdentifier&), (override));
+  MOCK_METHOD(void, uninstallPlugin, (const PluginIdentifier&), (override));
+};
+
+class PluginViewControllerTest : public testing::Test {
+ protected:
+  PluginViewControllerTest() {
+    view_.resize(460, 420);
+    view_.QWidget::show();
+  }
+  ~PluginViewControllerTest() override { installLocalizedStrings(nullptr); }
+
+  QApplication& application_ = testsupport::application();
+  PluginViewController view_;
+};
+
+TEST_F(PluginViewControllerTest, TheBannerTakesItsSpaceAndGivesItBack) {
+  auto* banner = child<PluginWarningView>(view_, "warningView");
+  auto* uninstall = child<QPushButton>(view_, "uninstallButton");  // shown in every state
+  const auto buttonTop = [&] {
+    QCoreApplication::processEvents();
+    return uninstall->mapTo(&view_, QPoint(0, 0)).y();
+  };
+  view_.show(viewModel("p", Enablement::enabled));
+  const int withoutBanner = buttonTop();
+  EXPECT_TRUE(banner->isHidden());
+
+  view_.show(viewModel("p", Enablement::needsReenabling));
+  EXPECT_FALSE(banner->isHidden());
+  EXPECT_GE(buttonTop(), withoutBanner + banner->height());
+
+  view_.show(viewModel("p", Enablement::disabled));
+  EXPECT_EQ(buttonTop(), withoutBanner);
+}
+
+TEST_F(PluginViewControllerTest, ButtonsBeforeAnyPluginDoNothing) {
+  auto handler = std::make_shared<testing::StrictMock<MockHandler>>();
+  view_.setEventHandler(handler);
+  for (const char* name : {"installButton", "uninstallButton", "enableButton", "disableButton"}) {
+    auto* button = child<QPushButton>(view_, name);
+    EXPECT_TRUE(button->isHidden()) << name;
+    EXPECT_FALSE(button->isEnabled()) << name;
+  }
+  view_.installPlugin();
+  view_.uninstallPlugin();
+  view_.enablePlugin();
+  view_.disablePlugin();
+  EXPECT_FALSE(child<QLabel>(view_, "titleLabel")->isEnabled());
+  EXPECT_FALSE(child<QKeySequenceEdit>(view_, "shortcutRecordView")->isEnabled());
+}
+
+TEST_F(PluginViewControllerTest, TheRecorderReportsTheUsersShortcutsOnly) {
+  std::map<std::string, QKeySequence> bound{{"a", QKeySequence(QStringLiteral("Ctrl+K"))}};
+  view_.setShortcutProvider([&](const PluginIdentifier& id) { return bound[id.rawValue()]; });
+  std::vector<std::pair<std::string, QKeySequence>> reported;
+  QObject::connect(&view_, &PluginViewController::shortcutChanged,
+                   [&](const PluginIdentifier& id, const QKeySequence& shortcut) {
+                     reported.emplace_back(id.rawValue(), shortcut);
+                   });
+  auto* recorder = child<QKeySequenceEdit>(view_, "shortcutRecordView");
+  EXPECT_TRUE(recorder->isClearButtonEnabled());
+
+  view_.show(viewModel("a", Enablement::enabled));
+  EXPECT_EQ(recorder->keySequence(), QKeySequence(QStringLiteral("Ctrl+K")));
+  view_.show(viewModel("b", Enablement::enabled));
+  EXPECT_TRUE(recorder->keySequence().isEmpty());
+  EXPECT_TRUE(reported.empty());  // showing is not recording
+
+  recorder->setFocus();
+  QTest::keyClick(recorder, Qt::Key_J, Qt::ControlModifier);
+  // Recording ends when the recorder's pause after the last key has passed.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !reported.empty(); }, 3000));
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported.back().first, "b");
+  EXPECT_EQ(reported.back().second, QKeySequence(QStringLiteral("Ctrl+J")));
+}
+
+TEST_F(PluginViewControllerTest, LongTextsWrapInsideThePane) {
+  const std::string unbroken(10000, 'x');
+  std::string words;
+  for (int i = 0; i < 2000; ++i) words += "word ";
+  view_.show(PluginViewModel(PluginIdentifier("p"), unbroken, {unbroken, "Grace"}, words + unbroken,
+                             "1.0.0", "", true, Enablement::enabled, {},
+                             {Output::changingFile(unbroken)}));
+  QCoreApplication::processEvents();
+  EXPECT_LT(view_.minimumSizeHint().width(), 460);
+  EXPECT_LE(child<QLabel>(view_, "titleLabel")->width(), view_.width());
+  // What is read out and copied is the title itself, without the added break opportunities.
+  EXPECT_EQ(child<QLabel>(view_, "titleLabel")->accessibleName().size(), 10000);
+}
+
+TEST(TokenField, OneTokenPerEntry) {
+  testsupport::application();
+  struct Case {
+    const char* text;
+    QStringList tokens;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"All Notes", {"All Notes"}},
+      {"All Notes,Selected Text", {"All Notes", "Selected Text"}},
+  };
+  for (const auto& c : cases) {
+    TokenField field;
+    field.setText(QString::fromUtf8(c.text));
+    EXPECT_EQ(field.tokens(), c.tokens) << c.text;
+    EXPECT_EQ(field.text(), QString::fromUtf8(c.text));
+  }
+  TokenField field;
+  field.setTokens({QStringLiteral("Modifying \u201Ca,b\u201D"), QStringLiteral("Inserting Text")});
+  EXPECT_EQ(field.tokens().size(), 2);
+  EXPECT_GT(field.heightForWidth(60), field.heightForWidth(600));  // wraps when narrow
+}
+
+TEST(PluginWarningView, YellowWithDarkUnselectableTextOnAnyPalette) {
+  testsupport::application();
+  PluginWarningView banner;
+  QPalette dark;
+  dark.setColor(QPalette::Window, Qt::black);
+  dark.setColor(QPalette::WindowText, Qt::white);
+  banner.setPalette(dark);
+  banner.setWarning({"<b>Title</b>: ", "Body & more"});
+  banner.resize(300, 60);
+  const QImage picture = banner.grab().toImage();
+  EXPECT_EQ(picture.pixelColor(1, 1), PluginWarningView::yellow());
+  EXPECT_EQ(banner.warningLabel()->palette().color(QPalette::WindowText),
+            PluginWarningView::textColor());
+  EXPECT_EQ(banner.warningLabel()->textInteractionFlags(), Qt::NoTextInteraction);
+  // Translated texts are shown as they stand, never read as markup.
+  EXPECT_EQ(banner.warningLabel()->text(), "<b>&lt;b&gt;Title&lt;/b&gt;: </b>Body &amp; more");
+}
+
+// Every key that the screen looks up, with its comment, as it asks for them.
+class RecordingStrings : public LocalizedStrings {
+ public:
+  std::optional<std::string> lookUp(std::string_view key, std::string_view comment) const override {
+    seen->emplace(std::string(key), std::string(comment));
+    return std::nullopt;
+  }
+  std::shared_ptr<std::map<std::string, std::string>> seen =
+      std::make_shared<std::map<std::string, std::string>>();
+};
+
+// source -> (comment, translation) of a catalogue.
+std::map<std::string, std::pair<std::string, std::string>> catalogue(const QString& path) {
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+  QXmlStreamReader xml(&file);
+  std::map<std::string, std::pair<std::string, std::string>> entries;
+  std::string source, comment;
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+    if (xml.name() == QLatin1String("source")) source = xml.readElementText().toStdString();
+    if (xml.name() == QLatin1String("extracomment")) {
+      comment = xml.readElementText().toStdString();
+    }
+    if (xml.name() == QLatin1String("translation")) {
+      entries[source] = {comment, xml.readElementText().toStdString()};
+    }
+  }
+  EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  return entries;
+}
+
+// The whole screen with a plugin of each kind, every input and output, each one selected.
+void showEverything(PluginListViewController& list) {
+  const std::vector<Input> inputs = {Input::selectedNotes, Input::allNotes, Input::selectedText,
+                                     Input::currentNoteText};
+  const std::vector<Output> outputs = {Output::changingFile("Todo"), Output::newFile(),
+                                       Output::insertText()};
+  std::vector<PluginViewModel> models;
+  for (auto enablement : {Enablement::enabled, Enablement::needsReenabling, Enablement::disabled}) {
+    const std::string id(rawValue(enablement));
+    models.emplace_back(PluginIdentifier(id), id, std::vector<std::string>{"Ada"}, "", "1.0.0", "",
+                        true, enablement, inputs, outputs);
+  }
+  list.show(PluginOverviewViewModel(models, byTitle));
+  for (const auto& m : models) list.selectPlugin(m.id());
+}
+
+TEST(Translations, TheCatalogueHoldsEveryKeyAndTheGermanOneTranslatesIt) {
+  testsupport::application();
+  auto recording = std::make_shared<RecordingStrings>();
+  installLocalizedStrings(recording);
+  {
+    PluginListViewController list;
+    showEverything(list);
+  }
+  installLocalizedStrings(nullptr);
+  ASSERT_GE(recording->seen->size(), 20u);
+
+  const auto base = catalogue(QStringLiteral(QUILLANTRA_TS_DIR "/quillantra.ts"));
+  const auto german = catalogue(QStringLiteral(QUILLANTRA_TS_DIR "/quillantra_de.ts"));
+  for (const auto& [key, comment] : *recording->seen) {
+    ASSERT_TRUE(base.contains(key)) << key;
+    EXPECT_EQ(base.at(key).first, comment) << key;
+    ASSERT_TRUE(german.contains(key)) << key;
+    EXPECT_FALSE(german.at(key).second.empty()) << key;
+  }
+  EXPECT_EQ(base.size(), german.size());
+}
+
+TEST(Translations, GermanOnEveryLabelGroupTitleAndButtonOnceInstalled) {
+  testsupport::application();
+  const auto texts = [] {
+    PluginListViewController list;
+    list.resize(800, 500);
+    showEverything(list);
+    list.selectPlugin(PluginIdentifier("needsReenabling"));
+    std::set<QString> shown;
+    for (const auto* label : list.findChildren<QLabel*>()) shown.insert(label->text());
+    for (const auto* button : list.findChildren<QPushButton*>()) shown.insert(button->text());
+    auto* detail = list.pluginDetailViewController();
+    for (const auto* label : detail->findChildren<QLabel*>()) shown.insert(label->text());
+    for (const auto* button : detail->findChildren<QPushButton*>()) shown.insert(button->text());
+    for (const auto* field : detail->findChildren<TokenField*>()) {
+      for (const auto& token : field->tokens()) shown.insert(token);
+    }
+    const auto* model = list.findChild<QListView*>(QStringLiteral("tableView"))->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+      shown.insert(model->index(row, 0).data().toString());
+    }
+    return shown;
+  };
+
+  installLocalizedStrings(std::make_shared<QtLocalizedStrings>());
+  const auto english = texts();
+  for (const char* key :
+       {"Enabled Plugins", "Plugins with Warnings", "Disabled Plugins", "Re-Enable", "Disable",
+        "Uninstall", "by Ada", "Reads", "All Notes", "Modifying \u201CTodo\u201D"}) {
+    EXPECT_TRUE(english.contains(QString::fromUtf8(key))) << key;
+  }
+
+  QTranslator translator;
+  ASSERT_TRUE(translator.load(QStringLiteral(QUILLANTRA_TRANSLATIONS_DIR "/quillantra_de.qm")));
+  QCoreApplication::installTranslator(&translator);
+  const auto german = texts();
+  QCoreApplication::removeTranslator(&translator);
+  installLocalizedStrings(nullptr);
+  for (const char* text :
+       {"Aktivierte Plugins", "Plugins mit Warnungen", "Deaktivierte Plugins", "Erneut aktivieren",
+        "Deaktivieren", "Deinstallieren", "von Ada", "Liest", "Darf ändern", "Tastenkürzel",
+        "Alle Notizen", "Ändert \u201ETodo\u201C", "Erstellt eine neue Datei"}) {
+    EXPECT_TRUE(german.contains(QString::fromUtf8(text))) << text;
+  }
+  for (const auto& text : english) {
+    // Nothing English is left but the plugins' own texts.
+    if (text.isEmpty() || text.startsWith(QLatin1String("v1")) || text == QLatin1String("()") ||
+        text == QLatin1String("enabled") || text == QLatin1String("needsReenabling") ||
+        text == QLatin1String("disabled") || text.startsWith(QLatin1String("needsReenabling")) ||
+        text.startsWith(QLatin1String("<b>"))) {
+      continue;
+    }
+    EXPECT_FALSE(german.contains(text)) << text.toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace quillantra

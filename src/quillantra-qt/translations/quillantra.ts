@@ -1,0 +1,137 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1">
+<context>
+    <name>Quillantra</name>
+    <message>
+        <source>Selected Notes</source>
+        <extracomment>Input label for access to selected notes</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All Notes</source>
+        <extracomment>Input label for access to all notes</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Selected Text</source>
+        <extracomment>Input label for access to selected text</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Content of Current Note</source>
+        <extracomment>Input label for access to content of current note</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Creating New File</source>
+        <extracomment>Output label for new file</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Inserting Text</source>
+        <extracomment>Output label to type text</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Modifying “%@”</source>
+        <extracomment>Output label for file modification with filename</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enabled Plugins</source>
+        <extracomment>Group title of enabled items in the list of plugins</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Plugins with Warnings</source>
+        <extracomment>Group title of enabled items in the list of plugins with warnings</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disabled Plugins</source>
+        <extracomment>Group title of disabled items in the list of plugins</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>by</source>
+        <extracomment>Quillantra.plugin.byline - prefix to the list of authors to indicate ownership</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <extracomment>Quillantra.plugin.enableButton regular title</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Re-Enable</source>
+        <extracomment>Quillantra.plugin.enableButton title when re-enabling needed</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Plugin Integrity Warning: </source>
+        <extracomment>Plugin integrity warning title</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The plugin appears to have changed on disk. Please verify nothing is wrong with it. If you want to continue using the plugin, you need to re-enable it.</source>
+        <extracomment>Plugin integrity warning body/description</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <extracomment>Quillantra.plugin.installButton title</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Uninstall</source>
+        <extracomment>Quillantra.plugin.uninstallButton title</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disable</source>
+        <extracomment>Quillantra.plugin.disableButton title</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reads</source>
+        <extracomment>Quillantra.plugin.inputs caption before the data that a plugin reads</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>May Change</source>
+        <extracomment>Quillantra.plugin.outputs caption before the changes a plugin may ask for</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shortcut</source>
+        <extracomment>Quillantra.plugin.shortcut caption before the shortcut recorder</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <extracomment>Placeholder of the field that filters the list of plugins</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Plugins</source>
+        <extracomment>Accessible name of the list of plugins</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Uninstall “%@”?</source>
+        <extracomment>Question before a plugin is uninstalled</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its folder is moved into the .trash folder beside it; nothing is deleted.</source>
+        <extracomment>Explanation of uninstalling a plugin</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%@” is built in and cannot be uninstalled.</source>
+        <extracomment>Message when a built-in plugin is to be uninstalled</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+</TS>

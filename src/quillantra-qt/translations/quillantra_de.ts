@@ -1,0 +1,137 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>Quillantra</name>
+    <message>
+        <source>Selected Notes</source>
+        <extracomment>Input label for access to selected notes</extracomment>
+        <translation>Ausgewählte Notizen</translation>
+    </message>
+    <message>
+        <source>All Notes</source>
+        <extracomment>Input label for access to all notes</extracomment>
+        <translation>Alle Notizen</translation>
+    </message>
+    <message>
+        <source>Selected Text</source>
+        <extracomment>Input label for access to selected text</extracomment>
+        <translation>Ausgewählter Text</translation>
+    </message>
+    <message>
+        <source>Content of Current Note</source>
+        <extracomment>Input label for access to content of current note</extracomment>
+        <translation>Inhalt der aktuellen Notiz</translation>
+    </message>
+    <message>
+        <source>Creating New File</source>
+        <extracomment>Output label for new file</extracomment>
+        <translation>Erstellt eine neue Datei</translation>
+    </message>
+    <message>
+        <source>Inserting Text</source>
+        <extracomment>Output label to type text</extracomment>
+        <translation>Fügt Text ein</translation>
+    </message>
+    <message>
+        <source>Modifying “%@”</source>
+        <extracomment>Output label for file modification with filename</extracomment>
+        <translation>Ändert „%@“</translation>
+    </message>
+    <message>
+        <source>Enabled Plugins</source>
+        <extracomment>Group title of enabled items in the list of plugins</extracomment>
+        <translation>Aktivierte Plugins</translation>
+    </message>
+    <message>
+        <source>Plugins with Warnings</source>
+        <extracomment>Group title of enabled items in the list of plugins with warnings</extracomment>
+        <translation>Plugins mit Warnungen</translation>
+    </message>
+    <message>
+        <source>Disabled Plugins</source>
+        <extracomment>Group title of disabled items in the list of plugins</extracomment>
+        <translation>Deaktivierte Plugins</translation>
+    </message>
+    <message>
+        <source>by</source>
+        <extracomment>Quillantra.plugin.byline - prefix to the list of authors to indicate ownership</extracomment>
+        <translation>von</translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <extracomment>Quillantra.plugin.enableButton regular title</extracomment>
+        <translation>Aktivieren</translation>
+    </message>
+    <message>
+        <source>Re-Enable</source>
+        <extracomment>Quillantra.plugin.enableButton title when re-enabling needed</extracomment>
+        <translation>Erneut aktivieren</translation>
+    </message>
+    <message>
+        <source>Plugin Integrity Warning: </source>
+        <extracomment>Plugin integrity warning title</extracomment>
+        <translation>Integritätswarnung: </translation>
+    </message>
+    <message>
+        <source>The plugin appears to have changed on disk. Please verify nothing is wrong with it. If you want to continue using the plugin, you need to re-enable it.</source>
+        <extracomment>Plugin integrity warning body/description</extracomment>
+        <translation>Das Plugin wurde offenbar auf dem Datenträger verändert. Bitte prüfen Sie, ob damit alles in Ordnung ist. Wenn Sie das Plugin weiter verwenden möchten, müssen Sie es erneut aktivieren.</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <extracomment>Quillantra.plugin.installButton title</extracomment>
+        <translation>Installieren</translation>
+    </message>
+    <message>
+        <source>Uninstall</source>
+        <extracomment>Quillantra.plugin.uninstallButton title</extracomment>
+        <translation>Deinstallieren</translation>
+    </message>
+    <message>
+        <source>Disable</source>
+        <extracomment>Quillantra.plugin.disableButton title</extracomment>
+        <translation>Deaktivieren</translation>
+    </message>
+    <message>
+        <source>Reads</source>
+        <extracomment>Quillantra.plugin.inputs caption before the data that a plugin reads</extracomment>
+        <translation>Liest</translation>
+    </message>
+    <message>
+        <source>May Change</source>
+        <extracomment>Quillantra.plugin.outputs caption before the changes a plugin may ask for</extracomment>
+        <translation>Darf ändern</translation>
+    </message>
+    <message>
+        <source>Shortcut</source>
+        <extracomment>Quillantra.plugin.shortcut caption before the shortcut recorder</extracomment>
+        <translation>Tastenkürzel</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <extracomment>Placeholder of the field that filters the list of plugins</extracomment>
+        <translation>Filtern</translation>
+    </message>
+    <message>
+        <source>Plugins</source>
+        <extracomment>Accessible name of the list of plugins</extracomment>
+        <translation>Plugin-Liste</translation>
+    </message>
+    <message>
+        <source>Uninstall “%@”?</source>
+        <extracomment>Question before a plugin is uninstalled</extracomment>
+        <translation>„%@“ deinstallieren?</translation>
+    </message>
+    <message>
+        <source>Its folder is moved into the .trash folder beside it; nothing is deleted.</source>
+        <extracomment>Explanation of uninstalling a plugin</extracomment>
+        <translation>Sein Ordner wird in den Ordner .trash daneben verschoben; nichts wird gelöscht.</translation>
+    </message>
+    <message>
+        <source>“%@” is built in and cannot be uninstalled.</source>
+        <extracomment>Message when a built-in plugin is to be uninstalled</extracomment>
+        <translation>„%@“ ist eingebaut und kann nicht deinstalliert werden.</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,166 @@
+#include "plugin_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+#include <fstream>
+#include <sstream>
+
+#include "host/record_file.h"
+#include "quillantra-qt/plugin_view_controller.h"
+#include "quillantra-qt/qt_testing.h"
+#include "support/plugin_folder_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace quillantra::manager {
+namespace {
+
+using testsupport::child;
+
+std::string contentOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
+
+// A built-in plugin "Alpha" and a user plugin "Beta", both disabled, and a record file that
+// holds the record of a plugin not loaded here.
+class PluginManagerTest : public testing::Test {
+ protected:
+  PluginManagerTest() {
+    root_.write("builtin/alpha/manifest.json", testsupport::validManifestJson("alpha", "Alpha"));
+    root_.write("builtin/alpha/main.js", "output.insertText = 'a';");
+    root_.write("user/beta/manifest.json", testsupport::validManifestJson("beta", "Beta"));
+    root_.write("user/beta/main.js", "output.insertText = 'b';");
+    const std::string other = std::string(64, 'a');
+    root_.write("enabled.json",
+                R"([{"id": "elsewhere", "checksum": {"value": ")" + other + R"("}}])");
+  }
+
+  std::unique_ptr<PluginManager> open() {
+    auto manager = PluginManager::open(
+        {{root_.pathOf("builtin")}, {root_.pathOf("user")}, root_.pathOf("enabled.json")});
+    EXPECT_TRUE(manager) << (manager ? "" : manager.error());
+    if (!manager) return nullptr;
+    (*manager)->resize(900, 560);
+    (*manager)->show();
+    return std::move(*manager);
+  }
+
+  static QPushButton* button(PluginManager& manager, const char* name) {
+    return child<QPushButton>(*manager.list().pluginDetailViewController(), name);
+  }
+
+  std::vector<std::string> recordedIds() {
+    std::vector<std::string> ids;
+    auto records = readRecordFile(root_.pathOf("enabled.json"));
+    EXPECT_TRUE(records);
+    if (records) {
+      for (const auto& record : *records) ids.push_back(record.id().rawValue());
+    }
+    return ids;
+  }
+
+  QApplication& application_ = testsupport::application();
+  testsupport::TemporaryFolder root_;
+};
+
+TEST_F(PluginManagerTest, EnableAndDisableWriteTheRecordFileAndKeepTheSelection) {
+  auto manager = open();
+  ASSERT_TRUE(manager);
+  ASSERT_TRUE(manager->list().selectPlugin(PluginIdentifier("beta")));
+  QTest::mouseClick(button(*manager, "enableButton"), Qt::LeftButton);
+  EXPECT_EQ(recordedIds(), (std::vector<std::string>{"elsewhere", "beta"}));
+  EXPECT_EQ(manager->list().viewModel().enabled().size(), 1u);
+  EXPECT_EQ(manager->list().selectedPlugin(), PluginIdentifier("beta"));
+  EXPECT_FALSE(button(*manager, "disableButton")->isHidden());
+
+  QTest::mouseClick(button(*manager, "disableButton"), Qt::LeftButton);
+  EXPECT_EQ(recordedIds(), (std::vector<std::string>{"elsewhere"}));
+  EXPECT_EQ(manager->list().selectedPlugin(), PluginIdentifier("beta"));
+  EXPECT_TRUE(manager->message().isEmpty());
+}
+
+TEST_F(PluginManagerTest, NothingIsWrittenWhileAFolderCannotBeListed) {
+  const std::string before = contentOf(root_.pathOf("enabled.json"));
+  auto manager = PluginManager::open({{root_.pathOf("builtin"), root_.pathOf("missing")},
+                                      {root_.pathOf("user")},
+                                      root_.pathOf("enabled.json")});
+  ASSERT_TRUE(manager);
+  (*manager)->list().selectPlugin(PluginIdentifier("beta"));
+  (*manager)->list().pluginDetailViewController()->enablePlugin();
+  EXPECT_EQ(contentOf(root_.pathOf("enabled.json")), before);
+  EXPECT_TRUE((*manager)->list().viewModel().enabled().empty());
+  EXPECT_TRUE((*manager)->message().contains("nothing was changed"));
+  EXPECT_TRUE((*manager)->message().contains("missing"));
+}
+
+TEST_F(PluginManagerTest, ACorruptRecordFileIsOneClearErrorAndStaysAsItWas) {
+  const std::string corrupt = R"([{"id": "alpha", "checksum": 7}])";
+  root_.write("enabled.json", corrupt);
+  auto manager = PluginManager::open(
+      {{root_.pathOf("builtin")}, {root_.pathOf("user")}, root_.pathOf("enabled.json")});
+  ASSERT_FALSE(manager);
+  EXPECT_NE(manager.error().find("enabled.json"), std::string::npos) << manager.error();
+  EXPECT_NE(manager.error().find("unchanged"), std::string::npos) << manager.error();
+  EXPECT_EQ(contentOf(root_.pathOf("enabled.json")), corrupt);
+}
+
+TEST_F(PluginManagerTest, EditingAnEnabledPluginTurnsItIntoAWarningWithinASecond) {
+  auto manager = open();
+  ASSERT_TRUE(manager);
+  manager->list().selectPlugin(PluginIdentifier("alpha"));
+  QTest::mouseClick(button(*manager, "enableButton"), Qt::LeftButton);
+  ASSERT_EQ(manager->list().viewModel().enabled().size(), 1u);
+
+  root_.write("builtin/alpha/main.js", "output.insertText = 'changed';");
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return manager->list().viewModel().broken().size() == 1; }, 1000));
+  EXPECT_EQ(manager->list().selectedPlugin(), PluginIdentifier("alpha"));
+  EXPECT_EQ(button(*manager, "enableButton")->text(), "Re-Enable");
+
+  // A plugin folder added while the window is open shows up too.
+  root_.write("user/gamma/manifest.json", testsupport::validManifestJson("gamma", "Gamma"));
+  root_.write("user/gamma/main.js", "");
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return manager->list().viewModel().disabled().size() == 2; }, 1000));
+}
+
+TEST_F(PluginManagerTest, UninstallMovesAUserPluginIntoTheTrashOnceConfirmed) {
+  auto manager = open();
+  ASSERT_TRUE(manager);
+  bool answer = false;
+  int asked = 0;
+  manager->setConfirmation([&](QWidget*, const PluginViewModel& plugin) {
+    ++asked;
+    EXPECT_EQ(plugin.title(), "Beta");
+    return answer;
+  });
+  manager->list().selectPlugin(PluginIdentifier("beta"));
+  QTest::mouseClick(button(*manager, "uninstallButton"), Qt::LeftButton);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(exists(root_.pathOf("user/beta/main.js")));
+
+  answer = true;
+  QTest::mouseClick(button(*manager, "uninstallButton"), Qt::LeftButton);
+  EXPECT_FALSE(exists(root_.pathOf("user/beta")));
+  EXPECT_EQ(contentOf(root_.pathOf("user/.trash/beta/main.js")), "output.insertText = 'b';");
+  EXPECT_TRUE(manager->list().viewModel().disabled().size() == 1);  // Alpha alone
+  EXPECT_FALSE(manager->list().selectedPlugin());
+
+  // A built-in plugin offers no uninstall, and a request for one changes nothing.
+  manager->list().selectPlugin(PluginIdentifier("alpha"));
+  EXPECT_TRUE(button(*manager, "uninstallButton")->isHidden());
+  manager->list().pluginDetailViewController()->uninstallPlugin();
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(exists(root_.pathOf("builtin/alpha/main.js")));
+  EXPECT_FALSE(manager->message().isEmpty());
+}
+
+}  // namespace
+}  // namespace quillantra::manager
