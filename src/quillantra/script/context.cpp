@@ -53,13 +53,17 @@ void absorbPendingTermination(JSContextRef context) {
 std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Context::make(
     EnvironmentInput input, EnvironmentOutput output, std::shared_ptr<Utils> utils,
     JSContextGroupRef group, const PromiseRejectionTracker& rejections,
-    std::optional<double> timeLimitSeconds) {
+    const PropertyDefiner& definer, std::optional<double> timeLimitSeconds) {
   if (!group) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
   JSGlobalContext jsContext = JSGlobalContext::create(group);
   if (!jsContext) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
   rejections.track(jsContext.get());
-  return std::shared_ptr<Context>(new Context(std::move(input), std::move(output), std::move(utils),
-                                              std::move(jsContext), timeLimitSeconds));
+  std::shared_ptr<Context> context(new Context(std::move(input), std::move(output),
+                                               std::move(utils), std::move(jsContext),
+                                               timeLimitSeconds));
+  context->outputAccessors_ =
+      OutputAccessors::make(context->jsContext_.get(), context->output_.configuration, definer);
+  return context;
 }
 
 Context::Context(EnvironmentInput input, EnvironmentOutput output, std::shared_ptr<Utils> utils,
@@ -79,8 +83,6 @@ Context::Context(EnvironmentInput input, EnvironmentOutput output, std::shared_p
   }
   JSObjectRef utilsObject = Utils::jsObject(jsContext_.get(), utils_);
   if (utilsObject) utilsObject_ = JSProtectedValue(jsContext_.get(), utilsObject);
-  // Now, while no script has run in the context.
-  outputAccessors_ = OutputAccessors::make(jsContext_.get(), output_.configuration);
 }
 
 Context::~Context() = default;

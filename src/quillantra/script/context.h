@@ -23,6 +23,7 @@
 namespace quillantra {
 
 class OutputAccessors;
+class PropertyDefiner;
 
 // One plugin's script context: its gathered input, its output declaration, its utils and a
 // JavaScript context of its own. Obtained from Environment::context. Scripts' own globals
@@ -34,7 +35,7 @@ class Context {
   [[nodiscard]] static std::expected<std::shared_ptr<Context>, JavaScriptCoreError> make(
       EnvironmentInput input, EnvironmentOutput output, std::shared_ptr<Utils> utils,
       JSContextGroupRef group, const PromiseRejectionTracker& rejections,
-      std::optional<double> timeLimitSeconds = {});
+      const PropertyDefiner& definer, std::optional<double> timeLimitSeconds = {});
 
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;

@@ -23,7 +23,10 @@ Environment::Environment(std::shared_ptr<InputProvider> inputProvider,
       idExtractor_(std::move(idExtractor)),
       timeLimit_(timeLimit),
       group_(JSContextGroup::create()) {
-  if (group_) rejections_ = std::make_unique<PromiseRejectionTracker>(group_.get());
+  if (group_) {
+    rejections_ = std::make_unique<PromiseRejectionTracker>(group_.get());
+    definer_ = std::make_unique<PropertyDefiner>(group_.get());
+  }
 }
 
 std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Environment::context(
@@ -51,9 +54,11 @@ std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Environment::contex
   }
   std::optional<double> seconds;
   if (timeLimit_) seconds = timeLimit_->count();
-  if (!group_ || !rejections_) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
+  if (!group_ || !rejections_ || !definer_) {
+    return std::unexpected(JavaScriptCoreError::cannotCreateContext());
+  }
   return Context::make(std::move(*input), Output{manifest.output()}, std::move(utils), group_.get(),
-                       *rejections_, seconds);
+                       *rejections_, *definer_, seconds);
 }
 
 }  // namespace quillantra

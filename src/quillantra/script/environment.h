@@ -13,6 +13,7 @@
 #include "quillantra/script/input_provider.h"
 #include "quillantra/script/javascript_core_error.h"
 #include "quillantra/script/js_context_group.h"
+#include "quillantra/script/output_js_exports.h"
 #include "quillantra/script/promise_rejection_tracker.h"
 
 namespace quillantra {
@@ -59,6 +60,7 @@ class Environment {
   std::optional<std::chrono::duration<double>> timeLimit_;
   JSContextGroup group_;
   std::unique_ptr<PromiseRejectionTracker> rejections_;  // released before the group
+  std::unique_ptr<PropertyDefiner> definer_;             // likewise
 };
 
 }  // namespace quillantra
