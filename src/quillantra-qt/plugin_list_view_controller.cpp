@@ -76,8 +76,11 @@ PluginListViewController::PluginListViewController(QWidget* parent)
 }
 
 PluginListViewController::~PluginListViewController() {
-  // The children are owned here, not by the container's view.
+  // The form goes before the widgets it names, which may still send events and signals.
+  ui_->filterField->removeEventFilter(this);
+  ui_->filterField->disconnect(this);
   pluginTableViewController_->setDelegate(nullptr);
+  // The children are owned here, not by the container's view.
   detailContainer_->detachAllChildren();
 }
 

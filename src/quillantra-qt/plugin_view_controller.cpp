@@ -86,7 +86,11 @@ PluginViewController::PluginViewController(QWidget* parent)
   apply(PluginDetail::loaded());
 }
 
-PluginViewController::~PluginViewController() = default;
+PluginViewController::~PluginViewController() {
+  // The form goes before the widgets it names, which may still signal (the recorder finishes
+  // its editing when it loses the focus on the way out).
+  ui_->shortcutRecordView->disconnect(this);
+}
 
 void PluginViewController::show(const PluginViewModel& plugin) {
   shown_ = plugin;

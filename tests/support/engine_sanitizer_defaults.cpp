@@ -29,8 +29,11 @@ __attribute__((no_sanitize("address", "undefined", "thread"))) void optionsWithF
 extern "C" {
 
 // The engine allocates a small per-thread record for each thread that entered it and never
-// frees it when the thread ends (one allocation of about 50 bytes per such thread).
-const char* __lsan_default_suppressions() { return "leak:libjavascriptcoregtk-4.1.so\n"; }
+// frees it when the thread ends (one allocation of about 50 bytes per such thread). The font
+// configuration library under the Qt widget tests keeps its cache for the life of the process.
+const char* __lsan_default_suppressions() {
+  return "leak:libjavascriptcoregtk-4.1.so\nleak:libfontconfig.so\n";
+}
 
 // The engine, built without RTTI, releases its own shared_ptr control blocks through the
 // instrumented libstdc++ code that the test program exports; UBSan cannot read their vptr.

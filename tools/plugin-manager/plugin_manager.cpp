@@ -149,6 +149,7 @@ void PluginManager::rebuild() {
   PluginFolders folders = loadPluginFolders(options_.builtInFolders, options_.userFolders);
   loadErrors_.clear();
   for (const auto& error : folders.errors) loadErrors_.push_back(qt(error));
+  allListed_ = folders.allListed;
   catalogue_->store = PluginStore::make(folders.plugins, records_);
   catalogue_->store->setDelegate(catalogue_);
   setMessage(loadErrors_.join(QLatin1Char('\n')));
@@ -160,6 +161,14 @@ void PluginManager::rebuild() {
 void PluginManager::showOverview() { list_->show(overviewOf(*catalogue_->store)); }
 
 void PluginManager::storeDidChange() {
+  if (!allListed_) {
+    // As with the command-line tool: with a folder missing, a plugin of the same name from
+    // another folder may stand in for it, and its checksum must not be recorded.
+    rebuild();
+    setMessage(loadErrors_.join(QLatin1Char('\n')) +
+               QStringLiteral("\nnothing was changed, as not every plugin folder could be listed"));
+    return;
+  }
   if (!options_.stateFile.empty()) {
     // Held from reading the records to writing them back, as the command-line tool does.
     const auto lock = RecordFileLock::acquire(options_.stateFile);

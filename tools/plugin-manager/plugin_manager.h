@@ -25,7 +25,8 @@ struct PluginManagerOptions {
 
 // The management screen as a window over the plugin folders and the record file. Enable,
 // Re-Enable and Disable write the record file (under its lock, keeping the records of plugins
-// not loaded) and show the fresh overview; Uninstall moves a user plugin's folder into the
+// not loaded; nothing while a plugin folder cannot be listed) and show the fresh overview;
+// Uninstall moves a user plugin's folder into the
 // ".trash" folder beside it once the user confirmed. When a plugin folder changes on disk the
 // catalogue is built again from the folders and the record file.
 class PluginManager : public QWidget {
@@ -74,6 +75,7 @@ class PluginManager : public QWidget {
   QTimer reloadTimer_;
   Confirmation confirmation_;
   QStringList loadErrors_;
+  bool allListed_ = true;
 };
 
 }  // namespace quillantra::manager

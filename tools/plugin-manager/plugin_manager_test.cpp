@@ -86,6 +86,20 @@ TEST_F(PluginManagerTest, EnableAndDisableWriteTheRecordFileAndKeepTheSelection)
   EXPECT_TRUE(manager->message().isEmpty());
 }
 
+TEST_F(PluginManagerTest, NothingIsWrittenWhileAFolderCannotBeListed) {
+  const std::string before = contentOf(root_.pathOf("enabled.json"));
+  auto manager = PluginManager::open({{root_.pathOf("builtin"), root_.pathOf("missing")},
+                                      {root_.pathOf("user")},
+                                      root_.pathOf("enabled.json")});
+  ASSERT_TRUE(manager);
+  (*manager)->list().selectPlugin(PluginIdentifier("beta"));
+  (*manager)->list().pluginDetailViewController()->enablePlugin();
+  EXPECT_EQ(contentOf(root_.pathOf("enabled.json")), before);
+  EXPECT_TRUE((*manager)->list().viewModel().enabled().empty());
+  EXPECT_TRUE((*manager)->message().contains("nothing was changed"));
+  EXPECT_TRUE((*manager)->message().contains("missing"));
+}
+
 TEST_F(PluginManagerTest, ACorruptRecordFileIsOneClearErrorAndStaysAsItWas) {
   const std::string corrupt = R"([{"id": "alpha", "checksum": 7}])";
   root_.write("enabled.json", corrupt);

@@ -1,0 +1,104 @@
+#include "effect_applier.h"
+
+#include <QApplication>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTextCursor>
+#include <chrono>
+#include <optional>
+#include <variant>
+
+#include "host/file_effect_application.h"
+#include "main_window.h"
+#include "note_editor.h"
+#include "notes_application.h"
+
+namespace quillantra::notes {
+namespace {
+
+void notify(MainWindow& window, const QString& title, const QString& text) {
+  window.showMessage(title + ": " + text);
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+  // One tray icon for the app, made on first use.
+  static QSystemTrayIcon* tray = [] {
+    auto* icon = new QSystemTrayIcon(qApp->style()->standardIcon(QStyle::SP_FileIcon), qApp);
+    icon->show();
+    return icon;
+  }();
+  tray->showMessage(title, text);
+}
+
+void complete(MainWindow& window, const QString& title, const AppliedFileEffect& applied) {
+  const QString fileName = QString::fromStdString(applied.fileName);
+  switch (applied.completion) {
+    case FileChangeCompletion::notify:
+      notify(window, title, (applied.created ? "created " : "changed ") + fileName);
+      break;
+    case FileChangeCompletion::showFile:
+      window.openNote(fileName, MainWindow::OpenIn::currentTab);
+      break;
+    case FileChangeCompletion::showFileInNewTab:
+      window.openNote(fileName, MainWindow::OpenIn::newTab);
+      break;
+    case FileChangeCompletion::showFileInNewWindow: {
+      MainWindow* other = window.app().newWindow();
+      other->openNote(fileName, MainWindow::OpenIn::newTab);
+      other->show();
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+bool RunReport::allApplied() const {
+  if (!ran) return false;
+  for (const EffectLine& line : lines) {
+    if (!line.applied) return false;
+  }
+  return true;
+}
+
+QList<EffectLine> applyEffects(MainWindow& window, const QString& pluginTitle,
+                               const Effects& effects) {
+  QList<EffectLine> lines;
+  for (const TextEffect& effect : effects.textEffects) {
+    NoteEditor* editor = window.currentEditor();
+    if (editor == nullptr) {
+      lines.append({false, "refused: no note is open to insert the text into"});
+      continue;
+    }
+    const QString text = QString::fromStdString(effect.mutation.text());
+    QTextCursor cursor = editor->textCursor();
+    cursor.beginEditBlock();
+    cursor.insertText(text);  // replaces the selection
+    cursor.endEditBlock();
+    editor->setTextCursor(cursor);
+    lines.append({true, QStringLiteral("applied: inserted %1 characters into %2")
+                            .arg(text.size())
+                            .arg(editor->fileName())});
+  }
+
+  NotesApplication& app = window.app();
+  std::vector<AppliedFileEffect> applied;
+  for (const FileEffect& effect : effects.fileEffects) {
+    auto result = applyFileEffect(
+        app.notesFolder(), effect, std::chrono::system_clock::now(),
+        [&app](const std::string& fileName) -> std::optional<std::string> {
+          if (!app.hasUnsavedEdits(QString::fromStdString(fileName))) return std::nullopt;
+          return fileName + " is open with unsaved edits";
+        });
+    if (!result) {
+      lines.append({false, "refused: " + QString::fromStdString(result.error().describe())});
+      continue;
+    }
+    const QString fileName = QString::fromStdString(result->fileName);
+    lines.append({true, (result->created ? "applied: created " : "applied: changed ") + fileName});
+    app.noteDidChange(fileName);
+    applied.push_back(std::move(*result));
+  }
+  for (const AppliedFileEffect& effect : applied) complete(window, pluginTitle, effect);
+  return lines;
+}
+
+}  // namespace quillantra::notes

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "quillantra/script/effects.h"
+
+namespace quillantra::notes {
+
+class MainWindow;
+
+// One line per effect: what was done, or why it was refused.
+struct EffectLine {
+  bool applied = false;
+  QString text;  // "applied: created 202612210300 Index.md", "refused: the note ..."
+};
+
+// How a run from a window went.
+struct RunReport {
+  bool ran = false;        // the script finished and its effects were applied (or refused)
+  bool cancelled = false;  // the user cancelled it
+  QString error;           // why it did not run or failed; empty otherwise
+  QList<EffectLine> lines;
+  [[nodiscard]] bool allApplied() const;
+};
+
+// Applies a run's effects to the window, in order, each as one step: text insertions at the
+// current editor's cursor (one undo step each), then file effects inside the notes folder
+// (a change to a note open with unsaved edits is refused), then each applied file effect's
+// completion.
+[[nodiscard]] QList<EffectLine> applyEffects(MainWindow& window, const QString& pluginTitle,
+                                             const Effects& effects);
+
+}  // namespace quillantra::notes

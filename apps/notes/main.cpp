@@ -1,0 +1,64 @@
+// quillantra-notes: the example note-taking app that hosts Quillantra plugins.
+
+#include <QApplication>
+#include <QDir>
+#include <QLocale>
+#include <QTextStream>
+#include <cstdio>
+
+#include "command_line.h"
+#include "main_window.h"
+#include "notes_application.h"
+#include "quillantra-qt/qt_localized_strings.h"
+
+namespace {
+
+// The management screen's compiled catalogues: installed beside the program's prefix, or in
+// the build tree.
+QString translationsDirectory() {
+  const QDir installed(QCoreApplication::applicationDirPath() + "/../share/quillantra/translations");
+  if (installed.exists()) return installed.path();
+  return QStringLiteral(QUILLANTRA_BUILD_TRANSLATIONS_DIR);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace quillantra::notes;
+  // Command-line actions and the help need no screen: without a display they run offscreen.
+  bool actions = false;
+  for (int i = 1; i < argc; ++i) {
+    const QByteArray arg(argv[i]);
+    if (arg == "--run" || arg == "--screenshot" || arg == "--preferences-screenshot" ||
+        arg == "--help" || arg == "-h") {
+      actions = true;
+    }
+  }
+  if (actions && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+      qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  QApplication application(argc, argv);
+  QApplication::setOrganizationName("Quillantra");
+  QApplication::setApplicationName("quillantra-notes");
+  QApplication::setApplicationDisplayName("Quillantra Notes");
+  quillantra::installQtLocalizedStrings(QLocale::system(), translationsDirectory());
+
+  QTextStream out(stdout);
+  QTextStream err(stderr);
+  auto options = parseCommandLine(QApplication::arguments());
+  if (!options) {
+    err << "error: " << options.error() << "\n";
+    return 2;
+  }
+  NotesApplication app(resolveAppPaths(options->notes, options->plugins, options->state),
+                       options->timeLimitSeconds);
+  if (auto error = app.load()) {
+    err << "error: " << *error << "\n";
+    return 1;
+  }
+  MainWindow* window = app.newWindow();
+  if (options->quitsAfterActions()) return runCommandLineActions(app, *window, *options, out, err);
+  window->show();
+  return application.exec();
+}

@@ -1,0 +1,417 @@
+#include "main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSortFilterProxyModel>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStringListModel>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "note_editor.h"
+#include "notes_application.h"
+#include "preferences_dialog.h"
+#include "quillantra/files/file_reading.h"
+
+namespace quillantra::notes {
+namespace {
+
+constexpr char kPluginIdProperty[] = "quillantraPluginId";
+
+QString unsavedMarker() { return QStringLiteral(" \u2022"); }
+
+}  // namespace
+
+MainWindow::MainWindow(NotesApplication& app)
+    : app_(app),
+      notesModel_(new QStringListModel(this)),
+      filtered_(new QSortFilterProxyModel(this)),
+      filter_(new QLineEdit),
+      list_(new QListView),
+      tabs_(new QTabWidget),
+      busyLabel_(new QLabel),
+      busyIndicator_(new QProgressBar),
+      cancelButton_(new QPushButton(tr("Cancel"))) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(tr("Quillantra Notes") + "[*]");
+  resize(1000, 640);
+
+  filtered_->setSourceModel(notesModel_);
+  filtered_->setFilterCaseSensitivity(Qt::CaseInsensitive);
+  filter_->setPlaceholderText(tr("Filter notes"));
+  filter_->setClearButtonEnabled(true);
+  filter_->setAccessibleName(tr("Filter notes"));
+  connect(filter_, &QLineEdit::textChanged, filtered_,
+          &QSortFilterProxyModel::setFilterFixedString);
+  list_->setModel(filtered_);
+  list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list_->setAccessibleName(tr("Notes"));
+  connect(list_, &QListView::activated, this, [this](const QModelIndex& index) {
+    openNote(index.data().toString(), OpenIn::currentTab);
+  });
+
+  auto* side = new QWidget;
+  auto* sideLayout = new QVBoxLayout(side);
+  sideLayout->setContentsMargins(6, 6, 0, 6);
+  sideLayout->addWidget(filter_);
+  sideLayout->addWidget(list_);
+
+  tabs_->setTabsClosable(true);
+  tabs_->setDocumentMode(true);
+  tabs_->setMovable(true);
+  connect(tabs_, &QTabWidget::tabCloseRequested, this, [this](int index) { closeTab(index); });
+
+  auto* splitter = new QSplitter;
+  splitter->addWidget(side);
+  splitter->addWidget(tabs_);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({260, 740});
+  setCentralWidget(splitter);
+
+  busyIndicator_->setRange(0, 0);
+  busyIndicator_->setMaximumWidth(120);
+  busyIndicator_->setTextVisible(false);
+  cancelButton_->setAccessibleName(tr("Cancel the plugin run"));
+  statusBar()->addPermanentWidget(busyLabel_);
+  statusBar()->addPermanentWidget(busyIndicator_);
+  statusBar()->addPermanentWidget(cancelButton_);
+  connect(cancelButton_, &QPushButton::clicked, this, [this] { app_.runner().cancel(); });
+  setBusy(app_.runner().busy(), app_.runner().busyTitle());
+  connect(&app_.runner(), &PluginRunner::busyChanged, this, &MainWindow::setBusy);
+
+  buildMenus();
+  refreshList();
+  connect(&app_, &NotesApplication::notesChanged, this, &MainWindow::refreshList);
+  connect(&app_, &NotesApplication::pluginsChanged, this, &MainWindow::rebuildPluginsMenu);
+  connect(&app_, &NotesApplication::message, this, &MainWindow::showMessage);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildMenus() {
+  QMenu* file = menuBar()->addMenu(tr("&File"));
+  QAction* newWindow = file->addAction(tr("New &Window"));
+  newWindow->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+  connect(newWindow, &QAction::triggered, this, [this] { app_.newWindow()->show(); });
+  QAction* save = file->addAction(tr("&Save"));
+  save->setShortcut(QKeySequence::Save);
+  connect(save, &QAction::triggered, this, [this] {
+    if (NoteEditor* editor = currentEditor()) this->save(editor);
+  });
+  QAction* closeTabAction = file->addAction(tr("&Close Tab"));
+  closeTabAction->setShortcut(QKeySequence::Close);
+  connect(closeTabAction, &QAction::triggered, this, [this] {
+    if (tabs_->currentIndex() >= 0) closeTab(tabs_->currentIndex());
+  });
+  file->addSeparator();
+  QAction* quit = file->addAction(tr("&Quit"));
+  quit->setShortcut(QKeySequence::Quit);
+  connect(quit, &QAction::triggered, qApp, &QApplication::closeAllWindows);
+
+  QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+  QAction* preferences = edit->addAction(tr("&Preferences…"));
+  preferences->setShortcut(QKeySequence::Preferences);
+  connect(preferences, &QAction::triggered, this, &MainWindow::showPreferences);
+
+  pluginsMenu_ = menuBar()->addMenu(tr("&Plugins"));
+  rebuildPluginsMenu();
+}
+
+void MainWindow::rebuildPluginsMenu() {
+  pluginsMenu_->clear();
+  qDeleteAll(pluginShortcuts_);
+  pluginShortcuts_.clear();
+  const bool busy = app_.runner().busy();
+  for (const PluginState& state : app_.runnablePlugins()) {
+    const PluginIdentifier id = state.id();
+    QAction* action =
+        pluginsMenu_->addAction(QString::fromStdString(state.plugin().manifest().title()));
+    action->setProperty(kPluginIdProperty, QString::fromStdString(id.rawValue()));
+    action->setShortcut(app_.shortcut(id));
+    action->setEnabled(!busy);
+    connect(action, &QAction::triggered, this, [this, id] { runPlugin(id); });
+  }
+  // A plugin that needs re-enabling has no action; its shortcut only says why.
+  for (const PluginState& state : app_.pluginsNeedingReEnabling()) {
+    const QKeySequence keys = app_.shortcut(state.id());
+    if (keys.isEmpty()) continue;
+    auto* shortcut = new QShortcut(keys, this);
+    const QString title = QString::fromStdString(state.plugin().manifest().title());
+    connect(shortcut, &QShortcut::activated, this, [this, title] {
+      showMessage(tr("“%1” was not run: its files changed after it was enabled. Re-enable it in "
+                     "Preferences → Plugins to run it.")
+                      .arg(title));
+    });
+    pluginShortcuts_.append(shortcut);
+  }
+  if (!pluginsMenu_->isEmpty()) pluginsMenu_->addSeparator();
+  QAction* install = pluginsMenu_->addAction(tr("&Install Plugin…"));
+  connect(install, &QAction::triggered, this, [this] {
+    const QString folder = QFileDialog::getExistingDirectory(this, tr("Install Plugin"));
+    if (folder.isEmpty()) return;
+    if (auto error = app_.installPlugin(folder)) {
+      QMessageBox::warning(this, tr("Install Plugin"), *error);
+    }
+  });
+  QAction* manage = pluginsMenu_->addAction(tr("&Manage Plugins…"));
+  connect(manage, &QAction::triggered, this, &MainWindow::showPreferences);
+}
+
+QAction* MainWindow::pluginAction(const PluginIdentifier& id) const {
+  const QString raw = QString::fromStdString(id.rawValue());
+  for (QAction* action : pluginsMenu_->actions()) {
+    if (action->property(kPluginIdProperty).toString() == raw) return action;
+  }
+  return nullptr;
+}
+
+void MainWindow::refreshList() {
+  const QStringList selected = selectedNotes();
+  notesModel_->setStringList(app_.noteFileNames());
+  setSelectedNotes(selected);
+}
+
+QStringList MainWindow::selectedNotes() const {
+  QModelIndexList rows = list_->selectionModel()->selectedRows();
+  std::sort(rows.begin(), rows.end(),
+            [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+  QStringList names;
+  for (const QModelIndex& row : rows) names << row.data().toString();
+  return names;
+}
+
+void MainWindow::setSelectedNotes(const QStringList& fileNames) {
+  QItemSelection selection;
+  for (int row = 0; row < filtered_->rowCount(); ++row) {
+    const QModelIndex index = filtered_->index(row, 0);
+    if (fileNames.contains(index.data().toString())) selection.select(index, index);
+  }
+  list_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+NoteEditor* MainWindow::currentEditor() const {
+  return qobject_cast<NoteEditor*>(tabs_->currentWidget());
+}
+
+QList<NoteEditor*> MainWindow::editors() const {
+  QList<NoteEditor*> list;
+  for (int i = 0; i < tabs_->count(); ++i) {
+    if (auto* editor = qobject_cast<NoteEditor*>(tabs_->widget(i))) list.append(editor);
+  }
+  return list;
+}
+
+NoteEditor* MainWindow::editorFor(const QString& fileName) const {
+  for (NoteEditor* editor : editors()) {
+    if (editor->fileName() == fileName) return editor;
+  }
+  return nullptr;
+}
+
+bool MainWindow::hasUnsavedEdits(const QString& fileName) const {
+  NoteEditor* editor = editorFor(fileName);
+  return editor != nullptr && editor->hasUnsavedEdits();
+}
+
+NoteEditor* MainWindow::makeEditor(const QString& fileName) {
+  auto content = readWholeFile(app_.notesFolder().pathOf(fileName.toStdString()));
+  if (!content) {
+    showMessage(QString::fromStdString(content.error().describe()));
+    return nullptr;
+  }
+  auto* editor = new NoteEditor(fileName, QString::fromStdString(*content));
+  connect(editor->document(), &QTextDocument::modificationChanged, this,
+          [this, editor] { updateTabTitle(editor); });
+  return editor;
+}
+
+NoteEditor* MainWindow::openNote(const QString& fileName, OpenIn where) {
+  if (NoteEditor* open = editorFor(fileName)) {
+    tabs_->setCurrentWidget(open);
+    return open;
+  }
+  NoteEditor* editor = makeEditor(fileName);
+  if (editor == nullptr) return nullptr;
+  NoteEditor* current = currentEditor();
+  if (where == OpenIn::currentTab && current != nullptr && !current->hasUnsavedEdits()) {
+    const int index = tabs_->indexOf(current);
+    tabs_->removeTab(index);
+    current->deleteLater();
+    tabs_->insertTab(index, editor, fileName);
+  } else {
+    tabs_->addTab(editor, fileName);
+  }
+  tabs_->setCurrentWidget(editor);
+  updateTabTitle(editor);
+  editor->setFocus();
+  return editor;
+}
+
+void MainWindow::reloadNote(const QString& fileName) {
+  NoteEditor* editor = editorFor(fileName);
+  if (editor == nullptr || editor->hasUnsavedEdits()) return;
+  auto content = readWholeFile(app_.notesFolder().pathOf(fileName.toStdString()));
+  if (content) editor->reload(QString::fromStdString(*content));
+}
+
+void MainWindow::updateTabTitle(NoteEditor* editor) {
+  const int index = tabs_->indexOf(editor);
+  if (index < 0) return;
+  tabs_->setTabText(index, editor->fileName() + (editor->hasUnsavedEdits() ? unsavedMarker() : ""));
+  const QList<NoteEditor*> all = editors();
+  setWindowModified(std::any_of(all.begin(), all.end(),
+                                [](NoteEditor* e) { return e->hasUnsavedEdits(); }));
+}
+
+bool MainWindow::save(NoteEditor* editor) {
+  auto saved = app_.notesFolder().saveNote(editor->fileName().toStdString(),
+                                           editor->toPlainText().toStdString());
+  if (!saved) {
+    const QString error = QString::fromStdString(saved.error().describe());
+    showMessage(error);
+    QMessageBox::warning(this, tr("Save"), error);
+    return false;
+  }
+  editor->markSaved();
+  showMessage(tr("Saved %1").arg(editor->fileName()));
+  app_.noteDidChange(editor->fileName());
+  return true;
+}
+
+bool MainWindow::closeTab(int index) {
+  auto* editor = qobject_cast<NoteEditor*>(tabs_->widget(index));
+  if (editor == nullptr) return true;
+  if (editor->hasUnsavedEdits()) {
+    const auto answer = QMessageBox::question(
+        this, tr("Unsaved Changes"), tr("Save the changes to %1?").arg(editor->fileName()),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    if (answer == QMessageBox::Cancel) return false;
+    if (answer == QMessageBox::Save && !save(editor)) return false;
+  }
+  tabs_->removeTab(index);
+  editor->deleteLater();
+  updateTabTitle(currentEditor());
+  return true;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  for (int i = tabs_->count() - 1; i >= 0; --i) {
+    if (!closeTab(i)) {
+      event->ignore();
+      return;
+    }
+  }
+  event->accept();
+}
+
+InputSnapshot MainWindow::snapshot(const std::optional<QString>& selection) const {
+  InputSnapshot snapshot;
+  snapshot.notesFolder = app_.notesFolder().path();
+  for (const QString& name : app_.noteFileNames()) snapshot.allNotes.push_back(name.toStdString());
+  for (const QString& name : selectedNotes()) snapshot.selectedNotes.push_back(name.toStdString());
+  for (MainWindow* window : app_.windows()) {
+    for (NoteEditor* editor : window->editors()) {
+      if (editor->hasUnsavedEdits()) {
+        snapshot.editedTexts[editor->fileName().toStdString()] =
+            editor->toPlainText().toStdString();
+      }
+    }
+  }
+  if (NoteEditor* editor = currentEditor()) {
+    snapshot.currentText = editor->toPlainText().toStdString();
+    // The editor's paragraph separators are line feeds in the note.
+    QString selected = editor->textCursor().selectedText();
+    selected.replace(QChar::ParagraphSeparator, '\n');
+    if (!selected.isEmpty()) snapshot.selectedText = selected.toStdString();
+  }
+  if (selection) snapshot.selectedText = selection->toStdString();
+  return snapshot;
+}
+
+void MainWindow::runPlugin(const PluginIdentifier& id,
+                           std::function<void(const RunReport&)> finished, bool interactive,
+                           const std::optional<QString>& selection) {
+  const auto report = [finished](RunReport r) {
+    if (finished) finished(r);
+  };
+  const auto state = app_.pluginState(id);
+  const QString raw = QString::fromStdString(id.rawValue());
+  if (!state) return report({false, false, tr("no plugin %1 is loaded").arg(raw), {}});
+  const auto runnable = app_.runnablePlugins();
+  const bool canRun = std::any_of(runnable.begin(), runnable.end(),
+                                  [&](const PluginState& s) { return s.id() == id; });
+  if (!canRun) {
+    const bool enabled = std::holds_alternative<PluginState::Installed>(state->state());
+    return report({false, false,
+                   enabled ? tr("the plugin %1 changed on disk after it was enabled and needs "
+                                "re-enabling; it was not run")
+                                 .arg(raw)
+                           : tr("the plugin %1 is not enabled; it was not run").arg(raw),
+                   {}});
+  }
+  const Plugin plugin = state->plugin();
+  const QString title = QString::fromStdString(plugin.manifest().title());
+  QPointer<MainWindow> self(this);
+  const bool started = app_.runner().start(
+      plugin, snapshot(selection), [self, title, report, interactive](const RunOutcome& outcome) {
+        if (!self) return report({false, false, tr("the window was closed"), {}});
+        if (outcome.kind == RunOutcome::Kind::cancelled) {
+          self->showMessage(tr("“%1” was cancelled; nothing was applied").arg(title));
+          return report({false, true, tr("the run was cancelled"), {}});
+        }
+        if (outcome.kind == RunOutcome::Kind::failed) {
+          self->showMessage(tr("“%1” failed; nothing was applied").arg(title));
+          if (interactive) {
+            auto* box = new QMessageBox(QMessageBox::Warning, title, outcome.error,
+                                        QMessageBox::Ok, self);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setObjectName(QStringLiteral("runErrorDialog"));
+            box->open();
+          }
+          return report({false, false, outcome.error, {}});
+        }
+        RunReport done{true, false, {}, applyEffects(*self, title, outcome.effects)};
+        for (const EffectLine& line : done.lines) {
+          if (!line.applied) self->showMessage(title + ": " + line.text);
+        }
+        if (done.lines.isEmpty()) self->showMessage(tr("“%1” asked for no changes").arg(title));
+        report(done);
+      });
+  if (!started) report({false, false, tr("another plugin is running"), {}});
+}
+
+void MainWindow::setBusy(bool busy, const QString& title) {
+  busyLabel_->setText(busy ? tr("Running “%1”…").arg(title) : QString());
+  busyLabel_->setVisible(busy);
+  busyIndicator_->setVisible(busy);
+  cancelButton_->setVisible(busy);
+  if (pluginsMenu_ == nullptr) return;
+  for (QAction* action : pluginsMenu_->actions()) {
+    if (action->property(kPluginIdProperty).isValid()) action->setEnabled(!busy);
+  }
+}
+
+void MainWindow::showMessage(const QString& text) { statusBar()->showMessage(text, 15000); }
+
+void MainWindow::showPreferences() {
+  if (!preferences_) preferences_ = new PreferencesDialog(app_, this);
+  preferences_->show();
+  preferences_->raise();
+  preferences_->activateWindow();
+}
+
+}  // namespace quillantra::notes

@@ -1,0 +1,513 @@
+// The app driven as a user drives it, offscreen, on a copy of the example notes and plugins.
+
+#include <QAction>
+#include <QApplication>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextCursor>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "host/plugin_folders.h"
+#include "host/record_file.h"
+#include "main_window.h"
+#include "note_editor.h"
+#include "notes_application.h"
+#include "preferences_dialog.h"
+#include "quillantra-qt/plugin_list_view_controller.h"
+#include "quillantra-qt/qt_localized_strings.h"
+#include "support/plugin_folder_fixture.h"
+#include "support/temporary_folder.h"
+
+// Failures show texts as text.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace quillantra::notes {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+const std::string kExamples = QUILLANTRA_SOURCE_DIR "/examples";
+const PluginIdentifier kWordCount("org.quillantra.examples.word-count");
+const PluginIdentifier kTitleCase("org.quillantra.examples.title-case");
+const PluginIdentifier kNotesIndex("org.quillantra.examples.notes-index");
+const PluginIdentifier kLinkSelected("org.quillantra.examples.link-selected-notes");
+const PluginIdentifier kMergeSelected("org.quillantra.examples.merge-selected");
+const PluginIdentifier kTodoCollector("org.quillantra.examples.todo-collector");
+
+std::string contentOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+// Every entry below `root` with its content, to show that nothing changed anywhere.
+std::map<std::string, std::string> snapshot(const std::string& root) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string relative = fs::relative(entry.path(), root).string();
+    if (entry.is_symlink()) {
+      entries[relative] = "-> " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_regular_file()) {
+      entries[relative] = contentOf(entry.path());
+    } else {
+      entries[relative] = "/";
+    }
+  }
+  return entries;
+}
+
+// The examples copied to a temporary folder (notes/, plugins/builtin, plugins/user), every
+// plugin enabled, and the app opened on them with one window.
+class NotesAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::copy(kExamples + "/notes", root_.pathOf("notes"), fs::copy_options::recursive);
+    fs::copy(kExamples + "/plugins", root_.pathOf("plugins"), fs::copy_options::recursive);
+    enableEveryPlugin();
+    open();
+  }
+  void TearDown() override {
+    app_.reset();
+    QApplication::processEvents();
+  }
+
+  void open(std::optional<double> timeLimit = 10) {
+    app_.reset();
+    AppPaths paths{QString::fromStdString(root_.pathOf("notes")),
+                   QString::fromStdString(root_.pathOf("plugins")),
+                   QString::fromStdString(root_.pathOf("state/enabled.json"))};
+    app_ = std::make_unique<NotesApplication>(paths, timeLimit);
+    ASSERT_EQ(app_->load(), std::nullopt);
+    window_ = app_->newWindow();
+    window_->show();
+  }
+
+  void enableEveryPlugin() {
+    fs::create_directories(root_.pathOf("state"));
+    const auto folders = loadPluginFolders({root_.pathOf("plugins/builtin")},
+                                           {root_.pathOf("plugins/user")});
+    auto store = PluginStore::make(folders.plugins, {});
+    for (const auto& state : store->all()) store->enablePlugin(state.id());
+    ASSERT_TRUE(writeRecordFile(root_.pathOf("state/enabled.json"),
+                                updatedRecords({}, store->all())));
+  }
+
+  // A user plugin with this manifest output and script, enabled.
+  void addEnabledPlugin(const std::string& folder, const std::string& outputJson,
+                        const std::string& script,
+                        const std::string& inputJson = R"({"notes": [], "text": []})") {
+    testsupport::ManifestFields fields;
+    fields.name = "com.example." + folder;
+    fields.title = "Test " + folder;
+    fields.outputJson = outputJson;
+    fields.inputJson = inputJson;
+    root_.write("plugins/user/" + folder + "/manifest.json",
+                testsupport::manifestJson(fields));
+    root_.write("plugins/user/" + folder + "/main.js", script);
+    app_->reloadPlugins();
+    app_->store()->enablePlugin(PluginIdentifier(fields.name));
+  }
+
+  // Runs the plugin through its menu action and waits until the run is over.
+  void trigger(const PluginIdentifier& id) {
+    QAction* action = window_->pluginAction(id);
+    ASSERT_NE(action, nullptr) << id.rawValue();
+    action->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app_->runner().busy(); }, 15000));
+  }
+
+  // Runs the plugin as the menu action does and gives the report.
+  RunReport run(const PluginIdentifier& id) {
+    std::optional<RunReport> report;
+    window_->runPlugin(id, [&](const RunReport& r) { report = r; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return report.has_value(); }, 15000));
+    return report.value_or(RunReport{});
+  }
+
+  NoteEditor* openNote(const QString& name) {
+    return window_->openNote(name, MainWindow::OpenIn::currentTab);
+  }
+  std::string note(const std::string& name) const { return contentOf(root_.pathOf("notes/" + name)); }
+  QString statusText() const { return window_->statusBar()->currentMessage(); }
+
+  testsupport::TemporaryFolder root_;
+  std::unique_ptr<NotesApplication> app_;
+  MainWindow* window_ = nullptr;
+};
+
+TEST_F(NotesAppTest, TextPluginsInsertAtTheCursorAsOneUndoStep) {
+  NoteEditor* editor = openNote("Inbox.txt");
+  ASSERT_NE(editor, nullptr);
+  const QString original = editor->toPlainText();
+  QTextCursor end(editor->document());
+  end.movePosition(QTextCursor::End);
+  editor->setTextCursor(end);
+  trigger(kWordCount);
+  EXPECT_EQ(editor->toPlainText(), original + "14 words, 70 characters");
+  EXPECT_TRUE(editor->hasUnsavedEdits());
+  EXPECT_THAT(window_->tabs()->tabText(0).toStdString(), StartsWith("Inbox.txt "));
+  editor->undo();
+  EXPECT_EQ(editor->toPlainText(), original);
+
+  // The selection is the input and is replaced.
+  QTextCursor first(editor->document());
+  first.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  editor->setTextCursor(first);
+  trigger(kTitleCase);
+  EXPECT_THAT(editor->toPlainText().toStdString(),
+              StartsWith("Call the Library About the Overdue Book.\n- [ ] Renew"));
+
+  // Selected notes and the selected text.
+  window_->setSelectedNotes({"202012241800 Plugin ideas.md", "Inbox.txt",
+                             "20210401091500 Reading notes.md"});
+  editor->selectAll();
+  editor->insertPlainText("See also");
+  editor->selectAll();
+  trigger(kLinkSelected);
+  EXPECT_EQ(editor->toPlainText(), "See also: [[202012241800]], [[20210401091500]]");
+  // Nothing of this reached the disk.
+  EXPECT_EQ(note("Inbox.txt"), original.toStdString());
+}
+
+TEST_F(NotesAppTest, FilePluginsWriteNotesAndShowThem) {
+  trigger(kNotesIndex);
+  ASSERT_EQ(window_->tabs()->count(), 1);
+  NoteEditor* index = window_->currentEditor();
+  ASSERT_NE(index, nullptr);
+  EXPECT_THAT(index->fileName().toStdString(), ::testing::MatchesRegex("[0-9]{12} Index\\.md"));
+  EXPECT_EQ(index->toPlainText().toStdString(), note(index->fileName().toStdString()));
+  EXPECT_THAT(note(index->fileName().toStdString()),
+              HasSubstr("- [[202103041230]] 202103041230 Shopping list\n"));
+  EXPECT_TRUE(app_->noteFileNames().contains(index->fileName()));
+
+  window_->setSelectedNotes({"Inbox.txt", "Todo.md"});
+  trigger(kMergeSelected);
+  const QList<MainWindow*> windows = app_->windows();
+  ASSERT_EQ(windows.size(), 2);
+  NoteEditor* merged = windows.last()->currentEditor();
+  ASSERT_NE(merged, nullptr);
+  EXPECT_THAT(merged->toPlainText().toStdString(), StartsWith("## Inbox.txt\n\nCall the library"));
+
+  // The open Todo note follows the change on disk; the user is told.
+  NoteEditor* todo = openNote("Todo.md");
+  trigger(kTodoCollector);
+  EXPECT_THAT(note("Todo.md"), HasSubstr("- [ ] Oat milk (202103041230 Shopping list.md)\n"));
+  EXPECT_EQ(todo->toPlainText().toStdString(), note("Todo.md"));
+  EXPECT_FALSE(todo->hasUnsavedEdits());
+  EXPECT_EQ(statusText(), "Todo Collector: changed Todo.md");
+}
+
+TEST_F(NotesAppTest, ChangesOutsideTheNotesFolderWriteNothing) {
+  root_.write("outside.md", "outside\n");
+  root_.makeSymbolicLink(root_.pathOf("outside.md"), "notes/Linked.md");
+  const std::string absolute = root_.pathOf("outside");
+  const struct {
+    std::string changeFile;
+    std::string refusal;
+  } cases[] = {
+      {"../outside", "the name holds a path separator"},
+      {absolute, "the name holds a path separator"},
+      {"Linked", "Linked.md is a symbolic link"},
+      {"Missing", "no note of " + root_.pathOf("notes") + " has that name"},
+  };
+  int i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.changeFile);
+    const std::string folder = "escape" + std::to_string(i++);
+    addEnabledPlugin(folder,
+                     R"({"changeFile": )" + testsupport::jsonString(c.changeFile) +
+                         R"(, "onCompletion": "showFile"})",
+                     "output.changeFile.content = 'pwned';");
+    const auto before = snapshot(root_.path());
+    const RunReport report = run(PluginIdentifier("com.example." + folder));
+    EXPECT_TRUE(report.ran);
+    ASSERT_EQ(report.lines.size(), 1);
+    EXPECT_FALSE(report.lines[0].applied);
+    EXPECT_THAT(report.lines[0].text.toStdString(), HasSubstr(c.refusal));
+    EXPECT_EQ(snapshot(root_.path()), before);
+    EXPECT_EQ(window_->tabs()->count(), 0);
+  }
+}
+
+TEST_F(NotesAppTest, UnsavedEditsSurviveAChangeToTheirNote) {
+  NoteEditor* todo = openNote("Todo.md");
+  ASSERT_NE(todo, nullptr);
+  QTest::keyClicks(todo, "my edit ");
+  const QString edited = todo->toPlainText();
+  const std::string onDisk = note("Todo.md");
+  const RunReport report = run(kTodoCollector);
+  ASSERT_EQ(report.lines.size(), 1);
+  EXPECT_EQ(report.lines[0].text,
+            "refused: the note \"Todo\" cannot be changed: Todo.md is open with unsaved edits; "
+            "nothing was written");
+  EXPECT_EQ(todo->toPlainText(), edited);
+  EXPECT_TRUE(todo->hasUnsavedEdits());
+  EXPECT_EQ(note("Todo.md"), onDisk);
+  EXPECT_THAT(statusText().toStdString(), HasSubstr("unsaved edits"));
+}
+
+TEST_F(NotesAppTest, CtrlSSavesTheNoteAndClearsTheMarker) {
+  NoteEditor* editor = openNote("Todo.md");
+  ASSERT_NE(editor, nullptr);
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+  QTest::keyClicks(editor, "Saved: ");
+  EXPECT_EQ(window_->tabs()->tabText(0), "Todo.md \u2022");
+  EXPECT_TRUE(window_->isWindowModified());
+  QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(note("Todo.md"), editor->toPlainText().toStdString());
+  EXPECT_THAT(note("Todo.md"), StartsWith("Saved: # Todo"));
+  EXPECT_EQ(window_->tabs()->tabText(0), "Todo.md");
+  EXPECT_FALSE(window_->isWindowModified());
+}
+
+TEST_F(NotesAppTest, TheFilterNarrowsTheNoteList) {
+  QTest::keyClicks(window_->filterField(), "LIST");
+  QAbstractItemModel* model = window_->noteList()->model();
+  ASSERT_EQ(model->rowCount(), 1);
+  EXPECT_EQ(model->index(0, 0).data().toString(), "202103041230 Shopping list.md");
+  window_->filterField()->clear();
+  EXPECT_EQ(model->rowCount(), 5);
+}
+
+TEST_F(NotesAppTest, AFailedRunShowsTheScriptErrorAndAppliesNothing) {
+  const auto before = snapshot(root_.path());
+  trigger(kMergeSelected);  // nothing selected: the script throws
+  auto* dialog = window_->findChild<QMessageBox*>("runErrorDialog");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->windowTitle(), "Merge Selected Notes");
+  EXPECT_THAT(dialog->text().toStdString(), HasSubstr("Select at least one note to merge."));
+  EXPECT_EQ(snapshot(root_.path()), before);
+  EXPECT_EQ(app_->windows().size(), 1);
+}
+
+TEST_F(NotesAppTest, APluginEditedOnDiskLeavesTheMenuAndIsNeverRun) {
+  app_->setShortcut(kWordCount, QKeySequence("Ctrl+Shift+W"));
+  ASSERT_NE(window_->pluginAction(kWordCount), nullptr);
+  EXPECT_EQ(window_->pluginAction(kWordCount)->shortcut(), QKeySequence("Ctrl+Shift+W"));
+  std::ofstream(root_.pathOf("plugins/builtin/word-count/main.js"), std::ios::app)
+      << "\n// edited\n";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_->pluginAction(kWordCount) == nullptr; }, 5000));
+  const auto broken = app_->overview().broken();
+  ASSERT_EQ(broken.size(), 1);
+  EXPECT_EQ(broken[0].id(), kWordCount);
+
+  NoteEditor* editor = openNote("Todo.md");
+  const QString text = editor->toPlainText();
+  QTest::keyClick(editor, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_THAT(statusText().toStdString(), HasSubstr("“Word Count” was not run"));
+  EXPECT_EQ(editor->toPlainText(), text);
+  const RunReport report = run(kWordCount);
+  EXPECT_FALSE(report.ran);
+  EXPECT_THAT(report.error.toStdString(), HasSubstr("needs re-enabling"));
+}
+
+TEST_F(NotesAppTest, ARunawayPluginLeavesTheWindowResponsiveAndIsCancelled) {
+  open(2);  // the abandoned script ends at its time limit, before the test's end waits for it
+  addEnabledPlugin("runaway", R"({"insertText": true})", "while (true) {}");
+  NoteEditor* editor = openNote("Todo.md");
+  window_->pluginAction(PluginIdentifier("com.example.runaway"))->trigger();
+  ASSERT_TRUE(app_->runner().busy());
+  EXPECT_TRUE(window_->cancelButton()->isVisible());
+  EXPECT_EQ(window_->busyLabel()->text(), "Running “Test runaway”…");
+  // The window goes on taking input while the script spins.
+  QTest::keyClicks(editor, "typing ");
+  QTest::qWait(100);
+  EXPECT_THAT(editor->toPlainText().toStdString(), StartsWith("typing "));
+  QTest::mouseClick(window_->cancelButton(), Qt::LeftButton);
+  EXPECT_FALSE(app_->runner().busy());
+  EXPECT_FALSE(window_->cancelButton()->isVisible());
+  EXPECT_THAT(statusText().toStdString(), HasSubstr("cancelled"));
+  // The next run starts at once.
+  EXPECT_TRUE(run(kWordCount).ran);
+}
+
+TEST_F(NotesAppTest, ARunawayPluginIsStoppedByItsTimeLimit) {
+  open(0.3);
+  addEnabledPlugin("runaway", R"({"insertText": true})", "while (true) {}");
+  openNote("Todo.md");
+  const RunReport report = run(PluginIdentifier("com.example.runaway"));
+  EXPECT_FALSE(report.ran);
+  EXPECT_THAT(report.error.toStdString(), HasSubstr("time"));
+  auto* dialog = window_->findChild<QMessageBox*>("runErrorDialog");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->windowTitle(), "Test runaway");
+}
+
+TEST_F(NotesAppTest, InstallingCopiesOnlyAPluginThatLoads) {
+  testsupport::TemporaryFolder source;
+  testsupport::ManifestFields fields;
+  fields.name = "com.example.installed";
+  fields.outputJson = R"({"insertText": true, "onCompletion": "shwoFile"})";
+  source.write("broken/manifest.json", testsupport::manifestJson(fields));
+  source.write("broken/main.js", "output.insert.text = 'hi';");
+  PreferencesDialog preferences(*app_);
+  EXPECT_FALSE(preferences.installPluginFrom(QString::fromStdString(source.pathOf("broken"))));
+  const auto loadError = Plugin::load(Folder::atPath(source.pathOf("broken")));
+  ASSERT_FALSE(loadError);
+  EXPECT_EQ(preferences.messageLabel()->text().toStdString(),
+            "error: " + loadError.error().describe());
+  EXPECT_FALSE(fs::exists(root_.pathOf("plugins/user/broken")));
+
+  fields.outputJson = R"({"insertText": true})";
+  source.write("good/manifest.json", testsupport::manifestJson(fields));
+  source.write("good/main.js", "output.insert.text = 'hi';");
+  EXPECT_TRUE(preferences.installPluginFrom(QString::fromStdString(source.pathOf("good"))));
+  EXPECT_EQ(contentOf(root_.pathOf("plugins/user/good/main.js")), "output.insert.text = 'hi';");
+  EXPECT_TRUE(app_->pluginState(PluginIdentifier("com.example.installed")));
+
+  EXPECT_EQ(app_->uninstallPlugin(PluginIdentifier("com.example.installed")), std::nullopt);
+  EXPECT_FALSE(fs::exists(root_.pathOf("plugins/user/good")));
+  EXPECT_TRUE(fs::exists(root_.pathOf("plugins/user/.trash/good/main.js")));
+  EXPECT_FALSE(app_->pluginState(PluginIdentifier("com.example.installed")));
+}
+
+TEST_F(NotesAppTest, PreferencesEnableUninstallAndShowEditedPluginsWithWarnings) {
+  ASSERT_TRUE(writeRecordFile(root_.pathOf("state/enabled.json"), {}));
+  app_->reloadPlugins();
+  EXPECT_EQ(window_->pluginAction(kTodoCollector), nullptr);
+  window_->showPreferences();
+  auto* preferences = window_->findChild<PreferencesDialog*>();
+  ASSERT_NE(preferences, nullptr);
+  preferences->setConfirmation([](QWidget*, const QString&) { return true; });
+  PluginListViewController& screen = preferences->screen();
+  EXPECT_EQ(screen.viewModel().enabled().size(), 0u);
+
+  // Enable: the record file is written and the menu gains the action.
+  ASSERT_TRUE(screen.selectPlugin(kTodoCollector));
+  QTest::mouseClick(screen.findChild<QPushButton*>("enableButton"), Qt::LeftButton);
+  auto records = readRecordFile(root_.pathOf("state/enabled.json"));
+  ASSERT_TRUE(records);
+  ASSERT_EQ(records->size(), 1u);
+  EXPECT_EQ((*records)[0].id(), kTodoCollector);
+  EXPECT_NE(window_->pluginAction(kTodoCollector), nullptr);
+  ASSERT_EQ(screen.viewModel().enabled().size(), 1u);
+
+  // A shortcut recorded in the screen binds the menu action and is kept in the app's settings.
+  auto* recorder = screen.findChild<QKeySequenceEdit*>("shortcutRecordView");
+  ASSERT_NE(recorder, nullptr);
+  QTest::keyClick(recorder, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+  const QKeySequence keys("Ctrl+Shift+T");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return window_->pluginAction(kTodoCollector)->shortcut() == keys; }, 5000));
+  EXPECT_EQ(QSettings(app_->paths().settingsFile(), QSettings::IniFormat)
+                .value("shortcuts/org.quillantra.examples.todo-collector")
+                .toString(),
+            "Ctrl+Shift+T");
+
+  // Edited on disk: "Plugins with Warnings", and no menu action.
+  std::ofstream(root_.pathOf("plugins/user/todo-collector/main.js"), std::ios::app) << "\n";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.viewModel().broken().size() == 1; }, 5000));
+  EXPECT_EQ(screen.viewModel().broken()[0].id(), kTodoCollector);
+  EXPECT_EQ(window_->pluginAction(kTodoCollector), nullptr);
+
+  // Uninstall moves the user plugin's folder to the trash.
+  ASSERT_TRUE(screen.selectPlugin(kTodoCollector));
+  QTest::mouseClick(screen.findChild<QPushButton*>("uninstallButton"), Qt::LeftButton);
+  EXPECT_FALSE(fs::exists(root_.pathOf("plugins/user/todo-collector")));
+  EXPECT_TRUE(fs::exists(root_.pathOf("plugins/user/.trash/todo-collector/main.js")));
+  EXPECT_FALSE(app_->pluginState(kTodoCollector));
+  EXPECT_FALSE(screen.selectPlugin(kTodoCollector));
+}
+
+TEST_F(NotesAppTest, AnEnableThatCannotBeRecordedIsUndoneAndTheRecordFileKept) {
+  ASSERT_TRUE(writeRecordFile(root_.pathOf("state/enabled.json"), {}));
+  app_->reloadPlugins();
+  // Someone else breaks the record file while the app runs.
+  root_.write("state/enabled.json", "[{\"id\": ");
+  app_->store()->enablePlugin(kTodoCollector);
+  EXPECT_EQ(contentOf(root_.pathOf("state/enabled.json")), "[{\"id\": ");
+  const auto state = app_->pluginState(kTodoCollector);
+  ASSERT_TRUE(state);
+  EXPECT_TRUE(std::holds_alternative<PluginState::Available>(state->state()));
+  EXPECT_EQ(window_->pluginAction(kTodoCollector), nullptr);
+  EXPECT_THAT(statusText().toStdString(), HasSubstr("enabled.json"));
+}
+
+// The command-line actions of the real program.
+class NotesCommandLineTest : public NotesAppTest {
+ protected:
+  struct Result {
+    int exitCode;
+    std::string out;
+    std::string err;
+  };
+  Result runApp(QStringList arguments) {
+    app_.reset();
+    QProcess process;
+    arguments = QStringList{"--notes", QString::fromStdString(root_.pathOf("notes")), "--plugins",
+                            QString::fromStdString(root_.pathOf("plugins")), "--state",
+                            QString::fromStdString(root_.pathOf("state/enabled.json"))} +
+                arguments;
+    process.start(QUILLANTRA_NOTES_BINARY, arguments);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    return {process.exitCode(), process.readAllStandardOutput().toStdString(),
+            process.readAllStandardError().toStdString()};
+  }
+};
+
+TEST_F(NotesCommandLineTest, RunsAPluginAppliesItsEffectsAndQuits) {
+  const QString screenshot = QString::fromStdString(root_.pathOf("shot.png"));
+  const Result result =
+      runApp({"--run", QString::fromStdString(kTodoCollector.rawValue()), "--screenshot", screenshot});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "applied: changed Todo.md\n");
+  EXPECT_THAT(note("Todo.md"), HasSubstr("- [ ] Oat milk"));
+  EXPECT_FALSE(QImage(screenshot).isNull());
+
+  const Result title = runApp({"--run", QString::fromStdString(kTitleCase.rawValue()), "--note",
+                               "Inbox.txt", "--selection", "call the library"});
+  EXPECT_EQ(title.exitCode, 0) << title.err;
+  EXPECT_EQ(title.out, "applied: inserted 16 characters into Inbox.txt\n");
+}
+
+TEST_F(NotesCommandLineTest, RefusesPluginsThatMayNotRunAndReportsRefusedEffects) {
+  // Not enabled.
+  ASSERT_TRUE(writeRecordFile(root_.pathOf("state/enabled.json"), {}));
+  Result result = runApp({"--run", QString::fromStdString(kWordCount.rawValue())});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_THAT(result.err, HasSubstr("error: the plugin org.quillantra.examples.word-count is not "
+                                    "enabled; it was not run\n"));
+
+  // Enabled, but with no note open the insertion has nowhere to go.
+  enableEveryPlugin();
+  result = runApp({"--run", QString::fromStdString(kWordCount.rawValue())});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "refused: no note is open to insert the text into\n");
+
+  result = runApp({"--time-limit", "nan"});
+  EXPECT_EQ(result.exitCode, 2);
+}
+
+}  // namespace
+}  // namespace quillantra::notes
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  quillantra::installQtLocalizedStrings(QLocale("en"), QUILLANTRA_BUILD_TRANSLATIONS_DIR);
+  ::testing::InitGoogleMock(&argc, argv);
+  return RUN_ALL_TESTS();
+}

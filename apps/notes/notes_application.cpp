@@ -1,0 +1,326 @@
+#include "notes_application.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "host/plugin_folders.h"
+#include "host/record_file.h"
+#include "main_window.h"
+#include "pathutils/folder.h"
+#include "quillantra/presentation/sortable.h"
+#include "quillantra/text/unicode_text.h"
+
+namespace quillantra::notes {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The example notes and plugins that come with the app: installed beside it, or, in a build
+// tree, the repository's own.
+QString bundledExamples() {
+  const QStringList candidates = {
+      QCoreApplication::applicationDirPath() + "/../share/quillantra/examples",
+      QStringLiteral(QUILLANTRA_NOTES_SOURCE_EXAMPLES),
+  };
+  for (const QString& candidate : candidates) {
+    if (QFileInfo(candidate + "/notes").isDir()) return QDir(candidate).absolutePath();
+  }
+  return {};
+}
+
+// Copies a folder's tree; links are copied as links, never followed.
+bool copyTree(const QString& from, const QString& to) {
+  std::error_code error;
+  fs::copy(from.toStdString(), to.toStdString(),
+           fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+  return !error;
+}
+
+void copyBundledOnFirstStart(const QString& bundledPart, const QString& target) {
+  if (QFileInfo::exists(target)) return;
+  const QString bundled = bundledExamples();
+  if (bundled.isEmpty() || !copyTree(bundled + "/" + bundledPart, target)) {
+    QDir().mkpath(target);
+  }
+}
+
+bool needsReEnabling(const PluginState& state) {
+  const auto* installed = std::get_if<PluginState::Installed>(&state.state());
+  return installed != nullptr && installed->checksum != state.plugin().checksum();
+}
+
+void sortByTitle(std::vector<PluginState>& states) {
+  std::stable_sort(states.begin(), states.end(), [](const PluginState& a, const PluginState& b) {
+    return textCompare(a.plugin().manifest().title(), b.plugin().manifest().title()) < 0;
+  });
+}
+
+QString settingsKey(const PluginIdentifier& id) {
+  return "shortcuts/" + QString::fromLatin1(
+                            QUrl::toPercentEncoding(QString::fromStdString(id.rawValue())));
+}
+
+}  // namespace
+
+QString AppPaths::settingsFile() const {
+  return QFileInfo(stateFile).absolutePath() + "/quillantra-notes.ini";
+}
+
+AppPaths resolveAppPaths(const std::optional<QString>& notes,
+                         const std::optional<QString>& plugins,
+                         const std::optional<QString>& state) {
+  const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  AppPaths paths;
+  paths.notesFolder = notes.value_or(data + "/notes");
+  paths.pluginsFolder = plugins.value_or(data + "/plugins");
+  paths.stateFile = state.value_or(data + "/enabled-plugins.json");
+  if (!notes) copyBundledOnFirstStart("notes", paths.notesFolder);
+  if (!plugins) copyBundledOnFirstStart("plugins", paths.pluginsFolder);
+  QDir().mkpath(QFileInfo(paths.stateFile).absolutePath());
+  paths.notesFolder = QDir(paths.notesFolder).absolutePath();
+  paths.pluginsFolder = QDir(paths.pluginsFolder).absolutePath();
+  paths.stateFile = QFileInfo(paths.stateFile).absoluteFilePath();
+  return paths;
+}
+
+// The store holds its delegate weakly; this one lives as long as the app.
+class NotesApplication::StoreDelegate final : public PluginStoreDelegate {
+ public:
+  explicit StoreDelegate(NotesApplication& app) : app_(app) {}
+  void pluginStoreDidChange(PluginStore& store) override { app_.storeDidChange(store); }
+
+ private:
+  NotesApplication& app_;
+};
+
+NotesApplication::NotesApplication(AppPaths paths, std::optional<double> timeLimitSeconds,
+                                   QObject* parent)
+    : QObject(parent),
+      paths_(std::move(paths)),
+      delegate_(std::make_shared<StoreDelegate>(*this)),
+      settings_(paths_.settingsFile(), QSettings::IniFormat),
+      runner_(std::make_unique<PluginRunner>(timeLimitSeconds)) {
+  // A change of several files (an editor's save, a copy) settles before the reload.
+  pluginReload_.setSingleShot(true);
+  pluginReload_.setInterval(250);
+  connect(&pluginReload_, &QTimer::timeout, this, &NotesApplication::reloadPlugins);
+  connect(&pluginWatcher_, &QFileSystemWatcher::directoryChanged, &pluginReload_,
+          qOverload<>(&QTimer::start));
+  connect(&pluginWatcher_, &QFileSystemWatcher::fileChanged, &pluginReload_,
+          qOverload<>(&QTimer::start));
+  connect(&notesWatcher_, &QFileSystemWatcher::directoryChanged, this,
+          &NotesApplication::refreshNotes);
+}
+
+NotesApplication::~NotesApplication() {
+  for (const auto& window : windows_) delete window.data();
+}
+
+std::optional<QString> NotesApplication::load() {
+  auto folder = NotesFolder::open(paths_.notesFolder.toStdString());
+  if (!folder) return QString::fromStdString(folder.error().describe());
+  notesFolder_.emplace(std::move(*folder));
+  notesWatcher_.addPath(paths_.notesFolder);
+  QDir().mkpath(paths_.userPlugins());
+  refreshNotes();
+  reloadPlugins();
+  return std::nullopt;
+}
+
+void NotesApplication::refreshNotes() {
+  auto names = notesFolder_->noteFileNames();
+  if (!names) {
+    emit message(QString::fromStdString(names.error().describe()));
+    return;
+  }
+  QStringList list;
+  for (const std::string& name : *names) list << QString::fromStdString(name);
+  if (list == noteFileNames_) return;
+  noteFileNames_ = list;
+  emit notesChanged();
+}
+
+void NotesApplication::reloadPlugins() {
+  const PluginFolders folders = loadPluginFolders({paths_.builtInPlugins().toStdString()},
+                                                  {paths_.userPlugins().toStdString()});
+  loadErrors_ = folders.errors;
+  auto records = readRecordFile(paths_.stateFile.toStdString());
+  if (records) {
+    records_ = std::move(*records);
+    catalogueError_.clear();
+  } else {
+    catalogueError_ = QString::fromStdString(records.error().describe());
+  }
+  store_ = PluginStore::make(folders.plugins, records_);
+  store_->setDelegate(delegate_);
+  watchPluginFolders();
+  emit pluginsChanged();
+}
+
+void NotesApplication::watchPluginFolders() {
+  if (!pluginWatcher_.files().isEmpty()) pluginWatcher_.removePaths(pluginWatcher_.files());
+  if (!pluginWatcher_.directories().isEmpty()) {
+    pluginWatcher_.removePaths(pluginWatcher_.directories());
+  }
+  QStringList paths = {paths_.builtInPlugins(), paths_.userPlugins()};
+  for (const QString& top : {paths_.builtInPlugins(), paths_.userPlugins()}) {
+    QDirIterator it(top, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) paths << it.next();
+  }
+  paths.erase(std::remove_if(paths.begin(), paths.end(),
+                             [](const QString& p) { return !QFileInfo::exists(p); }),
+              paths.end());
+  if (!paths.isEmpty()) pluginWatcher_.addPaths(paths);
+}
+
+void NotesApplication::storeDidChange(PluginStore& store) {
+  const std::string state = paths_.stateFile.toStdString();
+  // A change that cannot be recorded is undone: the catalogue is built again from the records
+  // last read, so that what the screen and the menu show is what the record file holds.
+  const auto undo = [this](const QString& why) {
+    emit message(why);
+    reloadPlugins();
+  };
+  if (!catalogueError_.isEmpty()) {
+    // An unreadable record file is never replaced: the user's records would be lost.
+    return undo(catalogueError_);
+  }
+  const auto lock = RecordFileLock::acquire(state);
+  if (!lock) return undo(QString::fromStdString(lock.error().describe()));
+  auto earlier = readRecordFile(state);
+  if (!earlier) return undo(QString::fromStdString(earlier.error().describe()));
+  auto updated = updatedRecords(*earlier, store.all());
+  if (auto written = writeRecordFile(state, updated); !written) {
+    records_ = std::move(*earlier);
+    return undo(QString::fromStdString(written.error().describe()));
+  }
+  records_ = std::move(updated);
+  emit pluginsChanged();
+}
+
+std::vector<PluginState> NotesApplication::runnablePlugins() const {
+  std::vector<PluginState> states;
+  for (PluginState& state : store_->all()) {
+    if (std::holds_alternative<PluginState::Installed>(state.state()) && !needsReEnabling(state)) {
+      states.push_back(std::move(state));
+    }
+  }
+  sortByTitle(states);
+  return states;
+}
+
+std::vector<PluginState> NotesApplication::pluginsNeedingReEnabling() const {
+  std::vector<PluginState> states;
+  for (PluginState& state : store_->all()) {
+    if (needsReEnabling(state)) states.push_back(std::move(state));
+  }
+  sortByTitle(states);
+  return states;
+}
+
+std::optional<PluginState> NotesApplication::pluginState(const PluginIdentifier& id) const {
+  for (PluginState& state : store_->all()) {
+    if (state.id() == id) return std::move(state);
+  }
+  return std::nullopt;
+}
+
+PluginOverviewViewModel NotesApplication::overview() const {
+  // By title; equal titles in identifier order, so that the list keeps still between reloads.
+  auto states = store_->sorted([](const PluginState& a, const PluginState& b) {
+    return std::expected<bool, std::monostate>(textCompare(a.id().rawValue(), b.id().rawValue()) <
+                                               0);
+  });
+  std::vector<PluginViewModel> models;
+  for (const PluginState& state : *states) models.push_back(PluginViewModel::from(state));
+  return PluginOverviewViewModel(std::move(models), byTitle);
+}
+
+QKeySequence NotesApplication::shortcut(const PluginIdentifier& id) const {
+  return QKeySequence(settings_.value(settingsKey(id)).toString(), QKeySequence::PortableText);
+}
+
+void NotesApplication::setShortcut(const PluginIdentifier& id, const QKeySequence& shortcut) {
+  if (shortcut.isEmpty()) {
+    settings_.remove(settingsKey(id));
+  } else {
+    settings_.setValue(settingsKey(id), shortcut.toString(QKeySequence::PortableText));
+  }
+  settings_.sync();
+  emit pluginsChanged();
+}
+
+std::optional<QString> NotesApplication::installPlugin(const QString& folder) {
+  auto plugin = Plugin::load(Folder::atPath(folder.toStdString()));
+  if (!plugin) return "error: " + QString::fromStdString(plugin.error().describe());
+  QString name = QFileInfo(QDir(folder).absolutePath()).fileName();
+  if (name.isEmpty() || name.startsWith('.')) name = QString::fromStdString(plugin->name());
+  const QString target = paths_.userPlugins() + "/" + name;
+  if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+    return "error: the user plugins folder already holds a plugin folder named " + name;
+  }
+  if (!copyTree(QDir(folder).absolutePath(), target)) {
+    QDir(target).removeRecursively();
+    return "error: the plugin could not be copied into " + paths_.userPlugins();
+  }
+  reloadPlugins();
+  return std::nullopt;
+}
+
+std::optional<QString> NotesApplication::uninstallPlugin(const PluginIdentifier& id) {
+  // The folder of the user plugin with this identifier: the one that loads as it.
+  const QDir user(paths_.userPlugins());
+  for (const QString& name : user.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    const QString folder = user.filePath(name);
+    auto plugin = Plugin::load(Folder::atPath(folder.toStdString()));
+    if (!plugin || plugin->id() != id) continue;
+    QDir().mkpath(paths_.trashFolder());
+    QString target = paths_.trashFolder() + "/" + name;
+    for (int i = 2; QFileInfo::exists(target); ++i) {
+      target = paths_.trashFolder() + "/" + name + " " + QString::number(i);
+    }
+    if (!QDir().rename(folder, target)) {
+      return "error: " + folder + " could not be moved to " + paths_.trashFolder();
+    }
+    store_->disablePlugin(id);
+    reloadPlugins();
+    return std::nullopt;
+  }
+  return "error: no user plugin folder holds " + QString::fromStdString(id.rawValue());
+}
+
+MainWindow* NotesApplication::newWindow() {
+  auto* window = new MainWindow(*this);
+  windows_.append(window);
+  return window;
+}
+
+QList<MainWindow*> NotesApplication::windows() const {
+  QList<MainWindow*> list;
+  for (const auto& window : windows_) {
+    if (window) list.append(window.data());
+  }
+  return list;
+}
+
+bool NotesApplication::hasUnsavedEdits(const QString& fileName) const {
+  for (MainWindow* window : windows()) {
+    if (window->hasUnsavedEdits(fileName)) return true;
+  }
+  return false;
+}
+
+void NotesApplication::noteDidChange(const QString& fileName) {
+  for (MainWindow* window : windows()) window->reloadNote(fileName);
+  refreshNotes();
+}
+
+}  // namespace quillantra::notes

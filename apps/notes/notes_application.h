@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QFileSystemWatcher>
+#include <QKeySequence>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "host/notes_folder.h"
+#include "plugin_runner.h"
+#include "quillantra/presentation/plugin_overview_view_model.h"
+#include "quillantra/store/installed_plugin.h"
+#include "quillantra/store/plugin_state.h"
+#include "quillantra/store/plugin_store.h"
+#include "quillantra/store/plugin_store_delegate.h"
+
+namespace quillantra::notes {
+
+class MainWindow;
+
+// Where the app keeps its data.
+struct AppPaths {
+  QString notesFolder;    // the notes: .md and .txt files
+  QString pluginsFolder;  // holds builtin/ and user/, one plugin folder each
+  QString stateFile;      // the record file of enabled plugins
+  // Built-in plugin folders: read, never changed by the app.
+  [[nodiscard]] QString builtInPlugins() const { return pluginsFolder + "/builtin"; }
+  // Plugins the user installed: Install Plugin… copies here, Uninstall moves them out.
+  [[nodiscard]] QString userPlugins() const { return pluginsFolder + "/user"; }
+  // Where uninstalled plugins go: a hidden folder among the user plugins, which loading skips.
+  [[nodiscard]] QString trashFolder() const { return userPlugins() + "/.trash"; }
+  // The app's own settings (the plugins' shortcuts), beside the record file.
+  [[nodiscard]] QString settingsFile() const;
+};
+
+// The defaults under the user's data folder; on the first start the bundled example notes and
+// plugins are copied there. Each given folder replaces its default.
+[[nodiscard]] AppPaths resolveAppPaths(const std::optional<QString>& notes,
+                                       const std::optional<QString>& plugins,
+                                       const std::optional<QString>& state);
+
+// The app: its notes folder, the plugin catalogue (store, record file, shortcuts), the windows
+// and the runner. Every window asks it for notes and plugins and tells it what the user did.
+class NotesApplication : public QObject {
+  Q_OBJECT
+
+ public:
+  NotesApplication(AppPaths paths, std::optional<double> timeLimitSeconds,
+                   QObject* parent = nullptr);
+  ~NotesApplication() override;
+
+  // Opens the notes folder and loads the plugins; a message when the notes cannot be opened.
+  [[nodiscard]] std::optional<QString> load();
+
+  [[nodiscard]] const AppPaths& paths() const { return paths_; }
+  [[nodiscard]] const NotesFolder& notesFolder() const { return *notesFolder_; }
+  [[nodiscard]] const QStringList& noteFileNames() const { return noteFileNames_; }
+  // Reads the list of notes again and tells the windows.
+  void refreshNotes();
+
+  // The catalogue now. Rebuilt (a new store) whenever plugin folders change.
+  [[nodiscard]] const std::shared_ptr<PluginStore>& store() const { return store_; }
+  // The enabled plugins whose files are as they were when enabled, by title.
+  [[nodiscard]] std::vector<PluginState> runnablePlugins() const;
+  // The enabled plugins whose files changed since: they are never run.
+  [[nodiscard]] std::vector<PluginState> pluginsNeedingReEnabling() const;
+  [[nodiscard]] std::optional<PluginState> pluginState(const PluginIdentifier& id) const;
+  // The catalogue as the management screen groups it, each group by title.
+  [[nodiscard]] PluginOverviewViewModel overview() const;
+  // Lines of folders that could not be loaded as plugins, from the last load.
+  [[nodiscard]] const std::vector<std::string>& pluginLoadErrors() const { return loadErrors_; }
+
+  [[nodiscard]] QKeySequence shortcut(const PluginIdentifier& id) const;
+  void setShortcut(const PluginIdentifier& id, const QKeySequence& shortcut);
+
+  // Loads the plugin in `folder` and, only when it loads, copies it into the user plugins
+  // folder; the load error's line otherwise.
+  [[nodiscard]] std::optional<QString> installPlugin(const QString& folder);
+  // Moves a user plugin's folder to the trash folder; an error line when it cannot.
+  [[nodiscard]] std::optional<QString> uninstallPlugin(const PluginIdentifier& id);
+  // Reloads the plugin folders now (also done by the watcher, shortly after a change).
+  void reloadPlugins();
+
+  [[nodiscard]] PluginRunner& runner() { return *runner_; }
+
+  MainWindow* newWindow();
+  [[nodiscard]] QList<MainWindow*> windows() const;
+
+  // An editor of the note, in any window, that has unsaved edits.
+  [[nodiscard]] bool hasUnsavedEdits(const QString& fileName) const;
+  // Shows the note's new content in every editor of it that has no unsaved edits.
+  void noteDidChange(const QString& fileName);
+
+  // A record-file problem, shown to the user by the windows.
+  [[nodiscard]] const QString& lastCatalogueError() const { return catalogueError_; }
+
+ signals:
+  void notesChanged();
+  void pluginsChanged();
+  void message(const QString& text);
+
+ private:
+  class StoreDelegate;
+  void storeDidChange(PluginStore& store);
+  void watchPluginFolders();
+
+  AppPaths paths_;
+  std::optional<NotesFolder> notesFolder_;
+  QStringList noteFileNames_;
+  std::shared_ptr<PluginStore> store_;
+  std::shared_ptr<StoreDelegate> delegate_;
+  std::vector<std::string> loadErrors_;
+  std::vector<InstalledPlugin> records_;
+  QString catalogueError_;
+  QSettings settings_;
+  std::unique_ptr<PluginRunner> runner_;
+  QFileSystemWatcher pluginWatcher_;
+  QFileSystemWatcher notesWatcher_;
+  QTimer pluginReload_;
+  QList<QPointer<MainWindow>> windows_;
+};
+
+}  // namespace quillantra::notes

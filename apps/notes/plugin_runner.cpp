@@ -1,0 +1,106 @@
+#include "plugin_runner.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <atomic>
+#include <chrono>
+#include <exception>
+
+#include "host/timestamp_note_id_extractor.h"
+#include "quillantra/script/environment.h"
+
+namespace quillantra::notes {
+namespace {
+
+RunOutcome run(const Plugin& plugin, InputSnapshot snapshot, std::optional<double> timeLimit) {
+  RunOutcome outcome;
+  try {
+    std::optional<std::chrono::duration<double>> limit;
+    if (timeLimit) limit = std::chrono::duration<double>(*timeLimit);
+    auto environment =
+        Environment::make(std::make_shared<SnapshotInputProvider>(std::move(snapshot)),
+                          std::make_shared<TimestampNoteIDExtractor>(), limit);
+    auto context = environment->context(plugin.manifest());
+    if (!context) {
+      outcome.error = QString::fromStdString(context.error().describe());
+      return outcome;
+    }
+    auto effects = (*context)->execute(plugin.javaScript());
+    if (!effects) {
+      outcome.error = QString::fromStdString(effects.error().message);
+      return outcome;
+    }
+    outcome.kind = RunOutcome::Kind::succeeded;
+    outcome.effects = std::move(*effects);
+  } catch (const std::exception& e) {
+    outcome.error = QString::fromStdString(e.what());
+  } catch (...) {
+    outcome.error = QStringLiteral("the run failed");
+  }
+  return outcome;
+}
+
+}  // namespace
+
+PluginRunner::PluginRunner(std::optional<double> timeLimitSeconds, QObject* parent)
+    : QObject(parent), timeLimitSeconds_(timeLimitSeconds) {}
+
+PluginRunner::~PluginRunner() {
+  for (Worker& worker : workers_) worker.thread.join();
+}
+
+QString PluginRunner::busyTitle() const { return current_ ? current_->title : QString(); }
+
+bool PluginRunner::start(const Plugin& plugin, InputSnapshot snapshot,
+                         std::function<void(const RunOutcome&)> done) {
+  if (current_) return false;
+  reapFinishedThreads();
+  const unsigned generation = ++generation_;
+  const QString title = QString::fromStdString(plugin.manifest().title());
+  current_ = Current{generation, title, std::move(done)};
+  auto finished = std::make_shared<std::atomic<bool>>(false);
+  QPointer<PluginRunner> self(this);
+  workers_.push_back(Worker{
+      std::thread([self, plugin, snapshot = std::move(snapshot), limit = timeLimitSeconds_,
+                   generation, finished, receiver = this]() mutable {
+        RunOutcome outcome = run(plugin, std::move(snapshot), limit);
+        // The runner joins this thread before it goes, so `receiver` outlives the call; the
+        // queued call itself is dropped if the runner is gone when it would be delivered.
+        QMetaObject::invokeMethod(
+            receiver,
+            [self, generation, outcome = std::move(outcome)]() mutable {
+              if (self) self->finish(generation, std::move(outcome));
+            },
+            Qt::QueuedConnection);
+        finished->store(true);
+      }),
+      finished});
+  emit busyChanged(true, title);
+  return true;
+}
+
+void PluginRunner::cancel() {
+  if (!current_) return;
+  RunOutcome outcome;
+  outcome.kind = RunOutcome::Kind::cancelled;
+  finish(current_->generation, std::move(outcome));
+}
+
+void PluginRunner::finish(unsigned generation, RunOutcome outcome) {
+  // A run that was cancelled comes back later; it has no one to tell.
+  if (!current_ || current_->generation != generation) return;
+  auto done = std::move(current_->done);
+  current_.reset();
+  emit busyChanged(false, QString());
+  if (done) done(outcome);
+}
+
+void PluginRunner::reapFinishedThreads() {
+  std::erase_if(workers_, [](Worker& worker) {
+    if (!worker.finished->load()) return false;
+    worker.thread.join();
+    return true;
+  });
+}
+
+}  // namespace quillantra::notes

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "input_snapshot.h"
+#include "quillantra/plugin/plugin.h"
+#include "quillantra/script/effects.h"
+
+namespace quillantra::notes {
+
+// How a run ended: its effects, or why there are none.
+struct RunOutcome {
+  enum class Kind { succeeded, failed, cancelled };
+  Kind kind = Kind::failed;
+  Effects effects;
+  QString error;  // the script's error, for `failed`
+};
+
+// Runs one plugin at a time, each on a thread of its own with an Environment of its own, so
+// that the window stays responsive; the outcome is handed back on the user-interface thread.
+// Cancel ends the wait at once and drops whatever the run still produces; the engine stops
+// the abandoned script at its time limit, and its thread is joined before the runner goes.
+class PluginRunner : public QObject {
+  Q_OBJECT
+
+ public:
+  // `timeLimitSeconds`: the CPU time a run may take; none for no limit.
+  explicit PluginRunner(std::optional<double> timeLimitSeconds, QObject* parent = nullptr);
+  ~PluginRunner() override;
+
+  // False, starting nothing, while a run is going.
+  bool start(const Plugin& plugin, InputSnapshot snapshot,
+             std::function<void(const RunOutcome&)> done);
+  void cancel();
+
+  [[nodiscard]] bool busy() const { return current_.has_value(); }
+  // The title of the plugin being run; empty when idle.
+  [[nodiscard]] QString busyTitle() const;
+
+ signals:
+  void busyChanged(bool busy, const QString& title);
+
+ private:
+  struct Current {
+    unsigned generation;
+    QString title;
+    std::function<void(const RunOutcome&)> done;
+  };
+  void finish(unsigned generation, RunOutcome outcome);
+  void reapFinishedThreads();
+
+  std::optional<double> timeLimitSeconds_;
+  unsigned generation_ = 0;
+  std::optional<Current> current_;
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> finished;
+  };
+  std::vector<Worker> workers_;
+};
+
+}  // namespace quillantra::notes

@@ -1,0 +1,138 @@
+#include "preferences_dialog.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "notes_application.h"
+#include "quillantra-qt/plugin_list_view_controller.h"
+#include "quillantra-qt/plugin_view_controller.h"
+#include "quillantra/presentation/localized_strings.h"
+
+namespace quillantra::notes {
+namespace {
+
+bool askToUninstall(QWidget* parent, const QString& title) {
+  QMessageBox box(parent);
+  box.setIcon(QMessageBox::Warning);
+  box.setText(PreferencesDialog::tr("Uninstall “%1”?").arg(title));
+  box.setInformativeText(
+      PreferencesDialog::tr("Its folder is moved to the trash folder of the user plugins."));
+  auto* uninstall = box.addButton(PreferencesDialog::tr("Uninstall"), QMessageBox::DestructiveRole);
+  box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(QMessageBox::Cancel);
+  box.exec();
+  return box.clickedButton() == static_cast<QAbstractButton*>(uninstall);
+}
+
+}  // namespace
+
+// The screen's buttons: enabling and disabling go to the app's store of the moment (which
+// tells the app, which writes the record file), uninstalling to the app.
+class PreferencesDialog::Handler final : public PluginConfigurationEventHandler {
+ public:
+  explicit Handler(PreferencesDialog& dialog) : dialog_(dialog) {}
+  void enablePlugin(const PluginIdentifier& id) override { dialog_.app_.store()->enablePlugin(id); }
+  void disablePlugin(const PluginIdentifier& id) override {
+    dialog_.app_.store()->disablePlugin(id);
+  }
+  void installPlugin(const PluginIdentifier& id) override {
+    dialog_.app_.store()->installPlugin(id);
+  }
+  void uninstallPlugin(const PluginIdentifier& id) override { dialog_.uninstall(id); }
+
+ private:
+  PreferencesDialog& dialog_;
+};
+
+PreferencesDialog::PreferencesDialog(NotesApplication& app, QWidget* parent)
+    : QDialog(parent),
+      app_(app),
+      pages_(new QTabWidget),
+      screen_(new PluginListViewController),
+      message_(new QLabel),
+      handler_(std::make_shared<Handler>(*this)),
+      confirmation_(askToUninstall) {
+  setWindowTitle(tr("Preferences"));
+  resize(960, 600);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(pages_);
+
+  auto* page = new QWidget;
+  auto* pageLayout = new QVBoxLayout(page);
+  pageLayout->addWidget(screen_, 1);
+  message_->setObjectName(QStringLiteral("messageLabel"));
+  message_->setWordWrap(true);
+  message_->setTextFormat(Qt::PlainText);
+  message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  message_->hide();
+  pageLayout->addWidget(message_);
+  auto* buttons = new QHBoxLayout;
+  auto* install = new QPushButton(tr("Install Plugin…"));
+  install->setObjectName(QStringLiteral("installPluginButton"));
+  buttons->addWidget(install);
+  buttons->addStretch(1);
+  pageLayout->addLayout(buttons);
+  pages_->addTab(page, tr("Plugins"));
+
+  screen_->setEventHandler(handler_);
+  screen_->pluginDetailViewController()->setShortcutProvider(
+      [&app](const PluginIdentifier& id) { return app.shortcut(id); });
+  connect(screen_, &PluginListViewController::shortcutChanged, this,
+          [this](const PluginIdentifier& id, const QKeySequence& keys) {
+            app_.setShortcut(id, keys);
+          });
+  connect(install, &QPushButton::clicked, this, &PreferencesDialog::installPlugin);
+  connect(&app_, &NotesApplication::pluginsChanged, this, &PreferencesDialog::refresh);
+  refresh();
+}
+
+PreferencesDialog::~PreferencesDialog() { screen_->setEventHandler(nullptr); }
+
+void PreferencesDialog::refresh() {
+  screen_->show(app_.overview());
+  QStringList problems;
+  for (const std::string& error : app_.pluginLoadErrors()) problems << QString::fromStdString(error);
+  if (!app_.lastCatalogueError().isEmpty()) problems << app_.lastCatalogueError();
+  setMessage(problems.join('\n'));
+}
+
+void PreferencesDialog::setMessage(const QString& text) {
+  message_->setText(text);
+  message_->setVisible(!text.isEmpty());
+}
+
+void PreferencesDialog::uninstall(const PluginIdentifier& id) {
+  const auto state = app_.pluginState(id);
+  if (!state) return;
+  const QString title = QString::fromStdString(state->plugin().manifest().title());
+  if (!isDeletable(state->type())) {
+    setMessage(tr("“%1” is built in and cannot be uninstalled.").arg(title));
+    return;
+  }
+  if (confirmation_ && !confirmation_(this, title)) return;
+  if (auto error = app_.uninstallPlugin(id)) setMessage(*error);
+}
+
+void PreferencesDialog::installPlugin() {
+  const QString folder = QFileDialog::getExistingDirectory(this, tr("Install Plugin"));
+  if (folder.isEmpty()) return;
+  if (!installPluginFrom(folder)) {
+    QMessageBox::warning(this, tr("Install Plugin"), message_->text());
+  }
+}
+
+bool PreferencesDialog::installPluginFrom(const QString& folder) {
+  if (auto error = app_.installPlugin(folder)) {
+    setMessage(*error);
+    return false;
+  }
+  refresh();
+  return true;
+}
+
+}  // namespace quillantra::notes

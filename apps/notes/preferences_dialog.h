@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+#include "quillantra/plugin/plugin_identifier.h"
+
+class QLabel;
+class QTabWidget;
+
+namespace quillantra {
+class PluginListViewController;
+}
+
+namespace quillantra::notes {
+
+class NotesApplication;
+
+// Preferences, with its Plugins page: the plugin-management screen over the app's catalogue
+// (its buttons reach the store of the moment; Uninstall moves a user plugin to the trash
+// folder once the user confirmed; a recorded shortcut is kept in the app's settings) and the
+// Install Plugin… button.
+class PreferencesDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  // Asked before a plugin is uninstalled, with its title; true goes ahead.
+  using Confirmation = std::function<bool(QWidget* parent, const QString& title)>;
+
+  PreferencesDialog(NotesApplication& app, QWidget* parent = nullptr);
+  ~PreferencesDialog() override;
+
+  [[nodiscard]] QTabWidget* pages() const { return pages_; }
+  [[nodiscard]] PluginListViewController& screen() const { return *screen_; }
+  [[nodiscard]] QLabel* messageLabel() const { return message_; }
+  void setConfirmation(Confirmation confirmation) { confirmation_ = std::move(confirmation); }
+
+  // Asks for a folder and installs the plugin in it.
+  void installPlugin();
+  // Installs the plugin in `folder`; false, with the error shown below the screen, when it
+  // does not load or cannot be copied.
+  bool installPluginFrom(const QString& folder);
+
+ private:
+  class Handler;
+  void refresh();
+  void uninstall(const PluginIdentifier& id);
+  void setMessage(const QString& text);
+
+  NotesApplication& app_;
+  QTabWidget* pages_;
+  PluginListViewController* screen_;
+  QLabel* message_;
+  std::shared_ptr<Handler> handler_;
+  Confirmation confirmation_;
+};
+
+}  // namespace quillantra::notes
