@@ -155,10 +155,14 @@ function(quillantra_component)
   target_link_libraries(${target} PUBLIC ${dep_targets} ${COMP_PUBLIC_DEPS} PRIVATE ${external})
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "SHARED_LIBRARY")
-    # Every symbol the library needs is resolved when it is linked, not in the host.
     # cmake/exports.map keeps the standard library's instantiations out of the interface.
-    target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,--as-needed
+    target_link_options(${target} PRIVATE -Wl,--as-needed
       -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/exports.map)
+    # Every symbol the library needs is resolved when it is linked, not in the host; only an
+    # instrumented library leaves the sanitizer runtimes open, which come with the program.
+    if(NOT QUILLANTRA_SANITIZE AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+      target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    endif()
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/exports.map)
   endif()
 
