@@ -5,7 +5,9 @@
 
 #include "quillantra/script/execution_time_limit.h"
 #include "quillantra/script/garbage_collection.h"
+#include "quillantra/script/js_global_context.h"
 #include "quillantra/script/js_keyed_set.h"
+#include "quillantra/script/js_protected_value.h"
 #include "quillantra/script/js_string.h"
 #include "quillantra/script/output_js_exports.h"
 #include "quillantra/script/promise_rejection_tracker.h"
@@ -50,25 +52,37 @@ void absorbPendingTermination(JSContextRef context) {
 
 }  // namespace
 
+struct Context::Engine {
+  explicit Engine(JSGlobalContext jsContext) : context(std::move(jsContext)) {}
+  JSGlobalContext context;
+  // The same `utils` object for every run; released before the context.
+  JSProtectedValue utilsObject;
+  std::shared_ptr<const OutputAccessors> outputAccessors;
+};
+
 std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Context::make(
     EnvironmentInput input, EnvironmentOutput output, std::shared_ptr<Utils> utils,
     JSContextGroupRef group, const PromiseRejectionTracker& rejections,
-    std::optional<double> timeLimitSeconds) {
+    const PropertyDefiner& definer, std::optional<double> timeLimitSeconds) {
   if (!group) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
   JSGlobalContext jsContext = JSGlobalContext::create(group);
   if (!jsContext) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
   rejections.track(jsContext.get());
+  auto engine = std::make_unique<Engine>(std::move(jsContext));
+  // Now, while no script has run in the context.
+  engine->outputAccessors =
+      OutputAccessors::make(engine->context.get(), output.configuration, definer);
   return std::shared_ptr<Context>(new Context(std::move(input), std::move(output), std::move(utils),
-                                              std::move(jsContext), timeLimitSeconds));
+                                              std::move(engine), timeLimitSeconds));
 }
 
 Context::Context(EnvironmentInput input, EnvironmentOutput output, std::shared_ptr<Utils> utils,
-                 JSGlobalContext jsContext, std::optional<double> timeLimitSeconds)
+                 std::unique_ptr<Engine> engine, std::optional<double> timeLimitSeconds)
     : input_(std::move(input)),
       output_(std::move(output)),
       utils_(std::move(utils)),
       timeLimitSeconds_(timeLimitSeconds),
-      jsContext_(std::move(jsContext)) {
+      engine_(std::move(engine)) {
   if (const auto& notes = input_.notes()) {
     for (const auto* list : {&notes->selected(), &notes->all()}) {
       if (!*list) continue;
@@ -77,10 +91,8 @@ Context::Context(EnvironmentInput input, EnvironmentOutput output, std::shared_p
       }
     }
   }
-  JSObjectRef utilsObject = Utils::jsObject(jsContext_.get(), utils_);
-  if (utilsObject) utilsObject_ = JSProtectedValue(jsContext_.get(), utilsObject);
-  // Now, while no script has run in the context.
-  outputAccessors_ = OutputAccessors::make(jsContext_.get(), output_.configuration);
+  JSObjectRef utilsObject = Utils::jsObject(engine_->context.get(), utils_);
+  if (utilsObject) engine_->utilsObject = JSProtectedValue(engine_->context.get(), utilsObject);
 }
 
 Context::~Context() = default;
@@ -114,13 +126,13 @@ std::expected<Effects, JavaScriptError> Context::execute(const JavaScript& javaS
     result = std::unexpected(JavaScriptError{"the run failed"});
   }
   // Here, not inside run(), so that no stack slot of the run still points at its input.
-  releaseLargeInput(jsContext_.get());
+  releaseLargeInput(engine_->context.get());
   runningThread_.store(std::thread::id{});
   return result;
 }
 
 std::expected<Effects, JavaScriptError> Context::run(const JavaScript& javaScript) {
-  JSGlobalContextRef context = jsContext_.get();
+  JSGlobalContextRef context = engine_->context.get();
   ScriptRunState state;
   ScriptRunState::Scope scope(state);
   // Armed before anything else: code that an earlier run left behind (a setter on
@@ -130,7 +142,7 @@ std::expected<Effects, JavaScriptError> Context::run(const JavaScript& javaScrip
 
   // 1. Fresh collectors; 2. the input's script objects; 3. the globals, in this order.
   const std::shared_ptr<OutputCollector> collector = OutputCollector::make(output_.configuration);
-  const OutputScriptObject outputObject(context, collector, outputAccessors_);
+  const OutputScriptObject outputObject(context, collector, engine_->outputAccessors);
   if (!outputObject.object()) {
     if (state.timedOut) return std::unexpected(timeLimitError(*timeLimitSeconds_));
     return std::unexpected(
@@ -148,7 +160,8 @@ std::expected<Effects, JavaScriptError> Context::run(const JavaScript& javaScrip
   const PropertyNames& names = propertyNames();
   JSValueRef inputValue = *inputObject;
   JSValueRef outputValue = outputObject.object();
-  JSValueRef utilsValue = utilsObject_ ? utilsObject_.get() : JSValueMakeUndefined(context);
+  JSValueRef utilsValue =
+      engine_->utilsObject ? engine_->utilsObject.get() : JSValueMakeUndefined(context);
   const std::pair<const JSString*, JSValueRef> globals[] = {
       {&names.input, inputValue}, {&names.output, outputValue}, {&names.utils, utilsValue}};
   for (const auto& [name, value] : globals) {

@@ -4,7 +4,17 @@
 #include <exception>
 #include <string>
 
+#include "quillantra/script/js_context_group.h"
+#include "quillantra/script/output_js_exports.h"
+#include "quillantra/script/promise_rejection_tracker.h"
+
 namespace quillantra {
+
+struct Environment::Engine {
+  JSContextGroup group = JSContextGroup::create();
+  std::unique_ptr<PromiseRejectionTracker> rejections;  // released before the group
+  std::unique_ptr<PropertyDefiner> definer;             // likewise
+};
 
 std::shared_ptr<Environment> Environment::make(
     std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
@@ -22,9 +32,14 @@ Environment::Environment(std::shared_ptr<InputProvider> inputProvider,
     : inputProvider_(std::move(inputProvider)),
       idExtractor_(std::move(idExtractor)),
       timeLimit_(timeLimit),
-      group_(JSContextGroup::create()) {
-  if (group_) rejections_ = std::make_unique<PromiseRejectionTracker>(group_.get());
+      engine_(std::make_unique<Engine>()) {
+  if (engine_->group) {
+    engine_->rejections = std::make_unique<PromiseRejectionTracker>(engine_->group.get());
+    engine_->definer = std::make_unique<PropertyDefiner>(engine_->group.get());
+  }
 }
+
+Environment::~Environment() = default;
 
 std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Environment::context(
     const Manifest& manifest) const {
@@ -51,9 +66,11 @@ std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Environment::contex
   }
   std::optional<double> seconds;
   if (timeLimit_) seconds = timeLimit_->count();
-  if (!group_ || !rejections_) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
-  return Context::make(std::move(*input), Output{manifest.output()}, std::move(utils), group_.get(),
-                       *rejections_, seconds);
+  if (!engine_->group || !engine_->rejections || !engine_->definer) {
+    return std::unexpected(JavaScriptCoreError::cannotCreateContext());
+  }
+  return Context::make(std::move(*input), Output{manifest.output()}, std::move(utils),
+                       engine_->group.get(), *engine_->rejections, *engine_->definer, seconds);
 }
 
 }  // namespace quillantra
