@@ -52,22 +52,27 @@ void absorbPendingTermination(JSContextRef context) {
 
 std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Context::make(
     EnvironmentInput input, EnvironmentOutput output, std::shared_ptr<Utils> utils,
-    JSContextGroupRef group, const PromiseRejectionTracker& rejections,
+    JSContextGroupRef group, JSGroupLock groupLock, const PromiseRejectionTracker& rejections,
     std::optional<double> timeLimitSeconds) {
   if (!group) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
+  const JSGroupLock::Hold hold = groupLock.hold();  // also over a failed context's release
   JSGlobalContext jsContext = JSGlobalContext::create(group);
   if (!jsContext) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
   rejections.track(jsContext.get());
   return std::shared_ptr<Context>(new Context(std::move(input), std::move(output), std::move(utils),
-                                              std::move(jsContext), timeLimitSeconds));
+                                              std::move(groupLock), std::move(jsContext),
+                                              timeLimitSeconds));
 }
 
 Context::Context(EnvironmentInput input, EnvironmentOutput output, std::shared_ptr<Utils> utils,
-                 JSGlobalContext jsContext, std::optional<double> timeLimitSeconds)
+                 JSGroupLock groupLock, JSGlobalContext jsContext,
+                 std::optional<double> timeLimitSeconds)
     : input_(std::move(input)),
       output_(std::move(output)),
       utils_(std::move(utils)),
       timeLimitSeconds_(timeLimitSeconds),
+      groupLock_(std::move(groupLock)),
+      releaseHold_(groupLock_.deferred()),
       jsContext_(std::move(jsContext)) {
   if (const auto& notes = input_.notes()) {
     for (const auto* list : {&notes->selected(), &notes->all()}) {
@@ -83,7 +88,9 @@ Context::Context(EnvironmentInput input, EnvironmentOutput output, std::shared_p
   outputAccessors_ = OutputAccessors::make(jsContext_.get(), output_.configuration);
 }
 
-Context::~Context() = default;
+// The engine handles are members declared after releaseHold_: they are released while it is
+// held.
+Context::~Context() { releaseHold_.lock(); }
 
 void Context::releaseLargeInput(JSGlobalContextRef context) {
   if (inputBytes_ < kLargeInputBytes) return;
@@ -101,6 +108,9 @@ std::expected<Effects, JavaScriptError> Context::execute(const JavaScript& javaS
   if (runningThread_.load() == std::this_thread::get_id()) {
     return std::unexpected(JavaScriptError{"the plugin's context is already running a script"});
   }
+  // The group first: a thread waiting for it holds nothing that a run in progress on
+  // another thread may need.
+  const JSGroupLock::Hold hold = groupLock_.hold();
   std::lock_guard lock(runMutex_);
   runningThread_.store(std::this_thread::get_id());
   std::expected<Effects, JavaScriptError> result = std::unexpected(JavaScriptError{});

@@ -16,6 +16,7 @@
 #include "quillantra/script/javascript_core_error.h"
 #include "quillantra/script/javascript_error.h"
 #include "quillantra/script/js_global_context.h"
+#include "quillantra/script/js_group_lock.h"
 #include "quillantra/script/js_protected_value.h"
 #include "quillantra/script/promise_rejection_tracker.h"
 #include "quillantra/script/utils.h"
@@ -30,10 +31,12 @@ class OutputAccessors;
 class Context {
  public:
   // Makes a new, empty engine context in `group`, its promise rejections reported through
-  // `rejections` (of the same group). `timeLimitSeconds` bounds each run.
+  // `rejections` (of the same group). `timeLimitSeconds` bounds each run. Everything the
+  // context does in the engine, from its making to its release, holds `groupLock`, the lock
+  // of every user of `group`.
   [[nodiscard]] static std::expected<std::shared_ptr<Context>, JavaScriptCoreError> make(
       EnvironmentInput input, EnvironmentOutput output, std::shared_ptr<Utils> utils,
-      JSContextGroupRef group, const PromiseRejectionTracker& rejections,
+      JSContextGroupRef group, JSGroupLock groupLock, const PromiseRejectionTracker& rejections,
       std::optional<double> timeLimitSeconds = {});
 
   Context(const Context&) = delete;
@@ -51,7 +54,7 @@ class Context {
 
  private:
   Context(EnvironmentInput input, EnvironmentOutput output, std::shared_ptr<Utils> utils,
-          JSGlobalContext jsContext, std::optional<double> timeLimitSeconds);
+          JSGroupLock groupLock, JSGlobalContext jsContext, std::optional<double> timeLimitSeconds);
 
   [[nodiscard]] std::expected<Effects, JavaScriptError> run(const JavaScript& javaScript);
   void releaseLargeInput(JSGlobalContextRef context);
@@ -64,6 +67,9 @@ class Context {
   std::shared_ptr<Utils> utils_;
   std::optional<double> timeLimitSeconds_;
   std::size_t inputBytes_ = 0;
+  JSGroupLock groupLock_;
+  // Locked by the destructor; declared before the engine handles, so released after them.
+  JSGroupLock::Hold releaseHold_;
   JSGlobalContext jsContext_;
   // The same `utils` object for every run; released before the context.
   JSProtectedValue utilsObject_;

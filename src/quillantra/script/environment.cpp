@@ -22,9 +22,15 @@ Environment::Environment(std::shared_ptr<InputProvider> inputProvider,
     : inputProvider_(std::move(inputProvider)),
       idExtractor_(std::move(idExtractor)),
       timeLimit_(timeLimit),
+      releaseHold_(groupLock_.deferred()),
       group_(JSContextGroup::create()) {
+  const JSGroupLock::Hold hold = groupLock_.hold();
   if (group_) rejections_ = std::make_unique<PromiseRejectionTracker>(group_.get());
 }
+
+// The group and the rejection tracker are members declared after releaseHold_: they are
+// released while it is held, as contexts of the group may still run on other threads.
+Environment::~Environment() { releaseHold_.lock(); }
 
 std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Environment::context(
     const Manifest& manifest) const {
@@ -53,7 +59,7 @@ std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Environment::contex
   if (timeLimit_) seconds = timeLimit_->count();
   if (!group_ || !rejections_) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
   return Context::make(std::move(*input), Output{manifest.output()}, std::move(utils), group_.get(),
-                       *rejections_, seconds);
+                       groupLock_, *rejections_, seconds);
 }
 
 }  // namespace quillantra

@@ -13,6 +13,7 @@
 #include "quillantra/script/input_provider.h"
 #include "quillantra/script/javascript_core_error.h"
 #include "quillantra/script/js_context_group.h"
+#include "quillantra/script/js_group_lock.h"
 #include "quillantra/script/promise_rejection_tracker.h"
 
 namespace quillantra {
@@ -34,6 +35,7 @@ class Environment {
 
   Environment(const Environment&) = delete;
   Environment& operator=(const Environment&) = delete;
+  ~Environment();
 
   [[nodiscard]] const std::shared_ptr<InputProvider>& inputProvider() const {
     return inputProvider_;
@@ -57,6 +59,10 @@ class Environment {
   std::shared_ptr<InputProvider> inputProvider_;
   std::shared_ptr<ExtractsNoteID> idExtractor_;
   std::optional<std::chrono::duration<double>> timeLimit_;
+  // Held by every use of the group, here and in the contexts (see js_group_lock.h). Locked
+  // by the destructor; declared before the engine handles, so released after them.
+  JSGroupLock groupLock_;
+  JSGroupLock::Hold releaseHold_;
   JSContextGroup group_;
   std::unique_ptr<PromiseRejectionTracker> rejections_;  // released before the group
 };
