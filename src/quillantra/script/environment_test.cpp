@@ -98,6 +98,26 @@ TEST(Environment, ParallelEnvironmentsGiveIndependentResults) {
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], "") << "thread " << t;
 }
 
+// Host code called during a run may itself run another context of the same environment on
+// its thread: the environment's runs are serialised, but not against the thread already
+// running one.
+TEST(Environment, AHostCallbackMayRunAnotherContextOfTheSameEnvironment) {
+  struct RunsAnother : ExtractsNoteID {
+    std::shared_ptr<Context> other;
+    std::optional<std::string> extractNoteID(const std::string&) override {
+      return insertedText(other->execute(JavaScript{"output.insert.text = 'from the other'"}));
+    }
+  };
+  auto extractor = std::make_shared<RunsAnother>();
+  auto environment = Environment::make(std::make_shared<RecordingProvider>(), extractor);
+  const Manifest manifest = manifestWith(testing::noInput(), testing::insertOutput());
+  auto context = *environment->context(manifest);
+  extractor->other = *environment->context(manifest);
+  EXPECT_EQ(
+      insertedText(context->execute(JavaScript{"output.insert.text = utils.extractNoteID('')"})),
+      "from the other");
+}
+
 // Contexts of one environment used from several threads: runs are serialised, and each
 // still gets its own results. Half the threads make their own context; the others run one
 // made on this thread, so that their first call into the engine is a run. (Threads entering
