@@ -3,7 +3,7 @@
 //     (target: at least 0.75 of its throughput);
 //   - 10 000 files of 4 KiB, against a plain loop that computes the same fingerprint with
 //     the least machinery: readdir, and per file lstat + open + read + close and the three
-//     one-shot digests, then the sorted lines and their digest (target: at least 0.9 of its
+//     one-shot digests, then the sorted lines and their digest (target: at least 0.95 of its
 //     speed). A loop that only reads and digests each file's content is shown beside it, for
 //     the cost of the fingerprint's time digests and lines.
 // The fixtures are made in a temporary folder at start and removed at the end. The ratios are
@@ -225,41 +225,37 @@ void BM_Small_FolderFingerprint(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kSmallCount);
 }
 
-// Each pair is measured in five rounds, interleaved at random with the others, and compared
-// by medians: the machine's load changes while a run goes on.
+// Each is measured in seven repetitions, interleaved at random with the others; the ratios
+// pair repetitions that ran side by side: the machine's load changes while a run goes on.
 BENCHMARK(BM_Large_InMemorySha256)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_Large_FolderFingerprint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_Small_PlainLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_Small_ContentOnlyLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_Small_FolderFingerprint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
-void printRatio(const std::map<std::string, double>& medians, const char* label,
+void printRatio(const quillantra::bench::Repetitions& times, const char* label,
                 const std::string& measured, const std::string& baseline, double target) {
-  const auto m = medians.find(measured);
-  const auto b = medians.find(baseline);
-  if (m == medians.end() || b == medians.end()) return;
-  const double ratio = b->second / m->second;  // speed relative to the baseline
-  std::printf("%-54s %.2fx the baseline's speed (target >= %.2fx): %s\n", label, ratio, target,
-              ratio >= target ? "met" : "NOT met");
+  const auto ratio = quillantra::bench::speedRatio(times, measured, baseline);
+  std::printf("%-54s %s the baseline's speed (target >= %.2fx): %s\n", label,
+              quillantra::bench::describe(ratio).c_str(), target,
+              ratio.median >= target ? "met" : "NOT met");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto medians = quillantra::bench::runInterleavedMedians(argc, argv);
+  const auto times = quillantra::bench::runInterleaved(argc, argv);
   std::printf("\n");
-  printRatio(medians, "256 MiB file vs in-memory SHA-256:", "BM_Large_FolderFingerprint",
+  printRatio(times, "256 MiB file vs in-memory SHA-256:", "BM_Large_FolderFingerprint",
              "BM_Large_InMemorySha256", 0.75);
-  printRatio(medians,
+  printRatio(times,
              "10 000 files of 4 KiB vs the plain fingerprint loop:", "BM_Small_FolderFingerprint",
-             "BM_Small_PlainLoop", 0.9);
-  const auto contentOnly = medians.find("BM_Small_ContentOnlyLoop");
-  const auto small = medians.find("BM_Small_FolderFingerprint");
-  if (contentOnly != medians.end() && small != medians.end()) {
-    std::printf("%-54s %.2fx its speed (for information)\n",
-                "10 000 files of 4 KiB vs reading and digesting content:",
-                contentOnly->second / small->second);
-  }
+             "BM_Small_PlainLoop", 0.95);
+  const auto contentOnly = quillantra::bench::speedRatio(times, "BM_Small_FolderFingerprint",
+                                                         "BM_Small_ContentOnlyLoop");
+  std::printf("%-54s %s its speed (for information)\n",
+              "10 000 files of 4 KiB vs reading and digesting content:",
+              quillantra::bench::describe(contentOnly).c_str());
   benchmark::Shutdown();
   return 0;
 }

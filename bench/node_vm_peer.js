@@ -1,13 +1,24 @@
-// The Node vm peer of script_bench: the same jobs on Node's vm module, printed as one JSON
-// line of nanoseconds per run. Usage: node node_vm_peer.js [p1Runs] [p2NoteCounts...]
+// The Node vm peer of script_bench: the same jobs on Node's vm module, printed as one JSON line
+// {"seconds": [...]}.
+//   node node_vm_peer.js p1 RUNS                 seven batches of RUNS/7 trivial runs, seconds
+//                                                per run of each batch
+//   node node_vm_peer.js p2 COUNT CORPUS RUNS    RUNS timed runs over COUNT notes (after one
+//                                                untimed run), seconds per run
 "use strict";
 const vm = require("vm");
 
-function nsPerRun(runs, job) {
-  for (let i = 0; i < Math.min(runs, 50); i++) job();  // warm up
+// The units of bench/corpora.h: a note's content is the unit repeated while it fits in 2 KiB of
+// UTF-8, padded with "x" to exactly 2 KiB.
+const corpora = {
+  ascii: "The quick brown fox jumps over. ",
+  latin: "Café naïve Straße – ünïcödé ",
+  multibyte: "Привет мир 日本語のテキスト 😀🎉 ",
+};
+
+function seconds(job) {
   const start = process.hrtime.bigint();
-  for (let i = 0; i < runs; i++) job();
-  return Number(process.hrtime.bigint() - start) / runs;
+  job();
+  return Number(process.hrtime.bigint() - start) / 1e9;
 }
 
 // P1: a new context with plain input, output and utils, then the one-line script.
@@ -25,9 +36,7 @@ function p1() {
 
 // P2: the notes arrive as UTF-8 bytes (as from the host's files), become note objects in a
 // new context, and a script sums their content lengths.
-function makeNotes(count, nonAscii) {
-  // Exactly 2 KiB of UTF-8: whole units, then ASCII padding (as script_bench makes them).
-  const unit = nonAscii ? "Café naïve Straße – ünïcödé " : "The quick brown fox jumps over. ";
+function makeNotes(count, unit) {
   let content = "";
   while (Buffer.byteLength(content + unit) <= 2048) content += unit;
   content += "x".repeat(2048 - Buffer.byteLength(content));
@@ -39,13 +48,13 @@ function makeNotes(count, nonAscii) {
       content: Buffer.from(content),
     });
   }
-  return notes;
+  return { notes, expected: String(count * content.length) };
 }
 const p2Script = new vm.Script(
   "let n = 0; for (const note of input.notes.all) n += note.content.length;" +
     "output.insert.text = String(n);"
 );
-function p2(notes) {
+function p2(notes, expected) {
   const all = notes.map((n) => ({
     path: n.path.toString("utf8"),
     filename: n.filename.toString("utf8"),
@@ -58,16 +67,24 @@ function p2(notes) {
   };
   vm.createContext(sandbox);
   p2Script.runInContext(sandbox);
+  if (sandbox.output.insert.text !== expected) throw new Error("wrong result");
 }
 
-const p1Runs = Number(process.argv[2] || 2000);
-const counts = process.argv.slice(3).map(Number);
-const result = { p1: nsPerRun(p1Runs, p1), p2: {} };
-for (const count of counts.length ? counts : [1000, 10000]) {
-  for (const nonAscii of [false, true]) {
-    const notes = makeNotes(count, nonAscii);
-    const runs = Math.max(2, Math.min(50, Math.floor(20000 / count)));
-    result.p2[`${count}${nonAscii ? "u" : "a"}`] = nsPerRun(runs, () => p2(notes));
+const [mode, ...args] = process.argv.slice(2);
+const result = [];
+if (mode === "p1") {
+  const batch = Math.max(1, Math.floor(Number(args[0] || 2000) / 7));
+  for (let i = 0; i < 50; i++) p1(); // warm up
+  for (let b = 0; b < 7; b++) {
+    result.push(seconds(() => { for (let i = 0; i < batch; i++) p1(); }) / batch);
   }
+} else if (mode === "p2") {
+  const [count, corpus, runs] = [Number(args[0]), args[1], Number(args[2] || 3)];
+  if (!(corpus in corpora)) throw new Error(`unknown corpus ${corpus}`);
+  const { notes, expected } = makeNotes(count, corpora[corpus]);
+  p2(notes, expected);
+  for (let r = 0; r < runs; r++) result.push(seconds(() => p2(notes, expected)));
+} else {
+  throw new Error("usage: node_vm_peer.js p1 RUNS | p2 COUNT CORPUS RUNS");
 }
-console.log(JSON.stringify(result));
+console.log(JSON.stringify({ seconds: result }));

@@ -1,5 +1,5 @@
 // Loading 1 000 small plugin folders against fingerprinting the same folders alone, in the
-// same run (target: loading takes at most 1.5 times as long). The folders are made in a
+// same run (target: loading takes at most 1.3 times as long). The folders are made in a
 // temporary folder at start and removed at the end; the ratio is printed after the table.
 
 #include <benchmark/benchmark.h>
@@ -116,7 +116,7 @@ void BM_DecodeManifests(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPluginCount);
 }
 
-// Five rounds each, interleaved at random, compared by medians.
+// Seven repetitions each, interleaved at random; ratios pair repetitions side by side.
 BENCHMARK(BM_DecodeManifests)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_FingerprintFolders)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_LoadPlugins)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
@@ -124,21 +124,20 @@ BENCHMARK(BM_LoadPlugins)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto medians = quillantra::bench::runInterleavedMedians(argc, argv);
-  const auto load = medians.find("BM_LoadPlugins");
-  const auto fingerprint = medians.find("BM_FingerprintFolders");
-  if (load != medians.end() && fingerprint != medians.end()) {
-    const double ratio = load->second / fingerprint->second;
+  using quillantra::bench::describe;
+  using quillantra::bench::speedRatio;
+  const auto times = quillantra::bench::runInterleaved(argc, argv);
+  if (times.contains("BM_LoadPlugins") && times.contains("BM_FingerprintFolders")) {
+    // Time ratios: how many times the fingerprint's time a load takes.
+    const auto load = speedRatio(times, "BM_FingerprintFolders", "BM_LoadPlugins");
     std::printf(
-        "\nloading 1 000 plugin folders vs fingerprinting them:  %.2fx the time "
-        "(target <= 1.50x): %s\n",
-        ratio, ratio <= 1.5 ? "met" : "NOT met");
-    const auto decode = medians.find("BM_DecodeManifests");
-    if (decode != medians.end()) {
+        "\nloading 1 000 plugin folders vs fingerprinting them:  %s the time (target <= 1.30x): "
+        "%s\n",
+        describe(load).c_str(), load.median <= 1.3 ? "met" : "NOT met");
+    if (times.contains("BM_DecodeManifests")) {
       std::printf(
-          "of which decoding the manifests alone:                %.2fx the time of "
-          "fingerprinting\n",
-          decode->second / fingerprint->second);
+          "of which decoding the manifests alone:                %s the time\n",
+          describe(speedRatio(times, "BM_FingerprintFolders", "BM_DecodeManifests")).c_str());
     }
   }
   benchmark::Shutdown();

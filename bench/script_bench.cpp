@@ -1,17 +1,22 @@
-// Script runtime benchmarks. Every figure is printed as a ratio against a baseline measured
-// in this binary and run:
+// Script runtime benchmarks. Every figure is a ratio against a baseline measured in this run,
+// printed with its spread (min/median/max) over interleaved repetitions or rounds:
 //   P1      one trivial run (a new context and one execute) against the least the same job
 //           needs on the raw C API in one shared context group (and, for reference, with a
-//           fresh VM per run), and against Node's vm module (bench/node_vm_peer.js).
-//   P2      "all notes" input of 1 000, 10 000 and 100 000 notes of 2 KiB (ASCII and
-//           non-ASCII), a script summing content lengths: execute on a context made once,
-//           against the raw best case (cached names, own UTF-8 to UTF-16, one array per
-//           list, shared group), the two alternating run by run in one benchmark so that
-//           both meet the same heap state; and against the Node vm peer.
+//           fresh VM per run), and against Node's vm module (bench/node_vm_peer.js); seven
+//           repetitions, interleaved at random.
+//   P2      "all notes" input of 1 000, 10 000 and 100 000 notes of 2 KiB in three corpora
+//           (ASCII; Latin with accents; Cyrillic, Japanese and emoji), a script summing content
+//           lengths. Every measurement runs in a process of its own (these runs make hundreds
+//           of megabytes of garbage, and a collection in one process would also sweep the
+//           other's), in rounds that take the variants in turn: the runtime on a context made
+//           once; the raw baseline, written on the plain C API with its own plain converter and
+//           nothing it does not need; the runtime with a context per run; the Node vm peer.
 //   memory  8 consecutive runs over 100 000 notes in a child process: peak resident memory
 //           against the notes' bytes, and the slowest run against the median.
 //   leaks   100 000 trivial runs in a child process: the resident memory curve.
 //   budget  while (true) {} under a 0.1 s limit: how long until the run fails.
+// Options besides Google Benchmark's: --rounds=N (P2 rounds, default 5), --p2-sizes=1000,...,
+// --p2-corpora=ascii,..., --no-node, --no-children (skip memory, leaks and budget).
 
 #include <JavaScriptCore/JavaScript.h>
 #include <benchmark/benchmark.h>
@@ -29,6 +34,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
+#include "corpora.h"
 #include "quillantra/script/environment.h"
 #include "quillantra/text/utf16.h"
 
@@ -39,21 +46,20 @@ using Selection = Manifest::Input::Selection;
 
 // --- Shared data ---
 
-// Exactly 2 KiB of UTF-8: whole units, then ASCII padding (as node_vm_peer.js makes them).
-std::string noteContent(bool nonAscii) {
-  const std::string unit = nonAscii ? "Caf\xC3\xA9 na\xC3\xAFve Stra\xC3\x9F"
-                                      "e \xE2\x80\x93 \xC3\xBCn\xC3\xAF"
-                                      "c\xC3\xB6"
-                                      "d\xC3\xA9 "
-                                    : "The quick brown fox jumps over. ";
-  std::string content;
-  while (content.size() + unit.size() <= 2048) content += unit;
-  content.append(2048 - content.size(), 'x');
-  return content;
+std::string_view corpusUnit(const std::string& name) {
+  for (const auto& corpus : bench::noteCorpora()) {
+    if (name == corpus.name) return corpus.unit;
+  }
+  std::fprintf(stderr, "unknown corpus %s\n", name.c_str());
+  std::exit(2);
 }
 
-std::vector<Note> makeNotes(std::size_t count, bool nonAscii) {
-  const std::string content = noteContent(nonAscii);
+std::string noteContent(const std::string& corpus) {
+  return bench::repeatedText(corpusUnit(corpus), 2048);
+}
+
+std::vector<Note> makeNotes(std::size_t count, const std::string& corpus) {
+  const std::string content = noteContent(corpus);
   std::vector<Note> notes;
   notes.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
@@ -61,6 +67,11 @@ std::vector<Note> makeNotes(std::size_t count, bool nonAscii) {
         Note{"/notes/" + std::to_string(i) + ".md", std::to_string(i) + ".md", content});
   }
   return notes;
+}
+
+// What the sum script gives for `count` notes: their UTF-16 lengths.
+std::string expectedSum(std::size_t count, const std::string& corpus) {
+  return std::to_string(count * utf8ToUtf16(noteContent(corpus)).size());
 }
 
 std::size_t bytesOf(const std::vector<Note>& notes) {
@@ -79,13 +90,14 @@ const char* const kSumScript =
 // one the context keeps.
 class BenchProvider : public InputProvider {
  public:
-  BenchProvider(std::size_t count, bool nonAscii) : count_(count), nonAscii_(nonAscii) {}
-  std::vector<Note> notes(Selection) override { return makeNotes(count_, nonAscii_); }
+  BenchProvider(std::size_t count, std::string corpus)
+      : count_(count), corpus_(std::move(corpus)) {}
+  std::vector<Note> notes(Selection) override { return makeNotes(count_, corpus_); }
   std::optional<std::string> text(Selection) override { return "selected words"; }
 
  private:
   std::size_t count_;
-  bool nonAscii_;
+  std::string corpus_;
 };
 
 class NoIDs : public ExtractsNoteID {
@@ -127,18 +139,58 @@ const Names& names() {
   return n;
 }
 
-JSValueRef string(JSContextRef ctx, std::string_view utf8, std::u16string& buffer) {
-  buffer.clear();
-  appendUtf8AsUtf16(utf8, buffer);
-  JSStringRef s =
-      JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(buffer.data()), buffer.size());
-  JSValueRef v = JSValueMakeString(ctx, s);
-  JSStringRelease(s);
-  return v;
+// The plain converter a C API user would write for the same job: one character at a time,
+// each sequence checked, and U+FFFD for a byte that starts none (the corpora are well-formed,
+// so how far a substitution reaches does not matter here).
+std::size_t plainUtf8ToUtf16(std::string_view utf8, char16_t* out) {
+  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t n = utf8.size();
+  const auto continuation = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+  char16_t* d = out;
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned char c = s[i];
+    if (c < 0x80) {
+      *d++ = c;
+      i += 1;
+      continue;
+    }
+    if (c >= 0xC2 && c <= 0xDF && i + 1 < n && continuation(s[i + 1])) {
+      *d++ = static_cast<char16_t>(((c & 0x1F) << 6) | (s[i + 1] & 0x3F));
+      i += 2;
+      continue;
+    }
+    if (c >= 0xE0 && c <= 0xEF && i + 2 < n && continuation(s[i + 1]) && continuation(s[i + 2])) {
+      const unsigned cp = ((c & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
+      if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
+        *d++ = static_cast<char16_t>(cp);
+        i += 3;
+        continue;
+      }
+    }
+    if (c >= 0xF0 && c <= 0xF4 && i + 3 < n && continuation(s[i + 1]) && continuation(s[i + 2]) &&
+        continuation(s[i + 3])) {
+      const unsigned cp = ((c & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12) |
+                          ((s[i + 2] & 0x3Fu) << 6) | (s[i + 3] & 0x3Fu);
+      if (cp >= 0x10000 && cp <= 0x10FFFF) {
+        *d++ = static_cast<char16_t>(0xD7C0 + (cp >> 10));
+        *d++ = static_cast<char16_t>(0xDC00 | (cp & 0x3FF));
+        i += 4;
+        continue;
+      }
+    }
+    *d++ = 0xFFFD;
+    i += 1;
+  }
+  return static_cast<std::size_t>(d - out);
 }
 
-JSValueRef stringViaCString(JSContextRef ctx, const std::string& utf8) {
-  JSStringRef s = JSStringCreateWithUTF8CString(utf8.c_str());
+// The buffer grows to the longest text and is reused; it is never cleared.
+JSValueRef string(JSContextRef ctx, std::string_view utf8, std::vector<char16_t>& buffer) {
+  if (buffer.size() < utf8.size()) buffer.resize(utf8.size());
+  const std::size_t length = plainUtf8ToUtf16(utf8, buffer.data());
+  JSStringRef s =
+      JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(buffer.data()), length);
   JSValueRef v = JSValueMakeString(ctx, s);
   JSStringRelease(s);
   return v;
@@ -161,7 +213,7 @@ struct Output {
 };
 
 JSValueRef getText(JSContextRef ctx, JSObjectRef object, JSStringRef, JSValueRef*) {
-  std::u16string buffer;
+  std::vector<char16_t> buffer;
   return string(ctx, static_cast<Insert*>(JSObjectGetPrivate(object))->text, buffer);
 }
 bool setText(JSContextRef ctx, JSObjectRef object, JSStringRef, JSValueRef value, JSValueRef*) {
@@ -238,7 +290,7 @@ std::string runWith(JSGlobalContextRef ctx, JSValueRef input, JSStringRef code) 
 std::string trivialRun(JSContextGroupRef group, JSStringRef code, const std::string& selected) {
   JSGlobalContextRef ctx =
       group ? JSGlobalContextCreateInGroup(group, nullptr) : JSGlobalContextCreate(nullptr);
-  std::u16string buffer;
+  std::vector<char16_t> buffer;
   JSObjectRef input = JSObjectMake(ctx, nullptr, nullptr);
   JSObjectRef text = JSObjectMake(ctx, nullptr, nullptr);
   JSObjectSetProperty(ctx, input, names().notes, JSValueMakeUndefined(ctx), 0, nullptr);
@@ -250,27 +302,20 @@ std::string trivialRun(JSContextGroupRef group, JSStringRef code, const std::str
   return result;
 }
 
-// P2: {notes: {all: [...], selected: undefined}, text: undefined}, one array made in one
-// step from protected note objects.
+// P2: {notes: {all: [...], selected: undefined}, text: undefined}. The array is filled in
+// place: it and the note being built are on this stack, where the collector sees them.
 std::string notesRun(JSGlobalContextRef ctx, JSStringRef code, const std::vector<Note>& notes,
-                     bool viaCString) {
-  std::u16string buffer;
+                     std::vector<char16_t>& buffer) {
   const Names& n = names();
-  std::vector<JSValueRef> values;
-  values.reserve(notes.size());
+  JSObjectRef all = JSObjectMakeArray(ctx, 0, nullptr, nullptr);
+  unsigned index = 0;
   for (const Note& note : notes) {
     JSObjectRef o = JSObjectMake(ctx, nullptr, nullptr);
-    const auto make = [&](const std::string& s) {
-      return viaCString ? stringViaCString(ctx, s) : string(ctx, s, buffer);
-    };
-    JSObjectSetProperty(ctx, o, n.path, make(note.path), 0, nullptr);
-    JSObjectSetProperty(ctx, o, n.filename, make(note.filename), 0, nullptr);
-    JSObjectSetProperty(ctx, o, n.content, make(note.content), 0, nullptr);
-    JSValueProtect(ctx, o);
-    values.push_back(o);
+    JSObjectSetProperty(ctx, o, n.path, string(ctx, note.path, buffer), 0, nullptr);
+    JSObjectSetProperty(ctx, o, n.filename, string(ctx, note.filename, buffer), 0, nullptr);
+    JSObjectSetProperty(ctx, o, n.content, string(ctx, note.content, buffer), 0, nullptr);
+    JSObjectSetPropertyAtIndex(ctx, all, index++, o, nullptr);
   }
-  JSObjectRef all = JSObjectMakeArray(ctx, values.size(), values.data(), nullptr);
-  for (JSValueRef v : values) JSValueUnprotect(ctx, v);
   JSObjectRef notesObject = JSObjectMake(ctx, nullptr, nullptr);
   JSObjectSetProperty(ctx, notesObject, n.all, all, 0, nullptr);
   JSObjectSetProperty(ctx, notesObject, n.selected, JSValueMakeUndefined(ctx), 0, nullptr);
@@ -286,7 +331,7 @@ std::string notesRun(JSGlobalContextRef ctx, JSStringRef code, const std::vector
 
 void P1_Runtime(benchmark::State& state) {
   auto environment =
-      Environment::make(std::make_shared<BenchProvider>(0, false), std::make_shared<NoIDs>());
+      Environment::make(std::make_shared<BenchProvider>(0, "ascii"), std::make_shared<NoIDs>());
   const JavaScript script{kTrivialScript};
   for (auto _ : state) {
     auto context = environment->context(trivialManifest());
@@ -322,104 +367,162 @@ void P1_RawFreshVM(benchmark::State& state) {
 }
 BENCHMARK(P1_RawFreshVM)->Unit(benchmark::kMicrosecond);
 
-void setP2Counters(benchmark::State& state, std::size_t bytes) {
-  state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
+// --- P2: each measurement in a process of its own ---
+
+using Clock = std::chrono::steady_clock;
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void P2_Runtime(benchmark::State& state, std::size_t count, bool nonAscii) {
-  auto environment = Environment::make(std::make_shared<BenchProvider>(count, nonAscii),
-                                       std::make_shared<NoIDs>());
-  auto context = *environment->context(notesManifest());
-  const JavaScript script{kSumScript};
-  const std::string expected = std::to_string(count * utf8ToUtf16(noteContent(nonAscii)).size());
-  // One untimed run first: the first run in a process pays for growing its heap.
-  (void)context->execute(script);
-  for (auto _ : state) {
-    auto effects = context->execute(script);
-    if (!effects || effects->textEffects.at(0).mutation.text() != expected) {
-      state.SkipWithError("wrong result");
+// The child's side: `runs` timed runs of one variant after an untimed one (the first run in a
+// process pays for growing its heap), printed as {"seconds": [...]} on standard output.
+int p2Child(const std::string& kind, std::size_t count, const std::string& corpus, int runs) {
+  const std::string expected = expectedSum(count, corpus);
+  std::vector<double> seconds;
+  bool right = true;
+  if (kind == "runtime" || kind == "fresh") {
+    auto environment = Environment::make(std::make_shared<BenchProvider>(count, corpus),
+                                         std::make_shared<NoIDs>());
+    const JavaScript script{kSumScript};
+    std::shared_ptr<Context> kept;
+    if (kind == "runtime") kept = *environment->context(notesManifest());
+    for (int run = 0; run <= runs; ++run) {
+      // A context per run gathers its input as well: a host would make one for each run.
+      const auto start = Clock::now();
+      std::shared_ptr<Context> context = kept ? kept : *environment->context(notesManifest());
+      auto effects = context->execute(script);
+      const double elapsed = secondsSince(start);
+      right = right && effects && effects->textEffects.at(0).mutation.text() == expected;
+      if (run > 0) seconds.push_back(elapsed);
     }
-  }
-  setP2Counters(state, bytesOf(*context->input().notes()->all()));
-}
-
-void P2_Raw(benchmark::State& state, std::size_t count, bool nonAscii, bool viaCString) {
-  const std::vector<Note> notes = makeNotes(count, nonAscii);
-  JSContextGroupRef group = JSContextGroupCreate();
-  JSGlobalContextRef ctx = JSGlobalContextCreateInGroup(group, nullptr);
-  JSStringRef code = raw::script(kSumScript);
-  const std::string expected = std::to_string(count * utf8ToUtf16(noteContent(nonAscii)).size());
-  (void)raw::notesRun(ctx, code, notes, viaCString);  // untimed, as for the runtime
-  for (auto _ : state) {
-    if (raw::notesRun(ctx, code, notes, viaCString) != expected)
-      state.SkipWithError("wrong result");
-  }
-  setP2Counters(state, bytesOf(notes));
-  JSStringRelease(code);
-  JSGlobalContextRelease(ctx);
-  JSContextGroupRelease(group);
-}
-// The runtime and the raw best case, alternating run by run, so that both meet the same
-// heap state (whichever runs first in a process otherwise pays for growing its heap).
-std::map<std::string, std::pair<double, double>> p2PairSeconds;  // name -> (runtime, raw)
-
-void P2_Pair(benchmark::State& state, std::size_t count, bool nonAscii, const std::string& name) {
-  auto environment = Environment::make(std::make_shared<BenchProvider>(count, nonAscii),
-                                       std::make_shared<NoIDs>());
-  auto context = *environment->context(notesManifest());
-  const JavaScript script{kSumScript};
-  const std::vector<Note>& notes = *context->input().notes()->all();
-  JSContextGroupRef group = JSContextGroupCreate();
-  JSGlobalContextRef ctx = JSGlobalContextCreateInGroup(group, nullptr);
-  JSStringRef code = raw::script(kSumScript);
-  const std::string expected = std::to_string(count * utf8ToUtf16(noteContent(nonAscii)).size());
-  (void)context->execute(script);
-  (void)raw::notesRun(ctx, code, notes, false);
-  double runtimeSeconds = 0, rawSeconds = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    auto effects = context->execute(script);
-    const auto middle = std::chrono::steady_clock::now();
-    const std::string rawResult = raw::notesRun(ctx, code, notes, false);
-    const auto end = std::chrono::steady_clock::now();
-    runtimeSeconds += std::chrono::duration<double>(middle - start).count();
-    rawSeconds += std::chrono::duration<double>(end - middle).count();
-    if (!effects || effects->textEffects.at(0).mutation.text() != expected ||
-        rawResult != expected) {
-      state.SkipWithError("wrong result");
+  } else if (kind == "raw") {
+    const std::vector<Note> notes = makeNotes(count, corpus);
+    JSContextGroupRef group = JSContextGroupCreate();
+    JSGlobalContextRef ctx = JSGlobalContextCreateInGroup(group, nullptr);
+    JSStringRef code = raw::script(kSumScript);
+    std::vector<char16_t> buffer;
+    for (int run = 0; run <= runs; ++run) {
+      const auto start = Clock::now();
+      const std::string result = raw::notesRun(ctx, code, notes, buffer);
+      const double elapsed = secondsSince(start);
+      right = right && result == expected;
+      if (run > 0) seconds.push_back(elapsed);
     }
+    JSStringRelease(code);
+    JSGlobalContextRelease(ctx);
+    JSContextGroupRelease(group);
+  } else {
+    std::fprintf(stderr, "unknown P2 variant %s\n", kind.c_str());
+    return 2;
   }
-  const double runs = static_cast<double>(state.iterations());
-  p2PairSeconds[name] = {runtimeSeconds / runs, rawSeconds / runs};
-  const double mb = static_cast<double>(bytesOf(notes)) / 1e6;
-  state.counters["runtime_ms_per_MB"] = runtimeSeconds / runs * 1e3 / mb;
-  state.counters["raw_ms_per_MB"] = rawSeconds / runs * 1e3 / mb;
-  JSStringRelease(code);
-  JSGlobalContextRelease(ctx);
-  JSContextGroupRelease(group);
+  if (!right) {
+    std::fprintf(stderr, "P2 %s %zu %s: wrong result\n", kind.c_str(), count, corpus.c_str());
+    return 1;
+  }
+  std::printf("%s\n", nlohmann::json{{"seconds", seconds}}.dump().c_str());
+  return 0;
 }
 
-// P2 names: "P2_<kind>/<count>/<ascii|nonascii>".
-std::string p2Name(const char* kind, std::size_t count, bool nonAscii) {
-  return std::string("P2_") + kind + "/" + std::to_string(count) +
-         (nonAscii ? "/nonascii" : "/ascii");
+// Runs a command and reads the JSON it prints; null when it fails.
+nlohmann::json jsonFromCommand(const std::string& command) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return {};
+  std::string text;
+  char buffer[4096];
+  while (fgets(buffer, sizeof buffer, pipe)) text += buffer;
+  if (pclose(pipe) != 0) return {};
+  return nlohmann::json::parse(text, nullptr, false);
 }
 
-void registerP2() {
-  for (bool nonAscii : {false, true}) {
-    for (std::size_t count : {1000, 10000, 100000}) {
-      const int iterations = count == 1000 ? 40 : count == 10000 ? 8 : 3;
-      const auto add = [&](const char* kind, auto job) {
-        benchmark::RegisterBenchmark(p2Name(kind, count, nonAscii).c_str(), job)
-            ->Iterations(iterations)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+std::string selfPath() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return "script_bench";
+  return std::string(path, static_cast<std::size_t>(n));
+}
+
+std::string nodePeerPath() {
+  return (std::filesystem::path(__FILE__).parent_path() / "node_vm_peer.js").string();
+}
+
+int p2Runs(std::size_t count) { return count <= 1000 ? 30 : count <= 10000 ? 8 : 3; }
+
+// The median seconds of one variant's runs in a fresh process; NaN when it failed.
+double p2Measure(const std::string& variant, std::size_t count, const std::string& corpus) {
+  // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on the chained form.
+  std::string command;
+  if (variant == "node") {
+    command.append("node '").append(nodePeerPath()).append("' p2 ");
+  } else {
+    command.append("'").append(selfPath()).append("' --p2-child ").append(variant).append(" ");
+  }
+  command.append(std::to_string(count)).append(" ").append(corpus).append(" ");
+  command.append(std::to_string(p2Runs(count)));
+  if (variant == "node") command.append(" 2>/dev/null");
+  const nlohmann::json result = jsonFromCommand(command);
+  if (!result.is_object() || !result["seconds"].is_array()) return std::nan("");
+  return bench::spreadOf(result["seconds"].get<std::vector<double>>()).median;
+}
+
+struct P2Options {
+  int rounds = 5;
+  std::vector<std::size_t> sizes{1000, 10000, 100000};
+  std::vector<std::string> corpora{"ascii", "latin", "multibyte"};
+  bool node = true;
+};
+
+std::vector<std::string> splitList(const std::string& text) {
+  std::vector<std::string> items;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    if (comma > start) items.push_back(text.substr(start, comma - start));
+    start = comma + 1;
+  }
+  return items;
+}
+
+void runP2(const P2Options& options) {
+  const bool haveNode = options.node && std::system("node --version >/dev/null 2>&1") == 0;
+  std::printf("\n== P2: all-notes input, each measurement in its own process, %d rounds\n",
+              options.rounds);
+  for (std::size_t count : options.sizes) {
+    for (const std::string& corpus : options.corpora) {
+      std::vector<std::string> variants{"runtime", "raw"};
+      // The Node peer and the context per run take part where Node is compared.
+      if (haveNode && corpus == "ascii") variants.insert(variants.end(), {"fresh", "node"});
+      std::map<std::string, std::vector<double>> seconds;
+      for (int round = 0; round < options.rounds; ++round) {
+        // Each round takes the variants in another order, so that none always goes first.
+        std::vector<std::string> order = variants;
+        std::rotate(order.begin(), order.begin() + round % order.size(), order.end());
+        for (const std::string& variant : order) {
+          seconds[variant].push_back(p2Measure(variant, count, corpus));
+        }
+      }
+      const auto ratio = [&](const std::string& measured, const std::string& baseline) {
+        std::vector<double> ratios;
+        for (int r = 0; r < options.rounds; ++r) {
+          ratios.push_back(seconds[baseline][r] / seconds[measured][r]);
+        }
+        return bench::spreadOf(ratios);
       };
-      const std::string pair = p2Name("RuntimeAndRawBest", count, nonAscii);
-      add("RuntimeAndRawBest", [=](benchmark::State& s) { P2_Pair(s, count, nonAscii, pair); });
-      add("Runtime", [=](benchmark::State& s) { P2_Runtime(s, count, nonAscii); });
-      add("RawBest", [=](benchmark::State& s) { P2_Raw(s, count, nonAscii, false); });
-      add("RawViaCString", [=](benchmark::State& s) { P2_Raw(s, count, nonAscii, true); });
+      const double mb = static_cast<double>(bytesOf(makeNotes(count, corpus))) / 1e6;
+      std::printf(
+          "P2 %6zu notes %-9s: runtime %.2f ms/MB, raw %.2f ms/MB; runtime speed / raw %s"
+          " (target >= 1.0)\n",
+          count, corpus.c_str(), bench::spreadOf(seconds["runtime"]).median * 1e3 / mb,
+          bench::spreadOf(seconds["raw"]).median * 1e3 / mb,
+          bench::describe(ratio("runtime", "raw")).c_str());
+      if (seconds.contains("node")) {
+        std::printf(
+            "P2 %6zu notes %-9s: Node vm %.2f ms/MB; runtime speed / Node %s (target >= 1.2);"
+            " with a context per run %s\n",
+            count, corpus.c_str(), bench::spreadOf(seconds["node"]).median * 1e3 / mb,
+            bench::describe(ratio("runtime", "node")).c_str(),
+            bench::describe(ratio("fresh", "node")).c_str());
+      }
+      std::fflush(stdout);
     }
   }
 }
@@ -461,15 +564,10 @@ nlohmann::json inChild(void (*job)(FILE*)) {
   return nlohmann::json::parse(text, nullptr, false);
 }
 
-using Clock = std::chrono::steady_clock;
-double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 void memoryJob(FILE* out) {
   const long before = residentKiB();
-  auto provider = std::make_shared<BenchProvider>(100000, false);
-  const std::size_t notesBytes = bytesOf(makeNotes(100000, false));
+  auto provider = std::make_shared<BenchProvider>(100000, "ascii");
+  const std::size_t notesBytes = bytesOf(makeNotes(100000, "ascii"));
   auto environment = Environment::make(provider, std::make_shared<NoIDs>());
   std::vector<double> times;
   for (int run = 0; run < 8; ++run) {
@@ -488,7 +586,7 @@ void memoryJob(FILE* out) {
 
 void leakJob(FILE* out) {
   auto environment =
-      Environment::make(std::make_shared<BenchProvider>(0, false), std::make_shared<NoIDs>());
+      Environment::make(std::make_shared<BenchProvider>(0, "ascii"), std::make_shared<NoIDs>());
   const JavaScript script{kTrivialScript};
   nlohmann::json curve = nlohmann::json::array();
   const int samples[] = {0, 1000, 5000, 10000, 20000, 40000, 60000, 80000, 100000};
@@ -505,7 +603,7 @@ void leakJob(FILE* out) {
 
 void budgetJob(FILE* out) {
   auto environment =
-      Environment::make(std::make_shared<BenchProvider>(0, false), std::make_shared<NoIDs>(),
+      Environment::make(std::make_shared<BenchProvider>(0, "ascii"), std::make_shared<NoIDs>(),
                         std::chrono::duration<double>(0.1));
   auto context = *environment->context(trivialManifest());
   nlohmann::json seconds = nlohmann::json::array();
@@ -517,90 +615,75 @@ void budgetJob(FILE* out) {
   std::fputs(nlohmann::json{{"seconds", seconds}}.dump().c_str(), out);
 }
 
-// Keeps every benchmark's real time per iteration, in nanoseconds, by name.
-class KeepingReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> nanoseconds;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      std::string name = run.benchmark_name();
-      name = name.substr(0, name.find("/iterations:"));
-      nanoseconds[name] = run.GetAdjustedRealTime() *
-                          benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
-                          benchmark::GetTimeUnitMultiplier(run.time_unit);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
-nlohmann::json nodePeer() {
-  const std::string peer =
-      (std::filesystem::path(__FILE__).parent_path() / "node_vm_peer.js").string();
-  const std::string command = "node '" + peer + "' 2000 1000 10000 100000 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return {};
-  std::string text;
-  char buffer[4096];
-  while (fgets(buffer, sizeof buffer, pipe)) text += buffer;
-  pclose(pipe);
-  return nlohmann::json::parse(text, nullptr, false);
+// The Node vm peer's P1 time in nanoseconds per run; NaN without Node.
+double nodeP1() {
+  std::string command = "node '";
+  command.append(nodePeerPath()).append("' p1 2000 2>/dev/null");
+  const nlohmann::json result = jsonFromCommand(command);
+  if (!result.is_object() || !result["seconds"].is_array()) return std::nan("");
+  return bench::spreadOf(result["seconds"].get<std::vector<double>>()).median * 1e9;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The child processes fork before this process has touched the engine. A filtered run
-  // (--benchmark_filter=...) measures only the benchmarks it names.
-  bool filtered = false;
-  for (int i = 1; i < argc; ++i) filtered |= std::string(argv[i]).starts_with("--benchmark_filter");
-  const nlohmann::json memory = filtered ? nlohmann::json() : inChild(memoryJob);
-  const nlohmann::json leaks = filtered ? nlohmann::json() : inChild(leakJob);
-  const nlohmann::json budget = filtered ? nlohmann::json() : inChild(budgetJob);
-
-  registerP2();
-  benchmark::Initialize(&argc, argv);
-  KeepingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  const nlohmann::json node = filtered ? nlohmann::json() : nodePeer();
-  auto& t = reporter.nanoseconds;
-
-  std::printf("\n== Ratios (lower is better unless said otherwise)\n");
-  const double p1 = t["P1_Runtime"], floor = t["P1_RawSharedGroup"], fresh = t["P1_RawFreshVM"];
-  std::printf("P1 runtime %.1f us; raw shared group %.1f us; raw fresh VM %.1f us\n", p1 / 1e3,
-              floor / 1e3, fresh / 1e3);
-  std::printf("P1 runtime / raw shared-group floor: %.2fx (target <= 1.15)\n", p1 / floor);
-  std::printf("P1 raw fresh VM / raw shared-group floor: %.2fx (reference)\n", fresh / floor);
-  if (node.is_object()) {
-    const double nodeP1 = node["p1"].get<double>();
-    std::printf("P1 runtime / Node vm peer (%.1f us): %.2fx (target <= 0.5)\n", nodeP1 / 1e3,
-                p1 / nodeP1);
-  } else {
-    std::printf("P1 Node vm peer: not measured (node not found)\n");
+  if (argc == 6 && std::string(argv[1]) == "--p2-child") {
+    return p2Child(argv[2], std::stoul(argv[3]), argv[4], std::stoi(argv[5]));
   }
-  for (bool nonAscii : {false, true}) {
-    for (std::size_t count : {1000, 10000, 100000}) {
-      // The ratio comes from the alternating pair; the separate runs are shown beside it.
-      const auto [pairRuntime, pairRaw] =
-          p2PairSeconds[p2Name("RuntimeAndRawBest", count, nonAscii)];
-      const double runtime = pairRuntime * 1e9;
-      const double best = pairRaw * 1e9;
-      const double cstring = t[p2Name("RawViaCString", count, nonAscii)];
-      const double mb = static_cast<double>(bytesOf(makeNotes(count, nonAscii))) / 1e6;
-      std::printf(
-          "P2 %6zu notes %s: runtime %.2f ms/MB, raw best %.2f ms/MB (alone: %.2f and %.2f), "
-          "raw via C string %.2f ms/MB; runtime throughput / raw best %.2fx (target >= 0.9)",
-          count, nonAscii ? "non-ASCII" : "ASCII    ", runtime / 1e6 / mb, best / 1e6 / mb,
-          t[p2Name("Runtime", count, nonAscii)] / 1e6 / mb,
-          t[p2Name("RawBest", count, nonAscii)] / 1e6 / mb, cstring / 1e6 / mb, best / runtime);
-      const std::string key = std::to_string(count) + (nonAscii ? "u" : "a");
-      if (node.is_object() && node["p2"].contains(key)) {
-        std::printf(", / Node vm peer %.2fx (target >= 1)",
-                    node["p2"][key].get<double>() / runtime);
-      }
-      std::printf("\n");
+  // Our options are taken out; the rest goes to Google Benchmark.
+  P2Options p2;
+  bool children = true;
+  std::vector<char*> rest{argv[0]};
+  bool filtered = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.starts_with("--rounds=")) {
+      p2.rounds = std::max(1, std::stoi(arg.substr(9)));
+    } else if (arg.starts_with("--p2-sizes=")) {
+      p2.sizes.clear();
+      for (const auto& size : splitList(arg.substr(11))) p2.sizes.push_back(std::stoul(size));
+    } else if (arg.starts_with("--p2-corpora=")) {
+      p2.corpora = splitList(arg.substr(13));
+      for (const auto& corpus : p2.corpora) (void)corpusUnit(corpus);
+    } else if (arg == "--no-node") {
+      p2.node = false;
+    } else if (arg == "--no-children") {
+      children = false;
+    } else {
+      filtered |= arg.starts_with("--benchmark_filter");
+      rest.push_back(argv[i]);
     }
   }
+  // The child processes fork before this process has touched the engine. A filtered run
+  // measures only the benchmarks it names.
+  children = children && !filtered;
+  const nlohmann::json memory = children ? inChild(memoryJob) : nlohmann::json();
+  const nlohmann::json leaks = children ? inChild(leakJob) : nlohmann::json();
+  const nlohmann::json budget = children ? inChild(budgetJob) : nlohmann::json();
+
+  const auto times = bench::runInterleaved(static_cast<int>(rest.size()), rest.data());
+  std::printf("\n== P1: a trivial run, seven repetitions interleaved at random\n");
+  if (times.contains("P1_Runtime") && times.contains("P1_RawSharedGroup")) {
+    const auto& t = times;
+    const double p1 = bench::spreadOf(t.at("P1_Runtime")).median;
+    std::printf("P1 runtime %.1f us; raw shared group %.1f us; raw fresh VM %.1f us\n", p1 / 1e3,
+                bench::spreadOf(t.at("P1_RawSharedGroup")).median / 1e3,
+                bench::spreadOf(t.at("P1_RawFreshVM")).median / 1e3);
+    // Time ratios: how many times the floor's time a runtime run takes.
+    std::printf("P1 runtime / raw shared-group floor: %s the time (target <= 1.15)\n",
+                bench::describe(bench::speedRatio(t, "P1_RawSharedGroup", "P1_Runtime")).c_str());
+    std::printf(
+        "P1 raw fresh VM / raw shared-group floor: %s the time (reference)\n",
+        bench::describe(bench::speedRatio(t, "P1_RawSharedGroup", "P1_RawFreshVM")).c_str());
+    const double node = p2.node && !filtered ? nodeP1() : std::nan("");
+    if (!std::isnan(node)) {
+      std::printf("P1 runtime / Node vm peer (%.1f us): %.2fx the time (target <= 0.5)\n",
+                  node / 1e3, p1 / node);
+    }
+  }
+  benchmark::Shutdown();
+  if (!filtered) runP2(p2);
+
   if (memory.is_object()) {
     std::vector<double> times = memory["runSeconds"].get<std::vector<double>>();
     std::vector<double> sorted = times;

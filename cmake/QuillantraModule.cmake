@@ -1,18 +1,39 @@
-# quillantra_module(NAME <name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...] [TEST_DEPS <targets>...]
-#                   [EXPORT <export set>])
+# Modules and the libraries that are shipped.
 #
-# Makes one module of the current folder: a library quillantra_<name> (alias quillantra::<name>)
-# from every .cpp beside the call that is not a test, and, when tests are built, one test
-# program <name>_tests from every *_test.cpp, registered with CTest. Headers are installed
-# below include/quillantra/ with their path relative to src/, which is also how they are
-# included in the source tree ("version/version.h", "quillantra/manifest/manifest.h").
-# A module in an export set of its own (EXPORT, a package component) stays out of the core's
-# pkg-config link line.
+# A module is one folder of src/ (or tools/): an internal static library quillantra_<name>
+# (alias quillantra::<name>) that the tests, the tools and the other modules of the build link.
+# Modules are never installed. What a host links is a component: one library per public
+# component (libquillantra.so.0, libquillantra-qt.so.0), built from the object files of the
+# modules that name it.
+#
+# Adding a module is one call in its folder's CMakeLists.txt:
+#
+#   quillantra_module(NAME store COMPONENT quillantra
+#     PUBLIC_HEADERS plugin_store.h plugin_state.h
+#     DEPS quillantra::plugin PRIVATE_DEPS quillantra::text TEST_DEPS quillantra::testsupport)
+#
+#   NAME            the module's name; its sources are every .cpp beside the call that is not a
+#                   test (*_test.cpp) or test support (*_testing.cpp)
+#   COMPONENT       the shipped library the module is part of (quillantra, quillantra-qt);
+#                   without it the module stays inside the build (the host module, the tools)
+#   PUBLIC_HEADERS  the headers of the module that are the component's API: installed below
+#                   include/quillantra/ with their path relative to src/ (how they are included:
+#                   "quillantra/store/plugin_store.h"). Making a header public is adding its
+#                   name here; it must then include only standard, public or toolkit headers,
+#                   and mark what a host calls with QUILLANTRA_EXPORT ("quillantra/export.h").
+#                   Every other header stays inside the build.
+#   DEPS, PRIVATE_DEPS  libraries the module uses in its interface or only in its sources;
+#                   those outside the project are linked by the component too
+#   TEST_DEPS       what the module's test program (<name>_tests, from every *_test.cpp) needs
+#                   besides the module
+#
+# Symbols are hidden by default in every module, so that a component exports only what is
+# marked. The components are made once every module is known, by quillantra_component() in
+# src/CMakeLists.txt. A new public header or exported symbol also shows in two checks: the API
+# reference fails on an undocumented public member (scripts/docs), and the reviewed list of
+# exported symbols has to be rewritten (scripts/update-abi).
 function(quillantra_module)
-  cmake_parse_arguments(MOD "" "NAME;EXPORT" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
-  if(NOT MOD_EXPORT)
-    set(MOD_EXPORT QuillantraTargets)
-  endif()
+  cmake_parse_arguments(MOD "" "NAME;COMPONENT" "DEPS;PRIVATE_DEPS;TEST_DEPS;PUBLIC_HEADERS" ${ARGN})
   set(target quillantra_${MOD_NAME})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
@@ -24,38 +45,51 @@ function(quillantra_module)
     list(REMOVE_ITEM sources ${test_support})
   endif()
   file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
-  file(GLOB test_headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_testing.h")
-  set(public_headers ${headers})
-  if(test_headers)
-    list(REMOVE_ITEM public_headers ${test_headers})
-  endif()
+  set(public_headers "")
+  foreach(h IN LISTS MOD_PUBLIC_HEADERS)
+    if(NOT EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${h}")
+      message(FATAL_ERROR "quillantra_module(${MOD_NAME}): public header ${h} does not exist")
+    endif()
+    list(APPEND public_headers "${CMAKE_CURRENT_SOURCE_DIR}/${h}")
+  endforeach()
 
   if(sources)
-    add_library(${target} ${sources} ${headers})
-    set_target_properties(${target} PROPERTIES EXPORT_NAME ${MOD_NAME} OUTPUT_NAME quillantra-${MOD_NAME})
-    target_include_directories(${target} PUBLIC
-      $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>
-      $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/quillantra>)
+    add_library(${target} STATIC ${sources} ${headers})
+    set_target_properties(${target} PROPERTIES
+      POSITION_INDEPENDENT_CODE ON
+      CXX_VISIBILITY_PRESET hidden
+      VISIBILITY_INLINES_HIDDEN ON)
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC ${MOD_DEPS} PRIVATE ${MOD_PRIVATE_DEPS} quillantra_warnings)
-    if(MOD_EXPORT STREQUAL "QuillantraTargets")
-      set_property(GLOBAL APPEND PROPERTY QUILLANTRA_MODULES ${target})
-    endif()
   else()
     # A module of headers only.
     add_library(${target} INTERFACE)
-    set_target_properties(${target} PROPERTIES EXPORT_NAME ${MOD_NAME})
-    target_include_directories(${target} INTERFACE
-      $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>
-      $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/quillantra>)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${target} INTERFACE ${MOD_DEPS} ${MOD_PRIVATE_DEPS})
   endif()
   add_library(quillantra::${MOD_NAME} ALIAS ${target})
 
-  file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}/src" "${CMAKE_CURRENT_SOURCE_DIR}")
-  install(FILES ${public_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quillantra/${rel})
-  install(TARGETS ${target} EXPORT ${MOD_EXPORT}
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  if(MOD_COMPONENT)
+    set_property(GLOBAL APPEND PROPERTY QUILLANTRA_${MOD_COMPONENT}_MODULES ${MOD_NAME})
+    if(sources)
+      set_property(GLOBAL APPEND PROPERTY QUILLANTRA_${MOD_COMPONENT}_OBJECTS
+        "$<TARGET_OBJECTS:${target}>")
+    endif()
+    foreach(dep IN LISTS MOD_DEPS MOD_PRIVATE_DEPS)
+      if(NOT dep MATCHES "^quillantra")
+        set_property(GLOBAL APPEND PROPERTY QUILLANTRA_${MOD_COMPONENT}_EXTERNAL_DEPS ${dep})
+      endif()
+    endforeach()
+    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}/src" "${CMAKE_CURRENT_SOURCE_DIR}")
+    foreach(h IN LISTS public_headers)
+      get_filename_component(name "${h}" NAME)
+      set_property(GLOBAL APPEND PROPERTY QUILLANTRA_${MOD_COMPONENT}_HEADERS "${rel}/${name}")
+    endforeach()
+    install(FILES ${public_headers}
+      DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quillantra/${rel} COMPONENT dev)
+  elseif(public_headers)
+    message(FATAL_ERROR "quillantra_module(${MOD_NAME}): public headers need a COMPONENT")
+  endif()
 
   if(QUILLANTRA_BUILD_TESTS AND tests)
     add_executable(${MOD_NAME}_tests ${tests} ${test_support})
@@ -63,4 +97,98 @@ function(quillantra_module)
     gtest_discover_tests(${MOD_NAME}_tests DISCOVERY_MODE PRE_TEST
       PROPERTIES ENVIRONMENT "QUILLANTRA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   endif()
+endfunction()
+
+# quillantra_component(NAME <component> EXPORT_NAME <name> EXPORT_SET <file name>
+#                      [DEPS <components>...] [PUBLIC_DEPS <libraries>...] [DESCRIPTION <text>]
+#                      [PC_REQUIRES <pkg-config names>...] [PC_REQUIRES_PRIVATE <names>...]
+#                      [PC_VARIABLES <name=value>...])
+#
+# The shipped library of a component: lib<component>.so.<major> (or lib<component>.a with
+# -DBUILD_SHARED_LIBS=OFF) from the objects of every module registered for it, installed as
+# quillantra::<EXPORT_NAME> in the CMake package (<EXPORT_SET>.cmake, which QuillantraConfig.cmake
+# loads) and as <component>.pc for pkg-config. DEPS are
+# other components it builds on, PUBLIC_DEPS libraries its public headers include (Qt); the
+# PC_ lists are the pkg-config names of the same, PC_REQUIRES_PRIVATE what a static build links,
+# PC_VARIABLES further variables of the .pc file.
+function(quillantra_component)
+  cmake_parse_arguments(COMP "" "NAME;EXPORT_NAME;EXPORT_SET;DESCRIPTION"
+    "DEPS;PUBLIC_DEPS;PC_REQUIRES;PC_REQUIRES_PRIVATE;PC_VARIABLES" ${ARGN})
+  string(REPLACE "-" "_" target "${COMP_NAME}_library")
+  get_property(objects GLOBAL PROPERTY QUILLANTRA_${COMP_NAME}_OBJECTS)
+  get_property(external GLOBAL PROPERTY QUILLANTRA_${COMP_NAME}_EXTERNAL_DEPS)
+  get_property(headers GLOBAL PROPERTY QUILLANTRA_${COMP_NAME}_HEADERS)
+  get_property(modules GLOBAL PROPERTY QUILLANTRA_${COMP_NAME}_MODULES)
+  # An in-build target named after the component (quillantra::quillantra) is every module of it,
+  # internals included, for the tests and tools.
+  if(TARGET ${COMP_NAME})
+    foreach(m IN LISTS modules)
+      target_link_libraries(${COMP_NAME} INTERFACE quillantra::${m})
+    endforeach()
+  endif()
+  list(REMOVE_DUPLICATES external)
+  # Shared unless the build asks for static libraries with -DBUILD_SHARED_LIBS=OFF.
+  if(NOT DEFINED BUILD_SHARED_LIBS OR BUILD_SHARED_LIBS)
+    set(kind SHARED)
+  else()
+    set(kind STATIC)
+  endif()
+  add_library(${target} ${kind} ${objects})
+  add_library(quillantra::${COMP_EXPORT_NAME}_library ALIAS ${target})
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME ${COMP_NAME}
+    EXPORT_NAME ${COMP_EXPORT_NAME}
+    VERSION ${PROJECT_VERSION}
+    SOVERSION ${PROJECT_VERSION_MAJOR}
+    LINKER_LANGUAGE CXX
+    LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib
+    ARCHIVE_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib
+    QUILLANTRA_PUBLIC_HEADERS "${headers}")
+  target_include_directories(${target} INTERFACE
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/quillantra>)
+  set(dep_targets "")
+  foreach(dep IN LISTS COMP_DEPS)
+    string(REPLACE "-" "_" dep_target "${dep}_library")
+    list(APPEND dep_targets ${dep_target})
+  endforeach()
+  target_link_libraries(${target} PUBLIC ${dep_targets} ${COMP_PUBLIC_DEPS} PRIVATE ${external})
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "SHARED_LIBRARY")
+    # cmake/exports.map keeps the standard library's instantiations out of the interface.
+    target_link_options(${target} PRIVATE -Wl,--as-needed
+      -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/exports.map)
+    # Every symbol the library needs is resolved when it is linked, not in the host; only an
+    # instrumented library leaves the sanitizer runtimes open, which come with the program.
+    if(NOT QUILLANTRA_SANITIZE AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+      target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    endif()
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/exports.map)
+  endif()
+
+  set(export_set ${COMP_EXPORT_SET})
+  install(TARGETS ${target} EXPORT ${export_set}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
+  install(EXPORT ${export_set} NAMESPACE quillantra::
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Quillantra COMPONENT dev)
+
+  # pkg-config: a static library also names what it links.
+  set(PC_NAME ${COMP_NAME})
+  set(PC_DESCRIPTION "${COMP_DESCRIPTION}")
+  set(PC_REQUIRES "${COMP_DEPS};${COMP_PC_REQUIRES}")
+  list(REMOVE_ITEM PC_REQUIRES "")
+  list(JOIN PC_REQUIRES " " PC_REQUIRES)
+  list(JOIN COMP_PC_VARIABLES "\n" PC_VARIABLES)
+  set(PC_REQUIRES_PRIVATE "")
+  if(NOT type STREQUAL "SHARED_LIBRARY")
+    list(JOIN COMP_PC_REQUIRES_PRIVATE " " PC_REQUIRES_PRIVATE)
+  endif()
+  file(RELATIVE_PATH PC_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
+  string(REGEX REPLACE "/$" "" PC_PREFIX "${PC_PREFIX}")
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/component.pc.in
+    ${PROJECT_BINARY_DIR}/pkgconfig/${COMP_NAME}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${COMP_NAME}.pc
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+  set_property(GLOBAL APPEND PROPERTY QUILLANTRA_COMPONENTS ${COMP_NAME})
 endfunction()

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "quillantra-qt/plugin_table_view_controller.h"
+#include "quillantra/export.h"
 #include "quillantra/plugin/plugin_identifier.h"
 #include "quillantra/presentation/event_handler_forwarding.h"
 #include "quillantra/presentation/plugin_list_content.h"
@@ -32,19 +33,23 @@ class PluginViewController;
 // again). The Enable, Re-Enable, Disable and Uninstall buttons call the handler with the shown
 // plugin's identifier; the selection follows the plugin through every show(). The screen keeps
 // no state of its own beyond what it shows, and is used on the user-interface thread only.
-class PluginListViewController : public QWidget, private PluginTableViewControllerDelegate {
+class QUILLANTRA_EXPORT PluginListViewController : public QWidget,
+                                                   private PluginTableViewControllerDelegate {
   Q_OBJECT
 
  public:
   // What the detail area shows: a plugin, or the empty view.
   using Content = PluginListContent;
 
+  // The screen with its form loaded and no plugins shown.
   explicit PluginListViewController(QWidget* parent = nullptr);
+  // Releases the form and the detail views.
   ~PluginListViewController() override;
 
   // The host's handler of the buttons, held strongly; readable and replaceable at any time,
   // also while a detail is shown. With none, the buttons do nothing.
   [[nodiscard]] std::shared_ptr<PluginConfigurationEventHandler> eventHandler() const;
+  // Sets the handler of the buttons; null for none.
   void setEventHandler(std::shared_ptr<PluginConfigurationEventHandler> handler);
 
   // Shows the overview: the rows are rebuilt (filtered by the filter field's text), the group
@@ -62,7 +67,9 @@ class PluginListViewController : public QWidget, private PluginTableViewControll
   // list (as filtered) has no such row.
   bool selectPlugin(const PluginIdentifier& identifier);
 
+  // The filter field's text: only plugins whose texts hold it are listed.
   [[nodiscard]] QString filterText() const;
+  // Sets the filter field's text and lists the plugins again.
   void setFilterText(const QString& text);
 
   // What a host may need to reach: the detail (for its shortcut provider), the child the
@@ -70,7 +77,9 @@ class PluginListViewController : public QWidget, private PluginTableViewControll
   [[nodiscard]] PluginViewController* pluginDetailViewController() const {
     return pluginDetailViewController_.get();
   }
+  // The child the detail area shows now: the detail or the empty view.
   [[nodiscard]] QWidget* activeViewController() const { return activeViewController_; }
+  // The controller of the list.
   [[nodiscard]] PluginTableViewController* pluginTableViewController() const {
     return pluginTableViewController_;
   }
@@ -81,7 +90,9 @@ class PluginListViewController : public QWidget, private PluginTableViewControll
                        const QKeySequence& shortcut);
 
  protected:
+  // Looks every text up again when the language changes.
   void changeEvent(QEvent* event) override;
+  // The Down key in the filter field moves to the list, selecting its first plugin.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -3,36 +3,45 @@
 #include <QAbstractListModel>
 #include <vector>
 
+#include "quillantra/export.h"
 #include "quillantra/presentation/plugin_table_item.h"
 
 namespace quillantra {
 
 // The rows of the plugin list as an item model: one row per PluginTableItem, one column.
-class PluginTableModel final : public QAbstractListModel {
+class QUILLANTRA_EXPORT PluginTableModel final : public QAbstractListModel {
   Q_OBJECT
 
  public:
+  // The item data roles beyond Qt's own.
   enum Role {
     // "Quillantra.pluginCellView" or "Quillantra.groupCellView": the row's kind.
     CellIdentifierRole = Qt::UserRole + 1,
+    // Whether the row is a group header.
     IsGroupRole,
     // The plugin's identifier (raw value); none for a group row.
     PluginIdentifierRole,
   };
 
+  // "Quillantra.pluginCellView": the cell identifier of a plugin row.
   static const QString& pluginCellView();
+  // "Quillantra.groupCellView": the cell identifier of a group row.
   static const QString& groupCellView();
 
+  // A model without rows.
   explicit PluginTableModel(QObject* parent = nullptr);
 
   // Replaces every row (a model reset).
   void setItems(std::vector<PluginTableItem> items);
+  // The rows, in order.
   [[nodiscard]] const std::vector<PluginTableItem>& items() const { return items_; }
 
+  // The number of rows; none below a row.
   [[nodiscard]] int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   // Display: the group title or the plugin's label on one line; tool tip and accessible
   // text: the whole text.
   [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+  // Plugin rows are enabled and selectable; group rows are neither.
   [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  private:

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "quillantra-qt/plugin_table_model.h"
+#include "quillantra/export.h"
 #include "quillantra/plugin/plugin_identifier.h"
 #include "quillantra/presentation/plugin_table_item.h"
 
 namespace quillantra {
 
 // Told about every change of the plugin list's selection.
-class PluginTableViewControllerDelegate {
+class QUILLANTRA_EXPORT PluginTableViewControllerDelegate {
  public:
   virtual ~PluginTableViewControllerDelegate() = default;
   // The plugin of the selected row; none when nothing or a group row is selected.
@@ -22,20 +23,26 @@ class PluginTableViewControllerDelegate {
 // Runs the grouped plugin list in a list view it is given: the rows' model, the painting of
 // group rows as headers, and the selection, which follows the selected plugin when the rows
 // are replaced. Single selection; the view shows no widget per row.
-class PluginTableViewController final : public QObject {
+class QUILLANTRA_EXPORT PluginTableViewController final : public QObject {
   Q_OBJECT
 
  public:
+  // One row of the list.
   using Item = PluginTableItem;
 
+  // Takes over `tableView` (not owned): its model, its painting and its selection.
   explicit PluginTableViewController(QListView* tableView, QObject* parent = nullptr);
 
   // Not owned; it must outlive this controller or be cleared. Initially none.
   void setDelegate(PluginTableViewControllerDelegate* delegate) { delegate_ = delegate; }
+  // The object told about selection changes; none when not set.
   [[nodiscard]] PluginTableViewControllerDelegate* delegate() const { return delegate_; }
 
+  // The list view it runs.
   [[nodiscard]] QListView* tableView() const { return tableView_; }
+  // The rows' model.
   [[nodiscard]] PluginTableModel* model() const { return model_; }
+  // The rows, in order.
   [[nodiscard]] const std::vector<Item>& items() const { return model_->items(); }
 
   // Replaces every row. A selected plugin is selected again at its first new row, or no row
@@ -45,6 +52,7 @@ class PluginTableViewController final : public QObject {
 
   // The selected row's item, or none.
   [[nodiscard]] const Item* selectedItem() const;
+  // The selected row; -1 for none.
   [[nodiscard]] int selectedRow() const;
   // Selects exactly the row, or no row for one outside the items; the delegate hears of a
   // change of the selection.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "quillantra/export.h"
 #include "quillantra/plugin/plugin_identifier.h"
 #include "quillantra/presentation/plugin_detail.h"
 #include "quillantra/presentation/plugin_view_model.h"
@@ -29,24 +30,28 @@ namespace quillantra {
 // enabled exactly when the shown plugin is. The library stores no shortcut: it reports what the
 // user records through shortcutChanged, and asks the shortcut provider, when one is set, what
 // to show for a plugin.
-class PluginViewController : public QWidget {
+class QUILLANTRA_EXPORT PluginViewController : public QWidget {
   Q_OBJECT
 
  public:
   // What the recorder shows for a plugin; an empty sequence for none.
   using ShortcutProvider = std::function<QKeySequence(const PluginIdentifier&)>;
 
+  // The view with its form loaded, showing no plugin (PluginDetail::loaded).
   explicit PluginViewController(QWidget* parent = nullptr);
+  // Releases the form.
   ~PluginViewController() override;
 
   // Held strongly; the list gives its forwarding handler here.
   [[nodiscard]] const std::shared_ptr<PluginConfigurationEventHandler>& eventHandler() const {
     return eventHandler_;
   }
+  // Sets the handler of the buttons; null for none.
   void setEventHandler(std::shared_ptr<PluginConfigurationEventHandler> handler) {
     eventHandler_ = std::move(handler);
   }
 
+  // Sets what the shortcut recorder shows for a plugin; empty for nothing.
   void setShortcutProvider(ShortcutProvider provider) { shortcutProvider_ = std::move(provider); }
 
   // Fills every text and control state from the view model; nothing of an earlier plugin stays.
@@ -62,8 +67,11 @@ class PluginViewController : public QWidget {
 
   // The button actions.
   void installPlugin();
+  // Asks the handler to uninstall the shown plugin.
   void uninstallPlugin();
+  // Asks the handler to enable (or re-enable) the shown plugin.
   void enablePlugin();
+  // Asks the handler to disable the shown plugin.
   void disablePlugin();
 
  signals:
@@ -72,6 +80,7 @@ class PluginViewController : public QWidget {
                        const QKeySequence& shortcut);
 
  protected:
+  // Looks every text up again when the language changes.
   void changeEvent(QEvent* event) override;
 
  private:

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "quillantra/export.h"
 #include "quillantra/presentation/localized_strings.h"
 
 namespace quillantra {
@@ -14,8 +15,9 @@ namespace quillantra {
 // in the one context "Quillantra", so whatever translators the host installed answer it. The
 // key's comment is the translators' comment of the catalogue (translations/quillantra.ts) and
 // takes no part in the lookup.
-class QtLocalizedStrings final : public LocalizedStrings {
+class QUILLANTRA_EXPORT QtLocalizedStrings final : public LocalizedStrings {
  public:
+  // The translation context of every key.
   static constexpr const char* context = "Quillantra";
 
   [[nodiscard]] std::optional<std::string> lookUp(std::string_view key,
@@ -28,6 +30,6 @@ inline constexpr const char* translationCatalogueName = "quillantra";
 // Installs QtLocalizedStrings as the process's table and, when directory holds a catalogue
 // for the locale (quillantra_<language>.qm), a translator for it on the application, which
 // must exist. Returns whether a catalogue was loaded. Call on the user-interface thread.
-bool installQtLocalizedStrings(const QLocale& locale, const QString& directory);
+QUILLANTRA_EXPORT bool installQtLocalizedStrings(const QLocale& locale, const QString& directory);
 
 }  // namespace quillantra

@@ -6,20 +6,25 @@
 #include <string>
 #include <string_view>
 
+#include "quillantra/export.h"
+
 namespace quillantra {
 
 // A three-part version number such as 1.2.0, with a lenient reader for what manifest authors
 // write. The components are stored as given; versions made by the reader are never negative.
-class Version {
+class QUILLANTRA_EXPORT Version {
  public:
   // The reader's one failure: no piece of the text is a number.
   struct ParsingError {
+    // What was wrong with the text.
     std::string message;
 
+    // One line for logs: the message.
     [[nodiscard]] const std::string& describe() const { return message; }
     bool operator==(const ParsingError&) const = default;
   };
 
+  // The version major.minor.patch, as given.
   constexpr Version(int64_t major, int64_t minor, int64_t patch)
       : major_(major), minor_(minor), patch_(patch) {}
 
@@ -30,8 +35,11 @@ class Version {
   // in range and is skipped like any other piece that is not a number.
   [[nodiscard]] static std::expected<Version, ParsingError> fromString(std::string_view text);
 
+  // The first component.
   [[nodiscard]] constexpr int64_t major() const { return major_; }
+  // The second component.
   [[nodiscard]] constexpr int64_t minor() const { return minor_; }
+  // The third component.
   [[nodiscard]] constexpr int64_t patch() const { return patch_; }
 
   // "major.minor.patch", always three components.

@@ -9,45 +9,54 @@
 #include <variant>
 
 #include "pathutils/path.h"
+#include "quillantra/export.h"
 #include "quillantra/files/file_error.h"
 
 namespace quillantra {
 
 // Why a checksum could not be computed (apart from failed file-system calls, which come as
 // FileError). A tagged variant; the alternatives carry what the failure was about.
-class ChecksumError {
+class QUILLANTRA_EXPORT ChecksumError {
  public:
   // The largest length that the one-shot digest would take is one less than this.
   static constexpr std::int64_t kMaxLength = 4'294'967'295;
 
   // A text to be digested has no UTF-8 form (its bytes are not well-formed UTF-8).
   struct CannotGetUTF8DataFromString {
+    // The text that was to be digested.
     std::string text;
     bool operator==(const CannotGetUTF8DataFromString&) const = default;
   };
   // The bytes to be digested number kMaxLength or more.
   struct DataTooLarge {
+    // The number of bytes that were to be digested.
     std::int64_t length;
+    // The limit they reached.
     std::int64_t max = kMaxLength;
     bool operator==(const DataTooLarge&) const = default;
   };
   // The file system gives no listing for the folder.
   struct CannotEnumerateFolder {
+    // The folder that could not be listed.
     Folder folder;
     bool operator==(const CannotEnumerateFolder&) const = default;
   };
   // The entry to be fingerprinted is a symbolic link.
   struct AttemptedChecksumOnSymbolicLink {
+    // The symbolic link.
     Url url;
     bool operator==(const AttemptedChecksumOnSymbolicLink&) const = default;
   };
   // The entry's attributes hold no modification date; all of them are kept for the message.
   struct CannotReadFileModificationDate {
+    // The entry whose date is missing.
     Url url;
+    // The attributes the file system gave for it, by name.
     std::map<std::string, std::string> attributes;
     bool operator==(const CannotReadFileModificationDate&) const = default;
   };
 
+  // What failed, with its details.
   using Kind = std::variant<CannotGetUTF8DataFromString, DataTooLarge, CannotEnumerateFolder,
                             AttemptedChecksumOnSymbolicLink, CannotReadFileModificationDate>;
 
@@ -58,8 +67,10 @@ class ChecksumError {
       Alternative&& alternative)  // NOLINT(google-explicit-constructor)
       : kind_(std::forward<Alternative>(alternative)) {}
 
+  // What failed, with its details.
   [[nodiscard]] const Kind& kind() const { return kind_; }
   template <typename Alternative>
+  // The failure as `Alternative`, or null when it is another kind.
   [[nodiscard]] const Alternative* as() const {
     return std::get_if<Alternative>(&kind_);
   }
@@ -82,6 +93,7 @@ class ChecksumError {
 // sub-folder, which cannot be read as a file).
 using ChecksumFailure = std::variant<ChecksumError, FileError>;
 
-[[nodiscard]] std::string describe(const ChecksumFailure& failure);
+// One line naming what failed and where (see ChecksumError::describe).
+[[nodiscard]] QUILLANTRA_EXPORT std::string describe(const ChecksumFailure& failure);
 
 }  // namespace quillantra

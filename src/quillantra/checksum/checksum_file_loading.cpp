@@ -54,8 +54,9 @@ std::expected<Digits, ChecksumFailure> fingerprintEntry(const std::string& path,
                                                         std::string* keptContent,
                                                         const FileManager& fileManager,
                                                         Sha256& sha256) {
-  auto attributes = fileManager.attributes(path);
-  if (!attributes) return failure(std::move(attributes).error());
+  auto entry = fileManager.openEntry(path);
+  if (!entry) return failure(std::move(entry).error());
+  const FileAttributes* attributes = &entry->attributes;
   // Attributes without a type go on; reading then checks the entry itself.
   if (attributes->type == FileAttributes::Type::symbolicLink) {
     return failure(ChecksumError::AttemptedChecksumOnSymbolicLink{url()});
@@ -75,13 +76,15 @@ std::expected<Digits, ChecksumFailure> fingerprintEntry(const std::string& path,
   std::int64_t length = 0;
   if (keptContent != nullptr) keptContent->reserve(static_cast<std::size_t>(attributes->size));
   sha256.begin();
-  auto read = readFileInPieces(path, *attributes, [&](std::string_view piece) {
+  const auto consume = [&](std::string_view piece) {
     length += static_cast<std::int64_t>(piece.size());
     if (length >= ChecksumError::kMaxLength) return false;  // it grew past the limit
     sha256.update(piece);
     if (keptContent != nullptr) keptContent->append(piece);
     return true;
-  });
+  };
+  auto read = entry->file ? readFileInPieces(path, *entry->file, consume)
+                          : readFileInPieces(path, *attributes, consume);
   if (!read) return failure(std::move(read).error());
   if (length >= ChecksumError::kMaxLength) return failure(ChecksumError::DataTooLarge{length});
   const Digits contentDigest = sha256.finishDigits();

@@ -6,6 +6,8 @@
 #include <variant>
 #include <vector>
 
+#include "quillantra/export.h"
+
 namespace quillantra {
 
 // One step of the way from a document's root to a value: an object key or an array index.
@@ -14,10 +16,12 @@ using CodingKey = std::variant<std::string, std::size_t>;
 // The keys leading to a value, written "output.onCompletion" or "authors[2].name"; the root
 // is the empty path.
 using CodingPath = std::vector<CodingKey>;
-[[nodiscard]] std::string codingPathString(const CodingPath& path);
+// The path written as "output.onCompletion" or "authors[2].name"; empty for the root.
+[[nodiscard]] QUILLANTRA_EXPORT std::string codingPathString(const CodingPath& path);
 
 // Why a JSON document could not be read into a value.
-struct DecodingError {
+struct QUILLANTRA_EXPORT DecodingError {
+  // The kinds of fault.
   enum class Kind {
     keyNotFound,    // a required key is missing
     valueNotFound,  // a required value is null
@@ -25,8 +29,10 @@ struct DecodingError {
     dataCorrupted,  // not JSON at all, or a value of the right type that is not allowed
   };
 
+  // What kind of fault it is.
   Kind kind;
   CodingPath codingPath;  // where the fault is; for keyNotFound, the missing key last
+  // What was found and what was expected, for people.
   std::string debugDescription;
 
   // One line for people: the coding path, then what is wrong, e.g.
@@ -37,11 +43,12 @@ struct DecodingError {
   bool operator==(const DecodingError&) const = default;
 };
 
-[[nodiscard]] const char* kindName(DecodingError::Kind kind);
+// The name of the kind as describe() writes it, e.g. "keyNotFound".
+[[nodiscard]] QUILLANTRA_EXPORT const char* kindName(DecodingError::Kind kind);
 
 // `text` with line breaks, tabs and other control characters written as \n, \r, \t and
 // \xHH (C1 controls and U+2028, U+2029 as \uXXXX), so that a message quoting a document's
 // text stays on one line.
-[[nodiscard]] std::string singleLine(std::string_view text);
+[[nodiscard]] QUILLANTRA_EXPORT std::string singleLine(std::string_view text);
 
 }  // namespace quillantra

@@ -5,8 +5,11 @@
 namespace quillantra {
 namespace {
 
+// One allocation: copying the path and then appending would allocate twice.
 CodingPath appended(const CodingPath& path, CodingKey key) {
-  CodingPath out = path;
+  CodingPath out;
+  out.reserve(path.size() + 1);
+  out.insert(out.end(), path.begin(), path.end());
   out.push_back(std::move(key));
   return out;
 }

@@ -48,6 +48,28 @@ TEST(ParseJson, ReadsWholeDocuments) {
   }
 }
 
+// Numbers keep the kind nlohmann's own parser gives them (signed, unsigned or double), and
+// every escape reads the same; dump() shows both the kinds and the texts.
+TEST(ParseJson, BuildsTheTreeThatNlohmannsParserBuilds) {
+  const std::string documents[] = {
+      R"([0, -0, 1, -1, 18446744073709551615, 18446744073709551616, -9223372036854775808,
+          -9223372036854775809, 1.0, -1.5e3, 2E-2, 1e308, 0.1, 123456789012345678901234567890])",
+      R"({"s": "\"\\\/\b\f\n\r\t\u0000\u00e9\u4e2d\ud83d\ude00", "e": "", "k": {"": []}})",
+      R"({"b": [true, false, null], "nested": [[[{"x": [{}]}]]], "b": 1})",
+      "\"caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80\"",
+  };
+  for (const std::string& document : documents) {
+    const auto json = parseJson(document);
+    ASSERT_TRUE(json.has_value()) << document << ": " << json.error().describe();
+    const nlohmann::json expected = nlohmann::json::parse(document);
+    EXPECT_EQ(json->dump(), expected.dump()) << document;
+    if (!expected.is_array()) continue;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ((*json)[i].type(), expected[i].type()) << document << " [" << i << "]";
+    }
+  }
+}
+
 TEST(ParseJson, RefusesWhatIsNotOneWholeValidDocument) {
   struct Case {
     const char* name;

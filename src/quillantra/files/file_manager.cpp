@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <new>
 
@@ -92,6 +94,37 @@ class PosixFileManager final : public FileManager {
     if (::lstat(path.c_str(), &status) != 0) {
       return std::unexpected(FileError{FileError::Operation::readAttributes, path, errno, {}});
     }
+    return attributesOf(status);
+  }
+
+  std::expected<OpenedEntry, FileError> openEntry(const std::string& path) const override {
+    // O_NOFOLLOW: a final link is not opened (ELOOP), O_NONBLOCK and O_NOCTTY: a FIFO or a
+    // terminal neither waits for a writer nor is adopted. Whatever cannot be opened (a link, a
+    // socket, an unreadable file) is looked at with lstat, exactly as attributes() does, and
+    // reading it later fails or is refused as it would have been.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+      auto attributes = this->attributes(path);
+      if (!attributes) return std::unexpected(std::move(attributes).error());
+      return OpenedEntry{std::move(*attributes), std::nullopt};
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+      const int error = errno;
+      ::close(fd);
+      return std::unexpected(FileError{FileError::Operation::readAttributes, path, error, {}});
+    }
+    OpenedEntry entry{attributesOf(status), std::nullopt};
+    if (entry.attributes.type == FileAttributes::Type::regular) {
+      entry.file.emplace(fd, std::max<std::int64_t>(status.st_size, 0));
+    } else {
+      ::close(fd);
+    }
+    return entry;
+  }
+
+ private:
+  static FileAttributes attributesOf(const struct stat& status) {
     FileAttributes attributes;
     attributes.type = fileTypeOfMode(status.st_mode);
     attributes.modificationDate = static_cast<double>(status.st_mtim.tv_sec) +

@@ -6,6 +6,7 @@
 
 #include "quillantra/files/file_attributes.h"
 #include "quillantra/files/file_error.h"
+#include "quillantra/files/open_file.h"
 
 namespace quillantra {
 
@@ -25,6 +26,17 @@ class FileManager {
   // The attributes of the entry at `path`, not following a final symbolic link.
   [[nodiscard]] virtual std::expected<FileAttributes, FileError> attributes(
       const std::string& path) const = 0;
+
+  // The attributes of the entry at `path`, as attributes() gives them, and, where the file
+  // manager can, the entry opened for reading when it is a regular file. The default only
+  // asks attributes(); the POSIX one opens the entry without following a final link and takes
+  // the attributes from the open file, so that a fingerprint makes one status call per file.
+  [[nodiscard]] virtual std::expected<OpenedEntry, FileError> openEntry(
+      const std::string& path) const {
+    auto attributes = this->attributes(path);
+    if (!attributes) return std::unexpected(std::move(attributes).error());
+    return OpenedEntry{std::move(*attributes), std::nullopt};
+  }
 };
 
 // The POSIX file system. One shared instance, safe to use from several threads.

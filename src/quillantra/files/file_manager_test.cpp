@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -60,6 +62,40 @@ TEST(DefaultFileManager, ReadsAttributesWithoutFollowingALink) {
   EXPECT_EQ(defaultFileManager().attributes(folder.pathOf("fifo"))->type,
             FileAttributes::Type::fifo);
   EXPECT_EQ(defaultFileManager().attributes(folder.pathOf("missing")),
+            std::unexpected(FileError{FileError::Operation::readAttributes,
+                                      folder.pathOf("missing"), ENOENT, ""}));
+}
+
+// Opening an entry says what attributes() says, and hands over an open file only for a regular
+// one; a link, a FIFO, a folder and an unreadable file are looked at, never read or followed.
+TEST(DefaultFileManager, OpensAnEntryWithTheAttributesOfALookAtIt) {
+  TemporaryFolder folder;
+  folder.write("file", "12345");
+  folder.setModificationTime("file", 1'600'000'000, 250'000'000);
+  folder.makeSymbolicLink("file", "link");
+  folder.makeFifo("fifo");
+  folder.makeFolder("folder");
+  folder.write("unreadable", "x");
+  ASSERT_EQ(::chmod(folder.pathOf("unreadable").c_str(), 0), 0);
+
+  const struct {
+    const char* name;
+    bool opened;
+  } cases[] = {{"file", true},
+               {"link", false},
+               {"fifo", false},
+               {"folder", false},
+               {"unreadable", ::geteuid() == 0}};
+  for (const auto& c : cases) {
+    const std::string path = folder.pathOf(c.name);
+    const auto entry = defaultFileManager().openEntry(path);
+    ASSERT_TRUE(entry.has_value()) << c.name;
+    EXPECT_EQ(entry->attributes, defaultFileManager().attributes(path)) << c.name;
+    EXPECT_EQ(entry->file.has_value(), c.opened) << c.name;
+  }
+  const auto file = defaultFileManager().openEntry(folder.pathOf("file"));
+  EXPECT_EQ(file->file->size(), 5);
+  EXPECT_EQ(defaultFileManager().openEntry(folder.pathOf("missing")),
             std::unexpected(FileError{FileError::Operation::readAttributes,
                                       folder.pathOf("missing"), ENOENT, ""}));
 }

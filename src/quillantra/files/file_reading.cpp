@@ -16,23 +16,6 @@
 namespace quillantra {
 namespace {
 
-// Closes a file descriptor when it goes out of scope.
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  UniqueFd& operator=(UniqueFd&&) = delete;
-  ~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  [[nodiscard]] int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 FileError readError(const std::string& path, int errorNumber) {
   return FileError{FileError::Operation::readFile, path, errorNumber, {}};
 }
@@ -60,27 +43,20 @@ FileError notRegular(const std::string& path, FileAttributes::Type type) {
                    std::string("not a regular file (") + kindText(type) + ")"};
 }
 
-// A file opened for reading that has been checked to be regular.
-struct OpenedFile {
-  UniqueFd fd;
-  off_t size;
-};
-
 // Opens a file known (from a moment ago) to be regular and checks that it still is.
-std::expected<OpenedFile, FileError> openRegularFile(const std::string& path) {
+std::expected<OpenFile, FileError> openRegularFile(const std::string& path) {
   // O_NOFOLLOW: a file swapped for a link since it was checked is refused, not followed.
   // O_NONBLOCK and O_NOCTTY: should it have become a FIFO or a terminal meanwhile, opening
   // neither waits for a writer nor adopts a terminal; fstat below then refuses it.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::unexpected(readError(path, errno));
-  OpenedFile file{UniqueFd(fd), 0};
+  OpenFile unchecked(fd, 0);
 
   struct stat status {};
   if (::fstat(fd, &status) != 0) return std::unexpected(readError(path, errno));
   const auto type = fileTypeOfMode(status.st_mode);
   if (type != FileAttributes::Type::regular) return std::unexpected(notRegular(path, type));
-  file.size = std::max<off_t>(status.st_size, 0);
-  return file;
+  return OpenFile(unchecked.release(), std::max<std::int64_t>(status.st_size, 0));
 }
 
 // Fills buffer[used, size) from the file until it is full or the file ends; gives the errno of
@@ -90,16 +66,16 @@ std::expected<OpenedFile, FileError> openRegularFile(const std::string& path) {
 // the one more read that would only say so, which for small files is a sixth of the system
 // calls. Content beyond that size still fills the buffer, and is read on; pseudo-files that
 // report no size are read until a read returns nothing.
-int readInto(const OpenedFile& file, char* buffer, std::size_t size, std::int64_t offset,
+int readInto(const OpenFile& file, char* buffer, std::size_t size, std::int64_t offset,
              std::size_t& used, bool& atEnd) {
   while (used < size) {
     // The kernel moves at most about 2 GiB per call; ask for 1 GiB at a time.
     const std::size_t chunk = std::min<std::size_t>(size - used, std::size_t{1} << 30);
-    const ssize_t got = ::read(file.fd.get(), buffer + used, chunk);
+    const ssize_t got = ::read(file.fd(), buffer + used, chunk);
     if (got > 0) {
       used += static_cast<std::size_t>(got);
-      if (static_cast<std::size_t>(got) < chunk && file.size > 0 &&
-          offset + static_cast<std::int64_t>(used) == file.size) {
+      if (static_cast<std::size_t>(got) < chunk && file.size() > 0 &&
+          offset + static_cast<std::int64_t>(used) == file.size()) {
         atEnd = true;
         return 0;
       }
@@ -118,14 +94,14 @@ int readInto(const OpenedFile& file, char* buffer, std::size_t size, std::int64_
 std::expected<std::string, FileError> readRegularFile(const std::string& path, std::size_t limit) {
   auto file = openRegularFile(path);
   if (!file) return std::unexpected(std::move(file).error());
-  if (static_cast<std::uint64_t>(file->size) > limit)
+  if (static_cast<std::uint64_t>(file->size()) > limit)
     return std::unexpected(readError(path, EFBIG));
 
   std::string content;
   try {
     // One byte beyond the expected size, so that a file of exactly that size ends with one
     // read returning 0 and no regrowth.
-    std::size_t capacity = static_cast<std::size_t>(file->size) + 1;
+    std::size_t capacity = static_cast<std::size_t>(file->size()) + 1;
     std::size_t used = 0;
     bool atEnd = false;
     int failure = 0;
@@ -197,29 +173,41 @@ std::expected<std::int64_t, FileError> readFileInPieces(
   if (auto refused = refusal(path, known)) return std::unexpected(std::move(*refused));
   auto file = openRegularFile(path);
   if (!file) return std::unexpected(std::move(file).error());
+  return readFileInPieces(path, *file, consume);
+}
 
+std::expected<std::int64_t, FileError> readFileInPieces(
+    const std::string& path, const OpenFile& file,
+    const std::function<bool(std::string_view piece)>& consume) {
   // Small files need no more than their size (and one byte to see the end in the same
   // read); large ones go through a buffer that stays in the processor's cache.
   constexpr std::size_t kPieceSize = std::size_t{256} << 10;
   const std::size_t bufferSize =
-      std::min<std::size_t>(static_cast<std::size_t>(file->size) + 1, kPieceSize);
-  std::unique_ptr<char[]> buffer;
-  try {
-    buffer.reset(new char[bufferSize]);
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(readError(path, ENOMEM));
+      std::min<std::size_t>(static_cast<std::size_t>(file.size()) + 1, kPieceSize);
+  // Small files are read into the stack; only larger ones need a heap buffer.
+  constexpr std::size_t kStackSize = 16 << 10;
+  char stackBuffer[kStackSize];
+  std::unique_ptr<char[]> heapBuffer;
+  char* buffer = stackBuffer;
+  if (bufferSize > kStackSize) {
+    try {
+      heapBuffer.reset(new char[bufferSize]);
+    } catch (const std::bad_alloc&) {
+      return std::unexpected(readError(path, ENOMEM));
+    }
+    buffer = heapBuffer.get();
   }
 
   std::int64_t total = 0;
   bool atEnd = false;
   while (!atEnd) {
     std::size_t used = 0;
-    if (const int failure = readInto(*file, buffer.get(), bufferSize, total, used, atEnd)) {
+    if (const int failure = readInto(file, buffer, bufferSize, total, used, atEnd)) {
       return std::unexpected(readError(path, failure));
     }
     if (used == 0) break;
     total += static_cast<std::int64_t>(used);
-    if (!consume(std::string_view(buffer.get(), used))) break;
+    if (!consume(std::string_view(buffer, used))) break;
   }
   return total;
 }

@@ -9,6 +9,7 @@
 
 #include "quillantra/files/file_attributes.h"
 #include "quillantra/files/file_error.h"
+#include "quillantra/files/open_file.h"
 
 namespace quillantra {
 
@@ -38,6 +39,12 @@ namespace quillantra {
 // handed over.
 [[nodiscard]] std::expected<std::int64_t, FileError> readFileInPieces(
     const std::string& path, const FileAttributes& known,
+    const std::function<bool(std::string_view piece)>& consume);
+
+// As above, from a regular file already open (see FileManager::openEntry); `path` names it in
+// errors.
+[[nodiscard]] std::expected<std::int64_t, FileError> readFileInPieces(
+    const std::string& path, const OpenFile& file,
     const std::function<bool(std::string_view piece)>& consume);
 
 }  // namespace quillantra

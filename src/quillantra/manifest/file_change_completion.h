@@ -3,6 +3,8 @@
 #include <optional>
 #include <string_view>
 
+#include "quillantra/export.h"
+
 namespace quillantra {
 
 // What the host does once it has written a file that a script asked for.
@@ -11,9 +13,10 @@ enum class FileChangeCompletion { notify, showFile, showFileInNewTab, showFileIn
 // Used when a manifest names no completion.
 inline constexpr FileChangeCompletion defaultFileChangeCompletion = FileChangeCompletion::showFile;
 
-[[nodiscard]] std::string_view rawValue(FileChangeCompletion completion);
+// The manifest's text for `completion`, e.g. "showFileInNewTab".
+[[nodiscard]] QUILLANTRA_EXPORT std::string_view rawValue(FileChangeCompletion completion);
 // Exactly one of the raw texts ("notify", "showFile", ...), case-sensitive; else no value.
-[[nodiscard]] std::optional<FileChangeCompletion> fileChangeCompletionFromRawValue(
-    std::string_view raw);
+[[nodiscard]] QUILLANTRA_EXPORT std::optional<FileChangeCompletion>
+fileChangeCompletionFromRawValue(std::string_view raw);
 
 }  // namespace quillantra

@@ -21,38 +21,10 @@
 #include "quillantra/decoding/decoding_error.h"
 #include "quillantra/decoding/json_reader.h"
 #include "quillantra/manifest/manifest.h"
+#include "quillantra/manifest/manifest_error.h"
 #include "version/version.h"
 
 namespace quillantra {
-
-// Why a manifest could not be read: the error of the first value that failed, unchanged, and
-// where that value is.
-class ManifestError {
- public:
-  using Cause = std::variant<DecodingError, Version::ParsingError, Filename::DecodingError>;
-
-  // A JSON-level fault; the place is the error's own coding path.
-  ManifestError(DecodingError error);  // NOLINT(google-explicit-constructor): errors convert
-  // A version text without a number; `text` is the string that was read.
-  ManifestError(Version::ParsingError error, CodingPath codingPath, std::string text);
-  ManifestError(Filename::DecodingError error, CodingPath codingPath);
-
-  [[nodiscard]] const Cause& cause() const { return cause_; }
-  [[nodiscard]] const CodingPath& codingPath() const { return codingPath_; }
-  // The text that was read, for causes whose own message does not quote it.
-  [[nodiscard]] const std::optional<std::string>& text() const { return text_; }
-
-  // One line: the coding path, then what was found and what was expected, e.g.
-  // `version: Version.init(string:) expects to find at least one number (found "abc")`.
-  [[nodiscard]] std::string describe() const;
-
-  bool operator==(const ManifestError&) const = default;
-
- private:
-  Cause cause_;
-  CodingPath codingPath_;
-  std::optional<std::string> text_;
-};
 
 // The manifest in `bytes` (one JSON object, see json_text.h for what the text must be); never
 // a partial result.

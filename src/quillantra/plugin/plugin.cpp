@@ -7,6 +7,7 @@
 
 #include "quillantra/checksum/checksum_file_loading.h"
 #include "quillantra/files/file_reading.h"
+#include "quillantra/manifest/manifest_decoding.h"
 #include "quillantra/text/unicode_text.h"
 
 namespace quillantra {

@@ -5,23 +5,27 @@
 
 #include "pathutils/path.h"
 #include "quillantra/checksum/checksum_error.h"
+#include "quillantra/export.h"
 #include "quillantra/files/file_error.h"
-#include "quillantra/manifest/manifest_decoding.h"
+#include "quillantra/manifest/manifest_error.h"
 
 namespace quillantra {
 
 // Why a plugin folder could not be loaded: the error of the first step that failed, unchanged.
 // The fingerprint of the folder fails with a ChecksumFailure; reading manifest.json or main.js
 // with a FileError; decoding the manifest with a ManifestError.
-class PluginLoadError {
+class QUILLANTRA_EXPORT PluginLoadError {
  public:
+  // The error of the step that failed, unchanged.
   using Cause = std::variant<ChecksumFailure, FileError, ManifestError>;
 
+  // The failure `cause` of loading `folder`.
   PluginLoadError(Folder folder, Cause cause)
       : folder_(std::move(folder)), cause_(std::move(cause)) {}
 
   // The plugin folder that was being loaded.
   [[nodiscard]] const Folder& folder() const { return folder_; }
+  // The error of the step that failed, unchanged.
   [[nodiscard]] const Cause& cause() const { return cause_; }
 
   // One line naming the faulty file by its path inside the plugin folder:

@@ -9,10 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "quillantra/export.h"
+
 namespace quillantra {
 
 // A table of translated texts, supplied by the host.
-class LocalizedStrings {
+class QUILLANTRA_EXPORT LocalizedStrings {
  public:
   virtual ~LocalizedStrings() = default;
 
@@ -24,14 +26,16 @@ class LocalizedStrings {
 
 // Makes strings the process's table; an empty pointer removes it. Safe to call from any thread,
 // though a host normally calls it once at start-up.
-void installLocalizedStrings(std::shared_ptr<const LocalizedStrings> strings);
+QUILLANTRA_EXPORT void installLocalizedStrings(std::shared_ptr<const LocalizedStrings> strings);
 
 // The installed table's text for key, or key itself.
-[[nodiscard]] std::string localizedString(std::string_view key, std::string_view comment);
+[[nodiscard]] QUILLANTRA_EXPORT std::string localizedString(std::string_view key,
+                                                            std::string_view comment);
 
 // Puts argument in place of each "%@" and "%1$@" of a translated format; "%%" becomes "%" and
 // every other character, other "%" sequences included, is kept as it is. The format is never
 // handed to printf, so a translation holding "%s" or "%n" is only text.
-[[nodiscard]] std::string formatWithObject(std::string_view format, std::string_view argument);
+[[nodiscard]] QUILLANTRA_EXPORT std::string formatWithObject(std::string_view format,
+                                                             std::string_view argument);
 
 }  // namespace quillantra

@@ -3,12 +3,13 @@
 #include <functional>
 #include <vector>
 
+#include "quillantra/export.h"
 #include "quillantra/presentation/plugin_view_model.h"
 
 namespace quillantra {
 
 // The plugins of the management screen in its three groups, each sorted.
-class PluginOverviewViewModel {
+class QUILLANTRA_EXPORT PluginOverviewViewModel {
  public:
   // True when the first view model belongs before the second; a strict weak ordering.
   using SortOrder =
@@ -19,9 +20,11 @@ class PluginOverviewViewModel {
   PluginOverviewViewModel(std::vector<PluginViewModel> pluginViewModels,
                           const SortOrder& sortOrder);
 
+  // The enabled plugins without warnings, sorted.
   [[nodiscard]] const std::vector<PluginViewModel>& enabled() const { return enabled_; }
   // Those that need re-enabling; shown as "Plugins with Warnings".
   [[nodiscard]] const std::vector<PluginViewModel>& broken() const { return broken_; }
+  // The plugins that are not enabled, sorted.
   [[nodiscard]] const std::vector<PluginViewModel>& disabled() const { return disabled_; }
 
   bool operator==(const PluginOverviewViewModel&) const = default;

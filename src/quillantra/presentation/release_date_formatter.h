@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "quillantra/export.h"
 #include "quillantra/manifest/date.h"
 
 namespace quillantra {
@@ -10,6 +11,6 @@ namespace quillantra {
 // the default locale (with its calendar) and time zone in effect at the moment of the call.
 // One formatter serves the process; it is built on first use and rebuilt only when the default
 // locale or time zone has changed since. Safe to call from several threads at once.
-[[nodiscard]] std::string formatReleaseDate(Date date);
+[[nodiscard]] QUILLANTRA_EXPORT std::string formatReleaseDate(Date date);
 
 }  // namespace quillantra

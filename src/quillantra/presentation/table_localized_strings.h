@@ -5,13 +5,15 @@
 #include <string>
 #include <string_view>
 
+#include "quillantra/export.h"
 #include "quillantra/presentation/localized_strings.h"
 
 namespace quillantra {
 
 // Texts held in memory, keyed by the English text.
-class TableLocalizedStrings final : public LocalizedStrings {
+class QUILLANTRA_EXPORT TableLocalizedStrings final : public LocalizedStrings {
  public:
+  // Holds `table`: the translated texts by their English text.
   explicit TableLocalizedStrings(std::map<std::string, std::string, std::less<>> table)
       : table_(std::move(table)) {}
 

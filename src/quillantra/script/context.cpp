@@ -5,7 +5,10 @@
 
 #include "quillantra/script/execution_time_limit.h"
 #include "quillantra/script/garbage_collection.h"
+#include "quillantra/script/js_group_lock.h"
+#include "quillantra/script/js_global_context.h"
 #include "quillantra/script/js_keyed_set.h"
+#include "quillantra/script/js_protected_value.h"
 #include "quillantra/script/js_string.h"
 #include "quillantra/script/output_js_exports.h"
 #include "quillantra/script/promise_rejection_tracker.h"
@@ -50,30 +53,41 @@ void absorbPendingTermination(JSContextRef context) {
 
 }  // namespace
 
+struct Context::Engine {
+  Engine(JSGroupLock lock, JSGlobalContext jsContext)
+      : groupLock(std::move(lock)), context(std::move(jsContext)) {}
+  JSGroupLock groupLock;
+  JSGlobalContext context;
+  // The same `utils` object for every run; released before the context.
+  JSProtectedValue utilsObject;
+  std::shared_ptr<const OutputAccessors> outputAccessors;
+};
+
 std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Context::make(
     EnvironmentInput input, EnvironmentOutput output, std::shared_ptr<Utils> utils,
-    JSContextGroupRef group, JSGroupLock groupLock, const PromiseRejectionTracker& rejections,
+    JSContextGroupRef group, const JSGroupLock& groupLock,
+    const PromiseRejectionTracker& rejections, const PropertyDefiner& definer,
     std::optional<double> timeLimitSeconds) {
   if (!group) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
   const JSGroupLock::Hold hold = groupLock.hold();  // also over a failed context's release
   JSGlobalContext jsContext = JSGlobalContext::create(group);
   if (!jsContext) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
   rejections.track(jsContext.get());
+  auto engine = std::make_unique<Engine>(groupLock, std::move(jsContext));
+  // Now, while no script has run in the context.
+  engine->outputAccessors =
+      OutputAccessors::make(engine->context.get(), output.configuration, definer);
   return std::shared_ptr<Context>(new Context(std::move(input), std::move(output), std::move(utils),
-                                              std::move(groupLock), std::move(jsContext),
-                                              timeLimitSeconds));
+                                              std::move(engine), timeLimitSeconds));
 }
 
 Context::Context(EnvironmentInput input, EnvironmentOutput output, std::shared_ptr<Utils> utils,
-                 JSGroupLock groupLock, JSGlobalContext jsContext,
-                 std::optional<double> timeLimitSeconds)
+                 std::unique_ptr<Engine> engine, std::optional<double> timeLimitSeconds)
     : input_(std::move(input)),
       output_(std::move(output)),
       utils_(std::move(utils)),
       timeLimitSeconds_(timeLimitSeconds),
-      groupLock_(std::move(groupLock)),
-      releaseHold_(groupLock_.deferred()),
-      jsContext_(std::move(jsContext)) {
+      engine_(std::move(engine)) {
   if (const auto& notes = input_.notes()) {
     for (const auto* list : {&notes->selected(), &notes->all()}) {
       if (!*list) continue;
@@ -82,15 +96,15 @@ Context::Context(EnvironmentInput input, EnvironmentOutput output, std::shared_p
       }
     }
   }
-  JSObjectRef utilsObject = Utils::jsObject(jsContext_.get(), utils_);
-  if (utilsObject) utilsObject_ = JSProtectedValue(jsContext_.get(), utilsObject);
-  // Now, while no script has run in the context.
-  outputAccessors_ = OutputAccessors::make(jsContext_.get(), output_.configuration);
+  JSObjectRef utilsObject = Utils::jsObject(engine_->context.get(), utils_);
+  if (utilsObject) engine_->utilsObject = JSProtectedValue(engine_->context.get(), utilsObject);
 }
 
-// The engine handles are members declared after releaseHold_: they are released while it is
-// held.
-Context::~Context() { releaseHold_.lock(); }
+Context::~Context() {
+  const JSGroupLock groupLock = engine_->groupLock;
+  const JSGroupLock::Hold hold = groupLock.hold();
+  engine_.reset();
+}
 
 void Context::releaseLargeInput(JSGlobalContextRef context) {
   if (inputBytes_ < kLargeInputBytes) return;
@@ -110,7 +124,7 @@ std::expected<Effects, JavaScriptError> Context::execute(const JavaScript& javaS
   }
   // The group first: a thread waiting for it holds nothing that a run in progress on
   // another thread may need.
-  const JSGroupLock::Hold hold = groupLock_.hold();
+  const JSGroupLock::Hold hold = engine_->groupLock.hold();
   std::lock_guard lock(runMutex_);
   runningThread_.store(std::this_thread::get_id());
   std::expected<Effects, JavaScriptError> result = std::unexpected(JavaScriptError{});
@@ -124,13 +138,13 @@ std::expected<Effects, JavaScriptError> Context::execute(const JavaScript& javaS
     result = std::unexpected(JavaScriptError{"the run failed"});
   }
   // Here, not inside run(), so that no stack slot of the run still points at its input.
-  releaseLargeInput(jsContext_.get());
+  releaseLargeInput(engine_->context.get());
   runningThread_.store(std::thread::id{});
   return result;
 }
 
 std::expected<Effects, JavaScriptError> Context::run(const JavaScript& javaScript) {
-  JSGlobalContextRef context = jsContext_.get();
+  JSGlobalContextRef context = engine_->context.get();
   ScriptRunState state;
   ScriptRunState::Scope scope(state);
   // Armed before anything else: code that an earlier run left behind (a setter on
@@ -140,7 +154,7 @@ std::expected<Effects, JavaScriptError> Context::run(const JavaScript& javaScrip
 
   // 1. Fresh collectors; 2. the input's script objects; 3. the globals, in this order.
   const std::shared_ptr<OutputCollector> collector = OutputCollector::make(output_.configuration);
-  const OutputScriptObject outputObject(context, collector, outputAccessors_);
+  const OutputScriptObject outputObject(context, collector, engine_->outputAccessors);
   if (!outputObject.object()) {
     if (state.timedOut) return std::unexpected(timeLimitError(*timeLimitSeconds_));
     return std::unexpected(
@@ -158,7 +172,8 @@ std::expected<Effects, JavaScriptError> Context::run(const JavaScript& javaScrip
   const PropertyNames& names = propertyNames();
   JSValueRef inputValue = *inputObject;
   JSValueRef outputValue = outputObject.object();
-  JSValueRef utilsValue = utilsObject_ ? utilsObject_.get() : JSValueMakeUndefined(context);
+  JSValueRef utilsValue =
+      engine_->utilsObject ? engine_->utilsObject.get() : JSValueMakeUndefined(context);
   const std::pair<const JSString*, JSValueRef> globals[] = {
       {&names.input, inputValue}, {&names.output, outputValue}, {&names.utils, utilsValue}};
   for (const auto& [name, value] : globals) {

@@ -4,7 +4,20 @@
 #include <exception>
 #include <string>
 
+#include "quillantra/script/js_context_group.h"
+#include "quillantra/script/js_group_lock.h"
+#include "quillantra/script/output_js_exports.h"
+#include "quillantra/script/promise_rejection_tracker.h"
+
 namespace quillantra {
+
+struct Environment::Engine {
+  // Held by every use of the group, here and in its contexts (see js_group_lock.h).
+  JSGroupLock groupLock;
+  JSContextGroup group = JSContextGroup::create();
+  std::unique_ptr<PromiseRejectionTracker> rejections;  // released before the group
+  std::unique_ptr<PropertyDefiner> definer;             // likewise
+};
 
 std::shared_ptr<Environment> Environment::make(
     std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
@@ -22,15 +35,20 @@ Environment::Environment(std::shared_ptr<InputProvider> inputProvider,
     : inputProvider_(std::move(inputProvider)),
       idExtractor_(std::move(idExtractor)),
       timeLimit_(timeLimit),
-      releaseHold_(groupLock_.deferred()),
-      group_(JSContextGroup::create()) {
-  const JSGroupLock::Hold hold = groupLock_.hold();
-  if (group_) rejections_ = std::make_unique<PromiseRejectionTracker>(group_.get());
+      engine_(std::make_unique<Engine>()) {
+  const JSGroupLock::Hold hold = engine_->groupLock.hold();
+  if (engine_->group) {
+    engine_->rejections = std::make_unique<PromiseRejectionTracker>(engine_->group.get());
+    engine_->definer = std::make_unique<PropertyDefiner>(engine_->group.get());
+  }
 }
 
-// The group and the rejection tracker are members declared after releaseHold_: they are
-// released while it is held, as contexts of the group may still run on other threads.
-Environment::~Environment() { releaseHold_.lock(); }
+// Contexts of the group may still run on other threads.
+Environment::~Environment() {
+  const JSGroupLock groupLock = engine_->groupLock;
+  const JSGroupLock::Hold hold = groupLock.hold();
+  engine_.reset();
+}
 
 std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Environment::context(
     const Manifest& manifest) const {
@@ -57,9 +75,12 @@ std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Environment::contex
   }
   std::optional<double> seconds;
   if (timeLimit_) seconds = timeLimit_->count();
-  if (!group_ || !rejections_) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
-  return Context::make(std::move(*input), Output{manifest.output()}, std::move(utils), group_.get(),
-                       groupLock_, *rejections_, seconds);
+  if (!engine_->group || !engine_->rejections || !engine_->definer) {
+    return std::unexpected(JavaScriptCoreError::cannotCreateContext());
+  }
+  return Context::make(std::move(*input), Output{manifest.output()}, std::move(utils),
+                       engine_->group.get(), engine_->groupLock, *engine_->rejections,
+                       *engine_->definer, seconds);
 }
 
 }  // namespace quillantra

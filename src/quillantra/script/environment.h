@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "quillantra/export.h"
 #include "quillantra/manifest/manifest.h"
 #include "quillantra/script/context.h"
 #include "quillantra/script/environment_input.h"
@@ -12,9 +13,6 @@
 #include "quillantra/script/extracts_note_id.h"
 #include "quillantra/script/input_provider.h"
 #include "quillantra/script/javascript_core_error.h"
-#include "quillantra/script/js_context_group.h"
-#include "quillantra/script/js_group_lock.h"
-#include "quillantra/script/promise_rejection_tracker.h"
 
 namespace quillantra {
 
@@ -24,23 +22,28 @@ namespace quillantra {
 // a time, while contexts of different environments run in parallel.
 class Environment {
  public:
+  // The host data one context hands its scripts.
   using Input = EnvironmentInput;
+  // The output declaration one context collects by.
   using Output = EnvironmentOutput;
 
   // `timeLimit` bounds the CPU time of each run (and of each promise job); a run that
   // exceeds it is stopped and fails. No limit when absent, zero, negative or not finite.
-  [[nodiscard]] static std::shared_ptr<Environment> make(
+  [[nodiscard]] QUILLANTRA_EXPORT static std::shared_ptr<Environment> make(
       std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
       std::optional<std::chrono::duration<double>> timeLimit = {});
 
   Environment(const Environment&) = delete;
   Environment& operator=(const Environment&) = delete;
-  ~Environment();
+  QUILLANTRA_EXPORT ~Environment();
 
+  // The host's provider of notes and text.
   [[nodiscard]] const std::shared_ptr<InputProvider>& inputProvider() const {
     return inputProvider_;
   }
+  // The host's note identifier extractor.
   [[nodiscard]] const std::shared_ptr<ExtractsNoteID>& idExtractor() const { return idExtractor_; }
+  // The CPU-time limit of each run; none when runs are unbounded.
   [[nodiscard]] std::optional<std::chrono::duration<double>> timeLimit() const {
     return timeLimit_;
   }
@@ -48,8 +51,8 @@ class Environment {
   // Gathers the input the manifest asks for (calling the provider now) and makes a context
   // for it. Fails when the engine gives no context, and also when the provider throws or
   // is missing while the manifest asks for input: no context can then be made for it.
-  [[nodiscard]] std::expected<std::shared_ptr<Context>, JavaScriptCoreError> context(
-      const Manifest& manifest) const;
+  [[nodiscard]] QUILLANTRA_EXPORT std::expected<std::shared_ptr<Context>, JavaScriptCoreError>
+  context(const Manifest& manifest) const;
 
  private:
   Environment(std::shared_ptr<InputProvider> inputProvider,
@@ -59,12 +62,9 @@ class Environment {
   std::shared_ptr<InputProvider> inputProvider_;
   std::shared_ptr<ExtractsNoteID> idExtractor_;
   std::optional<std::chrono::duration<double>> timeLimit_;
-  // Held by every use of the group, here and in the contexts (see js_group_lock.h). Locked
-  // by the destructor; declared before the engine handles, so released after them.
-  JSGroupLock groupLock_;
-  JSGroupLock::Hold releaseHold_;
-  JSContextGroup group_;
-  std::unique_ptr<PromiseRejectionTracker> rejections_;  // released before the group
+  // The engine context group and its promise rejection tracker (environment.cpp).
+  struct Engine;
+  std::unique_ptr<Engine> engine_;
 };
 
 }  // namespace quillantra

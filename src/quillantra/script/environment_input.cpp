@@ -1,7 +1,6 @@
 #include "quillantra/script/environment_input.h"
 
 #include "quillantra/script/js_keyed_set.h"
-#include "quillantra/script/js_protected_value.h"
 #include "quillantra/script/property_names.h"
 
 namespace quillantra {
@@ -22,22 +21,22 @@ std::optional<JSObjectRef> noteObject(JSContextRef context, const Note& note) {
   return object;
 }
 
-// One array of note objects, made in one step. The note objects live in a heap buffer until
-// then, where the collector cannot see them, so each is protected meanwhile. No value when
-// any note could not be made: a list with notes missing must not reach the script.
+// One array of note objects, filled in place. The array and the note being built are held in
+// this frame, where the collector sees them, so nothing needs protecting meanwhile (holding the
+// notes in a heap buffer for one JSObjectMakeArray would need a protection per note). No value
+// when any note could not be made or stored: a list with notes missing must not reach the
+// script.
 std::optional<JSValueRef> noteArray(JSContextRef context, const std::vector<Note>& notes) {
-  std::vector<JSProtectedValue> kept;
-  std::vector<JSValueRef> values;
-  kept.reserve(notes.size());
-  values.reserve(notes.size());
+  JSObjectRef array = JSObjectMakeArray(context, 0, nullptr, nullptr);
+  if (!array) return std::nullopt;
+  unsigned index = 0;
   for (const Note& note : notes) {
     const std::optional<JSObjectRef> object = noteObject(context, note);
     if (!object) return std::nullopt;
-    kept.emplace_back(context, *object);
-    values.push_back(*object);
+    JSValueRef exception = nullptr;
+    JSObjectSetPropertyAtIndex(context, array, index++, *object, &exception);
+    if (exception) return std::nullopt;
   }
-  JSObjectRef array = JSObjectMakeArray(context, values.size(), values.data(), nullptr);
-  if (!array) return std::nullopt;
   return array;
 }
 

@@ -1,15 +1,18 @@
 #pragma once
 
-#include <JavaScriptCore/JavaScript.h>
-
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "quillantra/export.h"
 #include "quillantra/manifest/manifest.h"
 #include "quillantra/script/input_provider.h"
 #include "quillantra/script/note.h"
+
+// The engine's handle types, named here so that this header needs no engine header.
+struct OpaqueJSContext;
+struct OpaqueJSValue;
 
 namespace quillantra {
 
@@ -18,15 +21,21 @@ namespace quillantra {
 // absent field was not asked for (or, for a text, the host has none).
 class EnvironmentInput {
  public:
+  // The notes a context hands its scripts.
   class Notes {
    public:
+    // The selected notes and all notes; absent when not asked for.
     Notes(std::optional<std::vector<Note>> selected, std::optional<std::vector<Note>> all)
         : selected_(std::move(selected)), all_(std::move(all)) {}
+    // The selected notes; absent when not asked for.
     [[nodiscard]] const std::optional<std::vector<Note>>& selected() const { return selected_; }
+    // All notes; absent when not asked for.
     [[nodiscard]] const std::optional<std::vector<Note>>& all() const { return all_; }
+    // \cond INTERNAL
     // An object with "all" then "selected": arrays of note objects, or undefined. No value
     // when the engine makes no object for it or for one of its notes, or refuses a property.
-    [[nodiscard]] std::optional<JSObjectRef> jsValue(JSContextRef context) const;
+    [[nodiscard]] std::optional<OpaqueJSValue*> jsValue(const OpaqueJSContext* context) const;
+    // \endcond
     bool operator==(const Notes&) const = default;
 
    private:
@@ -34,15 +43,21 @@ class EnvironmentInput {
     std::optional<std::vector<Note>> all_;
   };
 
+  // The texts a context hands its scripts.
   class Text {
    public:
+    // The selected text and the current note's whole text; absent when not asked for or not there.
     Text(std::optional<std::string> selected, std::optional<std::string> all)
         : selected_(std::move(selected)), all_(std::move(all)) {}
+    // The selected text; absent when not asked for or when the host has none.
     [[nodiscard]] const std::optional<std::string>& selected() const { return selected_; }
+    // The current note's whole text; absent when not asked for or when the host has none.
     [[nodiscard]] const std::optional<std::string>& all() const { return all_; }
+    // \cond INTERNAL
     // An object with "all" then "selected": strings, or undefined. No value when the engine
     // makes no object or refuses a property.
-    [[nodiscard]] std::optional<JSObjectRef> jsValue(JSContextRef context) const;
+    [[nodiscard]] std::optional<OpaqueJSValue*> jsValue(const OpaqueJSContext* context) const;
+    // \endcond
     bool operator==(const Text&) const = default;
 
    private:
@@ -50,21 +65,27 @@ class EnvironmentInput {
     std::optional<std::string> all_;
   };
 
+  // Input of the given notes and texts; absent when not asked for.
   EnvironmentInput(std::optional<Notes> notes, std::optional<Text> text)
       : notes_(std::move(notes)), text_(std::move(text)) {}
 
   // Asks the provider for what the declaration names: each notes selection once, then each
   // text selection once. Exceptions from the provider propagate to the caller.
-  [[nodiscard]] static EnvironmentInput gather(const Manifest::Input& declaration,
-                                               InputProvider& provider);
+  [[nodiscard]] QUILLANTRA_EXPORT static EnvironmentInput gather(const Manifest::Input& declaration,
+                                                                 InputProvider& provider);
 
+  // The notes; absent when the manifest asks for none.
   [[nodiscard]] const std::optional<Notes>& notes() const { return notes_; }
+  // The texts; absent when the manifest asks for none.
   [[nodiscard]] const std::optional<Text>& text() const { return text_; }
 
+  // \cond INTERNAL
   // An object with "notes" then "text". No value when any present part could not be built
   // (the engine made no object, or a property could not be set): the run then fails rather
-  // than hand the script less than the host gave.
-  [[nodiscard]] std::optional<JSObjectRef> jsValue(JSContextRef context) const;
+  // than hand the script less than the host gave. The script objects are the
+  // runtime's own business: these members are not exported.
+  [[nodiscard]] std::optional<OpaqueJSValue*> jsValue(const OpaqueJSContext* context) const;
+  // \endcond
 
   bool operator==(const EnvironmentInput&) const = default;
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "quillantra/export.h"
 #include "quillantra/manifest/manifest.h"
 #include "quillantra/script/note.h"
 
@@ -11,7 +12,7 @@ namespace quillantra {
 
 // The host's notes and text. Called only while a context is made, on that caller's thread.
 // An exception thrown from here fails Environment::context instead of escaping it.
-class InputProvider {
+class QUILLANTRA_EXPORT InputProvider {
  public:
   virtual ~InputProvider() = default;
   // The selected notes, or all notes; possibly none.

@@ -2,11 +2,14 @@
 
 #include <string>
 
+#include "quillantra/export.h"
+
 namespace quillantra {
 
 // Why a script run failed: the string form of the exception that ended the script, or a
 // fixed text saying why the run could not complete.
-struct JavaScriptError {
+struct QUILLANTRA_EXPORT JavaScriptError {
+  // The script's exception as text, or why the run failed.
   std::string message;
 
   // "JavaScript error: " + message.

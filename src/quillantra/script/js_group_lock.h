@@ -20,10 +20,6 @@ class JSGroupLock {
 
   [[nodiscard]] Hold hold() const { return Hold(*mutex_); }
 
-  // Not yet locked: for a member that its owner's destructor locks, so that the lock is
-  // still held while the engine handles declared after that member are released.
-  [[nodiscard]] Hold deferred() const { return Hold(*mutex_, std::defer_lock); }
-
  private:
   std::shared_ptr<std::recursive_mutex> mutex_;
 };

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "quillantra/export.h"
 #include "quillantra/plugin/plugin_identifier.h"
 #include "quillantra/store/available_plugin.h"
 #include "quillantra/store/installed_plugin.h"
@@ -39,8 +40,8 @@ concept FallibleStateOrder =
 // The catalogue at run time: one state per loaded plugin. The set of plugins is fixed at
 // construction; only enable and disable requests change states, and each tells the delegate
 // afterwards. Reads no files and writes nothing lasting. For use from one thread at a time.
-class PluginStore final : public PluginConfigurationEventHandler,
-                          public std::enable_shared_from_this<PluginStore> {
+class QUILLANTRA_EXPORT PluginStore final : public PluginConfigurationEventHandler,
+                                            public std::enable_shared_from_this<PluginStore> {
  public:
   // Every available plugin, the last of several with one identifier winning with its type,
   // starts available; each record then marks its plugin installed with the recorded checksum
@@ -55,6 +56,7 @@ class PluginStore final : public PluginConfigurationEventHandler,
 
   // Held weakly: once the delegate is gone the store tells nobody.
   [[nodiscard]] std::weak_ptr<PluginStoreDelegate> delegate() const { return delegate_; }
+  // Sets the object told after every change; held weakly.
   void setDelegate(std::weak_ptr<PluginStoreDelegate> delegate) { delegate_ = std::move(delegate); }
 
   // Every state once, in no particular order (it may differ between runs).
@@ -78,6 +80,7 @@ class PluginStore final : public PluginConfigurationEventHandler,
   // standard output, "install PluginIdentifier(rawValue: "...")" (or "uninstall ..."), and
   // changes nothing.
   void installPlugin(const PluginIdentifier& identifier) override;
+  // Like installPlugin: one diagnostic line, "uninstall ...", and no change.
   void uninstallPlugin(const PluginIdentifier& identifier) override;
 
  private:

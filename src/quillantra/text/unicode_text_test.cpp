@@ -1,14 +1,17 @@
 #include "quillantra/text/unicode_text.h"
 
 #include <gtest/gtest.h>
+#include <unicode/ustring.h>
+
+#include <random>
 
 #include "quillantra/text/utf16.h"
 
 namespace quillantra {
 namespace {
 
-const std::string kPrecomposed = "caf\xC3\xA9";    // café with U+00E9
-const std::string kDecomposed = "cafe\xCC\x81";    // café with e + U+0301
+const std::string kPrecomposed = "caf\xC3\xA9";  // café with U+00E9
+const std::string kDecomposed = "cafe\xCC\x81";  // café with e + U+0301
 
 TEST(UnicodeText, CanonicallyEquivalentTextsAreEqualAndHashAlike) {
   EXPECT_TRUE(textEquals(kPrecomposed, kDecomposed));
@@ -46,10 +49,13 @@ TEST(UnicodeText, IllFormedUtf8IsDetectedAndNeverCrashes) {
   EXPECT_TRUE(isValidUtf8("plain"));
   EXPECT_TRUE(isValidUtf8(kDecomposed));
   EXPECT_FALSE(isValidUtf8("\xFF"));
-  EXPECT_FALSE(isValidUtf8("\xC0\xAF"));          // overlong
-  EXPECT_FALSE(isValidUtf8("\xED\xA0\x80"));      // surrogate
-  EXPECT_FALSE(isValidUtf8("abc\xE2\x82"));       // truncated
-  EXPECT_EQ(nfc("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_FALSE(isValidUtf8("\xC0\xAF"));      // overlong
+  EXPECT_FALSE(isValidUtf8("\xED\xA0\x80"));  // surrogate
+  EXPECT_FALSE(isValidUtf8("abc\xE2\x82"));   // truncated
+  EXPECT_EQ(nfc("a\xFF"
+                "b"),
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 TEST(Utf16, RoundTripsKeepEveryCharacterIncludingNul) {
@@ -63,7 +69,9 @@ TEST(Utf16, RoundTripsKeepEveryCharacterIncludingNul) {
 TEST(Utf16, IllFormedInputBecomesReplacementCharacters) {
   EXPECT_EQ(utf8ToUtf16("x\xFFy"), u"x\uFFFDy");
   const char16_t lone[] = {u'a', 0xD800, u'b', 0xDC00};
-  EXPECT_EQ(utf16ToUtf8(std::u16string_view(lone, 4)), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+  EXPECT_EQ(utf16ToUtf8(std::u16string_view(lone, 4)),
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD");
 }
 
 TEST(Utf16, LongAsciiRunsConvertExactly) {
@@ -74,6 +82,72 @@ TEST(Utf16, LongAsciiRunsConvertExactly) {
   ASSERT_EQ(utf16.size(), 999u);
   EXPECT_EQ(utf16[997], u'\u00E9');
   EXPECT_EQ(utf16ToUtf8(utf16), text);
+}
+
+// ICU's own converter with the same substitution, as the reference for ours.
+std::u16string icuUtf8ToUtf16(std::string_view utf8) {
+  std::u16string out(utf8.size(), u'\0');
+  int32_t length = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strFromUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length, utf8.data(),
+                       static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &status);
+  EXPECT_TRUE(U_SUCCESS(status));
+  out.resize(static_cast<std::size_t>(length));
+  return out;
+}
+
+// Every kind of sequence, well-formed or not, at every offset around the 16-byte steps of the
+// ASCII path and cut short at the end.
+TEST(Utf16, AgreesWithIcuOnEverySequenceAtEveryOffset) {
+  const std::string pieces[] = {
+      "\xC3\xA9",         "\xD0\x96",         "\xE6\x97\xA5", "\xF0\x9F\x98\x80",
+      "\xF4\x8F\xBF\xBF", "\xC0\x80",         "\xC1\xBF",     "\xE0\x80\x80",
+      "\xE0\x9F\xBF",     "\xED\xA0\x80",     "\xED\x9F\xBF", "\xF0\x8F\xBF\xBF",
+      "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xFF",         "\x80",
+      "\xE2\x82",         "\xF0\x9F\x98",     "\xC3",         std::string("\0", 1),
+  };
+  for (const std::string& piece : pieces) {
+    for (std::size_t offset = 0; offset < 40; ++offset) {
+      for (const std::string& tail : {std::string(), std::string("x"), std::string(20, 'y')}) {
+        const std::string text = std::string(offset, 'a') + piece + tail;
+        EXPECT_EQ(utf8ToUtf16(text), icuUtf8ToUtf16(text)) << "offset " << offset;
+      }
+    }
+  }
+}
+
+TEST(Utf16, AgreesWithIcuOnMixedAndRandomBytes) {
+  const std::string mixed =
+      "Caf\xC3\xA9 \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 "
+      "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E "
+      "\xF0\x9F\x98\x80\xF0\x9F\x8E\x89 plain ascii text that runs on for a while";
+  std::string text;
+  for (int i = 0; i < 50; ++i) text += mixed;
+  EXPECT_EQ(utf8ToUtf16(text), icuUtf8ToUtf16(text));
+  std::mt19937 random(7);
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes(1 + random() % 100, '\0');
+    // Biased towards the bytes that start and continue sequences.
+    for (char& c : bytes)
+      c = static_cast<char>(random() % 3 == 0 ? random() % 0x80 : 0x80 + random() % 0x80);
+    EXPECT_EQ(utf8ToUtf16(bytes), icuUtf8ToUtf16(bytes));
+  }
+}
+
+TEST(Utf16, AppendKeepsWhatTheBufferHeld) {
+  std::u16string buffer = u"ab";
+  appendUtf8AsUtf16("\xC3\xA9z", buffer);
+  EXPECT_EQ(buffer, u"ab\u00E9z");
+}
+
+TEST(Utf16, AllAsciiLooksAtEveryByte) {
+  EXPECT_TRUE(allAscii(""));
+  EXPECT_TRUE(allAscii(std::string(100, 'a')));
+  for (std::size_t at : {0u, 15u, 16u, 31u, 99u}) {
+    std::string text(100, 'a');
+    text[at] = '\x80';
+    EXPECT_FALSE(allAscii(text)) << at;
+  }
 }
 
 }  // namespace

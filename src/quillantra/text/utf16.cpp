@@ -1,37 +1,37 @@
 #include "quillantra/text/utf16.h"
 
+#include <emmintrin.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 #include <cstdint>
 
 namespace quillantra {
+namespace {
 
-void appendUtf8AsUtf16(std::string_view utf8, std::u16string& out) {
-  const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
-  const std::size_t length = utf8.size();
-  const std::size_t start = out.size();
-  // Never more UTF-16 units than UTF-8 bytes.
-  out.resize(start + length);
-  char16_t* d = out.data() + start;
-  std::size_t i = 0;
-  while (i < length) {
-    // ASCII runs dominate note text: copy them eight bytes at a time.
-    while (i + 8 <= length) {
-      uint64_t chunk;
-      __builtin_memcpy(&chunk, s + i, 8);
-      if (chunk & 0x8080808080808080ULL) break;
-      for (int k = 0; k < 8; ++k) *d++ = s[i + k];
-      i += 8;
-    }
-    if (i >= length) break;
+// The range the second byte of a sequence must lie in, by its lead byte: E0 needs A0..BF and F0
+// 90..BF (no overlong forms), ED 80..9F (no surrogates), F4 80..8F (nothing past U+10FFFF);
+// leads past F4 can have no second byte at all.
+constexpr uint8_t kSecondLow3[16] = {0xA0, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+                                     0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+constexpr uint8_t kSecondHigh3[16] = {0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF,
+                                      0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0x9F, 0xBF, 0xBF};
+constexpr uint8_t kSecondLow4[8] = {0x90, 0x80, 0x80, 0x80, 0x80, 0xFF, 0xFF, 0xFF};
+constexpr uint8_t kSecondHigh4[8] = {0xBF, 0xBF, 0xBF, 0xBF, 0x8F, 0x00, 0x00, 0x00};
+
+// Decodes s[i, end) and whatever sequence starts there and runs past `end`, with ICU's macro,
+// which substitutes U+FFFD per maximal ill-formed subpart. Gives where it stopped.
+std::size_t decodeCarefully(const uint8_t* s, std::size_t length, std::size_t i, std::size_t end,
+                            char16_t*& d) {
+  while (i < end) {
     if (s[i] < 0x80) {
       *d++ = s[i++];
       continue;
     }
-    UChar32 c;
     // U8_NEXT_OR_FFFD works on int32_t offsets: look at most four bytes ahead.
-    const int32_t window = static_cast<int32_t>(length - i < 4 ? length - i : 4);
+    UChar32 c;
+    const std::size_t left = length - i;
+    const int32_t window = static_cast<int32_t>(left < 4 ? left : 4);
     int32_t j = 0;
     U8_NEXT_OR_FFFD(s + i, j, window, c);
     i += static_cast<std::size_t>(j);
@@ -42,13 +42,114 @@ void appendUtf8AsUtf16(std::string_view utf8, std::u16string& out) {
       *d++ = static_cast<char16_t>(U16_TRAIL(c));
     }
   }
-  out.resize(static_cast<std::size_t>(d - out.data()));
+  return i;
+}
+
+}  // namespace
+
+std::size_t writeUtf8AsUtf16(std::string_view utf8, char16_t* out) {
+  const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
+  const std::size_t length = utf8.size();
+  char16_t* d = out;
+  std::size_t i = 0;
+  const __m128i zero = _mm_setzero_si128();
+  while (i < length) {
+    // Sixteen ASCII bytes at a time, widened with two stores.
+    if (i + 16 <= length) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      if (_mm_movemask_epi8(chunk) == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(chunk, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(chunk, zero));
+        i += 16;
+        d += 16;
+        continue;
+      }
+    }
+    // A block with multi-byte characters: decoded as if well-formed, with the checks folded
+    // into one flag instead of a branch each; a block found ill-formed (or cut short by the
+    // end) is decoded again, carefully.
+    const std::size_t start = i;
+    char16_t* const startOut = d;
+    const std::size_t end = i + 16 < length ? i + 16 : length;
+    uint32_t bad = 0;
+    while (i < end) {
+      const uint32_t c = s[i];
+      if (c < 0x80) {
+        *d++ = static_cast<char16_t>(c);
+        i += 1;
+      } else if (c < 0xE0) {
+        if (i + 1 >= length) {
+          bad = 1;
+          break;
+        }
+        const uint32_t b1 = s[i + 1];
+        bad |= static_cast<uint32_t>(c < 0xC2) | ((b1 & 0xC0) ^ 0x80);
+        *d++ = static_cast<char16_t>(((c & 0x1F) << 6) | (b1 & 0x3F));
+        i += 2;
+      } else if (c < 0xF0) {
+        if (i + 2 >= length) {
+          bad = 1;
+          break;
+        }
+        const uint32_t b1 = s[i + 1];
+        const uint32_t b2 = s[i + 2];
+        bad |= static_cast<uint32_t>(b1 < kSecondLow3[c & 0xF]) |
+               static_cast<uint32_t>(b1 > kSecondHigh3[c & 0xF]) | ((b2 & 0xC0) ^ 0x80);
+        *d++ = static_cast<char16_t>(((c & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F));
+        i += 3;
+      } else {
+        if (i + 3 >= length) {
+          bad = 1;
+          break;
+        }
+        const uint32_t b1 = s[i + 1];
+        const uint32_t b2 = s[i + 2];
+        const uint32_t b3 = s[i + 3];
+        bad |= static_cast<uint32_t>(b1 < kSecondLow4[c & 7]) |
+               static_cast<uint32_t>(b1 > kSecondHigh4[c & 7]) | static_cast<uint32_t>(c > 0xF4) |
+               ((b2 & 0xC0) ^ 0x80) | ((b3 & 0xC0) ^ 0x80);
+        const uint32_t cp =
+            ((c & 0x07) << 18) | ((b1 & 0x3F) << 12) | ((b2 & 0x3F) << 6) | (b3 & 0x3F);
+        *d++ = static_cast<char16_t>(U16_LEAD(cp));
+        *d++ = static_cast<char16_t>(U16_TRAIL(cp));
+        i += 4;
+      }
+    }
+    if (bad != 0) {
+      d = startOut;
+      i = decodeCarefully(s, length, start, end, d);
+    }
+  }
+  return static_cast<std::size_t>(d - out);
+}
+
+void appendUtf8AsUtf16(std::string_view utf8, std::u16string& out) {
+  const std::size_t start = out.size();
+  // Never more UTF-16 units than UTF-8 bytes; the room is written before it is kept, so it is
+  // not filled with zeros first.
+  out.resize_and_overwrite(start + utf8.size(), [&](char16_t* data, std::size_t) {
+    return start + writeUtf8AsUtf16(utf8, data + start);
+  });
 }
 
 std::u16string utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
   appendUtf8AsUtf16(utf8, out);
   return out;
+}
+
+bool allAscii(std::string_view text) {
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  const std::size_t length = text.size();
+  std::size_t i = 0;
+  __m128i any = _mm_setzero_si128();
+  for (; i + 16 <= length; i += 16) {
+    any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+  }
+  if (_mm_movemask_epi8(any) != 0) return false;
+  uint8_t rest = 0;
+  for (; i < length; ++i) rest |= s[i];
+  return rest < 0x80;
 }
 
 std::string utf16ToUtf8(std::u16string_view utf16) {

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the API reference from DOXYFILE into OUTPUT and fails on any warning (Doxygen's
+# exit status, and anything it or the comment filter writes).
+# Usage: check_docs.sh DOXYFILE OUTPUT
+set -euo pipefail
+doxyfile=$1
+output=$2
+mkdir -p "$output"
+log=$(QUILLANTRA_DOCS_OUTPUT="$output" doxygen "$doxyfile" 2>&1) || { echo "$log" >&2; exit 1; }
+if [ -n "$log" ]; then
+  echo "$log" >&2
+  exit 1
+fi
+[ -f "$output/html/index.html" ] || { echo "check_docs: no $output/html/index.html" >&2; exit 1; }

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Prints the symbols file (deb-symbols(5)) of the shared libraries LIBRARY..., all of them
+# shipped in the package libquillantra0: one section per library, one line per exported symbol with its symbol version. A symbol already listed in
+# OLD_FILE keeps the package version it has there; a new one gets VERSION. So an unchanged
+# library reproduces OLD_FILE exactly, and a removed or changed symbol shows as a changed line
+# in review. The reviewed file names symbols in their readable (c++) form; with --mangled the
+# lines name them as the linker does, which is the form a binary package carries.
+# Usage: abi_symbols.sh [--mangled] OLD_FILE VERSION LIBRARY...
+set -euo pipefail
+mangled=0
+if [ "$1" = "--mangled" ]; then
+  mangled=1
+  shift
+fi
+old_file=$1
+version=$2
+shift 2
+for library in "$@"; do
+  soname=$(objdump -p "$library" | awk '$1 == "SONAME" { print $2 }')
+  echo "$soname libquillantra0 #MINVER#"
+  [ $mangled -eq 1 ] || echo "* Build-Depends-Package: libquillantra-dev"
+  # "mangled<TAB>demangled", both with the symbol version, sorted by the readable form.
+  nm -D --defined-only --with-symbol-versions "$library" | awk '$2 != "A" { print $3 }' |
+    sed -E 's/@@/@/' | LC_ALL=C sort -u >"${TMPDIR:-/tmp}/abi_symbols.$$"
+  paste "${TMPDIR:-/tmp}/abi_symbols.$$" <(c++filt <"${TMPDIR:-/tmp}/abi_symbols.$$") |
+    LC_ALL=C sort -t $'\t' -k2 | while IFS=$'\t' read -r raw readable; do
+      line=" (c++)\"$readable\""
+      known=$(grep -F -m1 "$line " "$old_file" 2>/dev/null || true)
+      symbol_version=$version
+      [ -z "$known" ] || symbol_version=${known##* }
+      if [ $mangled -eq 1 ]; then echo " $raw $symbol_version"; else echo "$line $symbol_version"; fi
+    done | uniq  # constructor and destructor variants read the same
+  rm -f "${TMPDIR:-/tmp}/abi_symbols.$$"
+done

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Checks an installed Quillantra below PREFIX as a host sees it: the exported symbols of each
+# shipped library, every installed header on its own, and a consumer built through
+# find_package and through pkg-config that runs the plugin folder PLUGIN; when the Qt widgets
+# are installed, the same for a host of the management screen, which enables the plugin and
+# draws the screen.
+# With --no-headers the header checks are left out (another test made them on the same headers).
+# Usage: check_prefix.sh [--no-headers] PREFIX PLUGIN
+set -euo pipefail
+check_headers=ON
+if [ "$1" = "--no-headers" ]; then
+  check_headers=OFF
+  shift
+fi
+prefix=$(cd "$1" && pwd)
+plugin=$2
+source_dir=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+pc_file=$(find "$prefix" -path '*/pkgconfig/quillantra.pc' | head -n1)
+[ -n "$pc_file" ] || { echo "check_prefix: no quillantra.pc below $prefix" >&2; exit 1; }
+pc_dir=$(dirname "$pc_file")
+libdir=$(dirname "$pc_dir")
+include_dir="$prefix/include/quillantra"
+
+# The symbols of each shared library (none in a static build).
+shopt -s nullglob
+for library in "$libdir"/libquillantra*.so.*; do
+  [ -L "$library" ] && continue
+  "$source_dir/check_symbols.sh" "$library" "$include_dir"
+done
+shopt -u nullglob
+
+# Every header on its own, and the consumers through find_package.
+cmake -S "$source_dir" -B "$work/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+  -DQUILLANTRA_INCLUDE_DIR="$include_dir" -DQUILLANTRA_CHECK_HEADERS=$check_headers >/dev/null
+cmake --build "$work/build" >/dev/null
+export LD_LIBRARY_PATH="$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+"$work/build/consumer" "$plugin"
+
+# The consumer through pkg-config: one library, or with a static build what it links too.
+export PKG_CONFIG_PATH="$pc_dir"
+pc_flags=(--cflags --libs)
+if [ -e "$libdir/libquillantra.so" ]; then
+  libs=$(pkg-config --libs quillantra)
+  if [ "$(wc -w <<<"$libs")" -ne 2 ]; then
+    echo "check_prefix: pkg-config --libs quillantra gives more than one library: $libs" >&2
+    exit 1
+  fi
+else
+  pc_flags+=(--static)
+fi
+c++ -std=c++23 "$source_dir/consumer.cpp" -o "$work/consumer-pc" \
+  $(pkg-config "${pc_flags[@]}" quillantra)
+"$work/consumer-pc" "$plugin"
+
+if [ -f "$pc_dir/quillantra-qt.pc" ]; then
+  "$work/build/qt_consumer" "$plugin" "$work/screen.png"
+  test -s "$work/screen.png"
+  # Qt built with reduced relocations needs its hosts compiled with -fPIC, which its own
+  # pkg-config files leave to the host as well.
+  c++ -std=c++23 -fPIC "$source_dir/qt_main.cpp" -o "$work/qt-consumer-pc" \
+    $(pkg-config "${pc_flags[@]}" quillantra-qt)
+  "$work/qt-consumer-pc" "$plugin" "$work/screen-pc.png"
+  test -s "$work/screen-pc.png"
+fi
