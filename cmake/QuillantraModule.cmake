@@ -29,7 +29,9 @@
 #
 # Symbols are hidden by default in every module, so that a component exports only what is
 # marked. The components are made once every module is known, by quillantra_component() in
-# src/CMakeLists.txt.
+# src/CMakeLists.txt. A new public header or exported symbol also shows in two checks: the API
+# reference fails on an undocumented public member (scripts/docs), and the reviewed list of
+# exported symbols has to be rewritten (scripts/update-abi).
 function(quillantra_module)
   cmake_parse_arguments(MOD "" "NAME;COMPONENT" "DEPS;PRIVATE_DEPS;TEST_DEPS;PUBLIC_HEADERS" ${ARGN})
   set(target quillantra_${MOD_NAME})
@@ -116,6 +118,14 @@ function(quillantra_component)
   get_property(objects GLOBAL PROPERTY QUILLANTRA_${COMP_NAME}_OBJECTS)
   get_property(external GLOBAL PROPERTY QUILLANTRA_${COMP_NAME}_EXTERNAL_DEPS)
   get_property(headers GLOBAL PROPERTY QUILLANTRA_${COMP_NAME}_HEADERS)
+  get_property(modules GLOBAL PROPERTY QUILLANTRA_${COMP_NAME}_MODULES)
+  # An in-build target named after the component (quillantra::quillantra) is every module of it,
+  # internals included, for the tests and tools.
+  if(TARGET ${COMP_NAME})
+    foreach(m IN LISTS modules)
+      target_link_libraries(${COMP_NAME} INTERFACE quillantra::${m})
+    endforeach()
+  endif()
   list(REMOVE_DUPLICATES external)
   # Shared unless the build asks for static libraries with -DBUILD_SHARED_LIBS=OFF.
   if(NOT DEFINED BUILD_SHARED_LIBS OR BUILD_SHARED_LIBS)
@@ -145,10 +155,14 @@ function(quillantra_component)
   target_link_libraries(${target} PUBLIC ${dep_targets} ${COMP_PUBLIC_DEPS} PRIVATE ${external})
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "SHARED_LIBRARY")
-    # Every symbol the library needs is resolved when it is linked, not in the host.
     # cmake/exports.map keeps the standard library's instantiations out of the interface.
-    target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,--as-needed
+    target_link_options(${target} PRIVATE -Wl,--as-needed
       -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/exports.map)
+    # Every symbol the library needs is resolved when it is linked, not in the host; only an
+    # instrumented library leaves the sanitizer runtimes open, which come with the program.
+    if(NOT QUILLANTRA_SANITIZE AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+      target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    endif()
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/exports.map)
   endif()
 

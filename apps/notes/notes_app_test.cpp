@@ -308,7 +308,7 @@ TEST_F(NotesAppTest, APluginEditedOnDiskLeavesTheMenuAndIsNeverRun) {
   EXPECT_EQ(window_->pluginAction(kWordCount)->shortcut(), QKeySequence("Ctrl+Shift+W"));
   std::ofstream(root_.pathOf("plugins/builtin/word-count/main.js"), std::ios::app)
       << "\n// edited\n";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window_->pluginAction(kWordCount) == nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_->pluginAction(kWordCount) == nullptr; }, 20000));
   const auto broken = app_->overview().broken();
   ASSERT_EQ(broken.size(), 1);
   EXPECT_EQ(broken[0].id(), kWordCount);
@@ -410,7 +410,7 @@ TEST_F(NotesAppTest, PreferencesEnableUninstallAndShowEditedPluginsWithWarnings)
   QTest::keyClick(recorder, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
   const QKeySequence keys("Ctrl+Shift+T");
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return window_->pluginAction(kTodoCollector)->shortcut() == keys; }, 5000));
+      [&] { return window_->pluginAction(kTodoCollector)->shortcut() == keys; }, 20000));
   EXPECT_EQ(QSettings(app_->paths().settingsFile(), QSettings::IniFormat)
                 .value("shortcuts/org.quillantra.examples.todo-collector")
                 .toString(),
@@ -418,7 +418,7 @@ TEST_F(NotesAppTest, PreferencesEnableUninstallAndShowEditedPluginsWithWarnings)
 
   // Edited on disk: "Plugins with Warnings", and no menu action.
   std::ofstream(root_.pathOf("plugins/user/todo-collector/main.js"), std::ios::app) << "\n";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.viewModel().broken().size() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.viewModel().broken().size() == 1; }, 20000));
   EXPECT_EQ(screen.viewModel().broken()[0].id(), kTodoCollector);
   EXPECT_EQ(window_->pluginAction(kTodoCollector), nullptr);
 

@@ -73,7 +73,9 @@ std::string minuteIdentifier(std::chrono::system_clock::time_point time) {
 std::string temporaryName(const std::string& fileName) {
   thread_local std::mt19937_64 random{std::random_device{}()};
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string name = "." + fileName.substr(0, 200) + ".";
+  // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on "." + std::string.
+  std::string name = ".";
+  name.append(fileName, 0, 200).append(".");
   for (int i = 0; i < 8; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
   return name;
 }

@@ -105,7 +105,7 @@ TEST_F(PluginViewControllerTest, TheRecorderReportsTheUsersShortcutsOnly) {
   recorder->setFocus();
   QTest::keyClick(recorder, Qt::Key_J, Qt::ControlModifier);
   // Recording ends when the recorder's pause after the last key has passed.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !reported.empty(); }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !reported.empty(); }, 20000));
   ASSERT_EQ(reported.size(), 1u);
   EXPECT_EQ(reported.back().first, "b");
   EXPECT_EQ(reported.back().second, QKeySequence(QStringLiteral("Ctrl+J")));

@@ -22,6 +22,8 @@
 #include "quillantra/script/context.h"
 #include "quillantra/script/execution_time_limit.h"
 #include "quillantra/script/js_context_group.h"
+#include "quillantra/script/js_group_lock.h"
+#include "quillantra/script/output_js_exports.h"
 #include "quillantra/script/promise_rejection_tracker.h"
 #include "quillantra/script/utils.h"
 #include "sandbox.h"
@@ -92,12 +94,21 @@ class ChannelExtractor : public ExtractsNoteID {
 
 // Runs what a plugin typically touches once, so that the engine has loaded and set up
 // everything (time zone, locale data, helper threads) while files may still be opened.
-void warmUp(JSContextGroupRef group, const PromiseRejectionTracker& rejections) {
+// What every context of the runner's one group shares.
+struct Engine {
+  JSGroupLock groupLock;
+  JSContextGroup group = JSContextGroup::create();
+  std::unique_ptr<PromiseRejectionTracker> rejections;  // released before the group
+  std::unique_ptr<PropertyDefiner> definer;             // likewise
+};
+
+void warmUp(const Engine& engine) {
   tzset();
   auto context = Context::make(EnvironmentInput(std::nullopt, std::nullopt),
                                EnvironmentOutput{Manifest::Output(
                                    std::nullopt, defaultFileChangeCompletion, std::nullopt)},
-                               Utils::make(nullptr), group, rejections);
+                               Utils::make(nullptr), engine.group.get(), engine.groupLock,
+                               *engine.rejections, *engine.definer);
   if (!context) return;
   (void)(*context)->execute(JavaScript{
       "const d = new Date(2021, 2, 4, 12, 30); String(d); d.toLocaleString();"
@@ -155,10 +166,11 @@ int serve(const Arguments& arguments) {
   if (!bindToHost(arguments.parent)) return 5;
   const channel::Ready report = selfReport();
 
-  JSContextGroup group = JSContextGroup::create();
-  if (!group) return 6;
-  const PromiseRejectionTracker rejections(group.get());
-  warmUp(group.get(), rejections);
+  Engine engine;
+  if (!engine.group) return 6;
+  engine.rejections = std::make_unique<PromiseRejectionTracker>(engine.group.get());
+  engine.definer = std::make_unique<PropertyDefiner>(engine.group.get());
+  warmUp(engine);
 
   if (!installSystemCallFilter()) return 8;
   if (arguments.probeOpen) {
@@ -175,11 +187,15 @@ int serve(const Arguments& arguments) {
     if (auto* open = std::get_if<channel::Open>(&message)) {
       context.reset();
       // A budget armed for an earlier context must not bound this one.
-      clearExecutionTimeLimit(group.get());
+      {
+        const auto hold = engine.groupLock.hold();
+        clearExecutionTimeLimit(engine.group.get());
+      }
       std::optional<double> cpu;
       if (open->cpuLimitSeconds > 0) cpu = open->cpuLimitSeconds;
       auto made = Context::make(std::move(open->input), EnvironmentOutput{open->output},
-                                Utils::make(extractor), group.get(), rejections, cpu);
+                                Utils::make(extractor), engine.group.get(), engine.groupLock,
+                                *engine.rejections, *engine.definer, cpu);
       if (made) context = std::move(*made);
     } else if (auto* execute = std::get_if<channel::Execute>(&message)) {
       if (!context) {

@@ -5,6 +5,7 @@
 
 #include "quillantra/script/execution_time_limit.h"
 #include "quillantra/script/garbage_collection.h"
+#include "quillantra/script/js_group_lock.h"
 #include "quillantra/script/js_global_context.h"
 #include "quillantra/script/js_keyed_set.h"
 #include "quillantra/script/js_protected_value.h"
@@ -53,7 +54,9 @@ void absorbPendingTermination(JSContextRef context) {
 }  // namespace
 
 struct Context::Engine {
-  explicit Engine(JSGlobalContext jsContext) : context(std::move(jsContext)) {}
+  Engine(JSGroupLock lock, JSGlobalContext jsContext)
+      : groupLock(std::move(lock)), context(std::move(jsContext)) {}
+  JSGroupLock groupLock;
   JSGlobalContext context;
   // The same `utils` object for every run; released before the context.
   JSProtectedValue utilsObject;
@@ -62,13 +65,18 @@ struct Context::Engine {
 
 std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Context::make(
     EnvironmentInput input, EnvironmentOutput output, std::shared_ptr<Utils> utils,
-    JSContextGroupRef group, const PromiseRejectionTracker& rejections,
+    JSContextGroupRef group, const JSGroupLock& groupLock,
+    const PromiseRejectionTracker& rejections, const PropertyDefiner& definer,
     std::optional<double> timeLimitSeconds) {
   if (!group) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
+  const JSGroupLock::Hold hold = groupLock.hold();  // also over a failed context's release
   JSGlobalContext jsContext = JSGlobalContext::create(group);
   if (!jsContext) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
   rejections.track(jsContext.get());
-  auto engine = std::make_unique<Engine>(std::move(jsContext));
+  auto engine = std::make_unique<Engine>(groupLock, std::move(jsContext));
+  // Now, while no script has run in the context.
+  engine->outputAccessors =
+      OutputAccessors::make(engine->context.get(), output.configuration, definer);
   return std::shared_ptr<Context>(new Context(std::move(input), std::move(output), std::move(utils),
                                               std::move(engine), timeLimitSeconds));
 }
@@ -90,11 +98,13 @@ Context::Context(EnvironmentInput input, EnvironmentOutput output, std::shared_p
   }
   JSObjectRef utilsObject = Utils::jsObject(engine_->context.get(), utils_);
   if (utilsObject) engine_->utilsObject = JSProtectedValue(engine_->context.get(), utilsObject);
-  // Now, while no script has run in the context.
-  engine_->outputAccessors = OutputAccessors::make(engine_->context.get(), output_.configuration);
 }
 
-Context::~Context() = default;
+Context::~Context() {
+  const JSGroupLock groupLock = engine_->groupLock;
+  const JSGroupLock::Hold hold = groupLock.hold();
+  engine_.reset();
+}
 
 void Context::releaseLargeInput(JSGlobalContextRef context) {
   if (inputBytes_ < kLargeInputBytes) return;
@@ -112,6 +122,9 @@ std::expected<Effects, JavaScriptError> Context::execute(const JavaScript& javaS
   if (runningThread_.load() == std::this_thread::get_id()) {
     return std::unexpected(JavaScriptError{"the plugin's context is already running a script"});
   }
+  // The group first: a thread waiting for it holds nothing that a run in progress on
+  // another thread may need.
+  const JSGroupLock::Hold hold = engine_->groupLock.hold();
   std::lock_guard lock(runMutex_);
   runningThread_.store(std::this_thread::get_id());
   std::expected<Effects, JavaScriptError> result = std::unexpected(JavaScriptError{});

@@ -22,7 +22,9 @@ struct OpaqueJSContextGroup;
 
 namespace quillantra {
 
+class JSGroupLock;
 class PromiseRejectionTracker;
+class PropertyDefiner;
 
 // One plugin's script context: its gathered input, its output declaration, its utils and a
 // JavaScript context of its own. Obtained from Environment::context. Scripts' own globals
@@ -31,11 +33,13 @@ class Context {
  public:
   // \cond INTERNAL
   // Makes a new, empty engine context in `group`, its promise rejections reported through
-  // `rejections` (of the same group). `timeLimitSeconds` bounds each run. Used by Environment;
-  // not exported.
+  // `rejections` (of the same group). `timeLimitSeconds` bounds each run. Everything the
+  // context does in the engine, from its making to its release, holds `groupLock`, the lock
+  // of every user of `group`. Used by Environment; not exported.
   [[nodiscard]] static std::expected<std::shared_ptr<Context>, JavaScriptCoreError> make(
       EnvironmentInput input, EnvironmentOutput output, std::shared_ptr<Utils> utils,
-      const OpaqueJSContextGroup* group, const PromiseRejectionTracker& rejections,
+      const OpaqueJSContextGroup* group, const JSGroupLock& groupLock,
+      const PromiseRejectionTracker& rejections, const PropertyDefiner& definer,
       std::optional<double> timeLimitSeconds = {});
   // \endcond
 

@@ -5,13 +5,18 @@
 #include <string>
 
 #include "quillantra/script/js_context_group.h"
+#include "quillantra/script/js_group_lock.h"
+#include "quillantra/script/output_js_exports.h"
 #include "quillantra/script/promise_rejection_tracker.h"
 
 namespace quillantra {
 
 struct Environment::Engine {
+  // Held by every use of the group, here and in its contexts (see js_group_lock.h).
+  JSGroupLock groupLock;
   JSContextGroup group = JSContextGroup::create();
   std::unique_ptr<PromiseRejectionTracker> rejections;  // released before the group
+  std::unique_ptr<PropertyDefiner> definer;             // likewise
 };
 
 std::shared_ptr<Environment> Environment::make(
@@ -31,12 +36,19 @@ Environment::Environment(std::shared_ptr<InputProvider> inputProvider,
       idExtractor_(std::move(idExtractor)),
       timeLimit_(timeLimit),
       engine_(std::make_unique<Engine>()) {
+  const JSGroupLock::Hold hold = engine_->groupLock.hold();
   if (engine_->group) {
     engine_->rejections = std::make_unique<PromiseRejectionTracker>(engine_->group.get());
+    engine_->definer = std::make_unique<PropertyDefiner>(engine_->group.get());
   }
 }
 
-Environment::~Environment() = default;
+// Contexts of the group may still run on other threads.
+Environment::~Environment() {
+  const JSGroupLock groupLock = engine_->groupLock;
+  const JSGroupLock::Hold hold = groupLock.hold();
+  engine_.reset();
+}
 
 std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Environment::context(
     const Manifest& manifest) const {
@@ -63,11 +75,12 @@ std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Environment::contex
   }
   std::optional<double> seconds;
   if (timeLimit_) seconds = timeLimit_->count();
-  if (!engine_->group || !engine_->rejections) {
+  if (!engine_->group || !engine_->rejections || !engine_->definer) {
     return std::unexpected(JavaScriptCoreError::cannotCreateContext());
   }
   return Context::make(std::move(*input), Output{manifest.output()}, std::move(utils),
-                       engine_->group.get(), *engine_->rejections, seconds);
+                       engine_->group.get(), engine_->groupLock, *engine_->rejections,
+                       *engine_->definer, seconds);
 }
 
 }  // namespace quillantra

@@ -8,14 +8,25 @@ namespace {
 
 using Selection = Manifest::Input::Selection;
 
-std::optional<JSObjectRef> noteObject(JSContextRef context, const Note& note) {
+// The note objects' keys as script values of this context, made once per list: setting a
+// property by a key value skips turning a name into a key on every note.
+struct NoteKeys {
+  JSValueRef path, filename, content;
+};
+
+bool setByKey(JSContextRef context, JSObjectRef object, JSValueRef key, JSValueRef value) {
+  JSValueRef exception = nullptr;
+  JSObjectSetPropertyForKey(context, object, key, value, kJSPropertyAttributeNone, &exception);
+  return exception == nullptr;
+}
+
+std::optional<JSObjectRef> noteObject(JSContextRef context, const NoteKeys& keys,
+                                      const Note& note) {
   JSObjectRef object = JSObjectMake(context, nullptr, nullptr);
   if (!object) return std::nullopt;
-  const PropertyNames& names = propertyNames();
-  if (!setProperty(context, object, names.path.get(), makeScriptString(context, note.path)) ||
-      !setProperty(context, object, names.filename.get(),
-                   makeScriptString(context, note.filename)) ||
-      !setProperty(context, object, names.content.get(), makeScriptString(context, note.content))) {
+  if (!setByKey(context, object, keys.path, makeScriptString(context, note.path)) ||
+      !setByKey(context, object, keys.filename, makeScriptString(context, note.filename)) ||
+      !setByKey(context, object, keys.content, makeScriptString(context, note.content))) {
     return std::nullopt;
   }
   return object;
@@ -29,9 +40,14 @@ std::optional<JSObjectRef> noteObject(JSContextRef context, const Note& note) {
 std::optional<JSValueRef> noteArray(JSContextRef context, const std::vector<Note>& notes) {
   JSObjectRef array = JSObjectMakeArray(context, 0, nullptr, nullptr);
   if (!array) return std::nullopt;
+  const PropertyNames& names = propertyNames();
+  // Held in this frame, as the array is.
+  const NoteKeys keys{JSValueMakeString(context, names.path.get()),
+                      JSValueMakeString(context, names.filename.get()),
+                      JSValueMakeString(context, names.content.get())};
   unsigned index = 0;
   for (const Note& note : notes) {
-    const std::optional<JSObjectRef> object = noteObject(context, note);
+    const std::optional<JSObjectRef> object = noteObject(context, keys, note);
     if (!object) return std::nullopt;
     JSValueRef exception = nullptr;
     JSObjectSetPropertyAtIndex(context, array, index++, *object, &exception);

@@ -99,18 +99,43 @@ TEST(Environment, ParallelEnvironmentsGiveIndependentResults) {
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], "") << "thread " << t;
 }
 
-// Contexts of one environment used from several threads: the engine serialises them, and
-// each still gets its own results.
+// Host code called during a run may itself run another context of the same environment on
+// its thread: the environment's runs are serialised, but not against the thread already
+// running one.
+TEST(Environment, AHostCallbackMayRunAnotherContextOfTheSameEnvironment) {
+  struct RunsAnother : ExtractsNoteID {
+    std::shared_ptr<testing::ScriptContext> other;
+    std::optional<std::string> extractNoteID(const std::string&) override {
+      return insertedText(other->execute(JavaScript{"output.insert.text = 'from the other'"}));
+    }
+  };
+  auto extractor = std::make_shared<RunsAnother>();
+  auto environment = testing::makeEnvironment(std::make_shared<RecordingProvider>(), extractor);
+  const Manifest manifest = manifestWith(testing::noInput(), testing::insertOutput());
+  auto context = *environment->context(manifest);
+  extractor->other = *environment->context(manifest);
+  EXPECT_EQ(
+      insertedText(context->execute(JavaScript{"output.insert.text = utils.extractNoteID('')"})),
+      "from the other");
+}
+
+// Contexts of one environment used from several threads: runs are serialised, and each
+// still gets its own results. Half the threads make their own context; the others run one
+// made on this thread, so that their first call into the engine is a run. (Threads entering
+// one engine group at once could abort the process inside the engine.)
 TEST(Environment, OneEnvironmentUsedFromSeveralThreads) {
+  constexpr int kThreads = 8;
   auto environment =
       testing::makeEnvironment(std::make_shared<RecordingProvider>(), std::make_shared<TableExtractor>(),
                         std::chrono::duration<double>(5));
   const Manifest manifest = manifestWith(testing::noInput(), testing::insertOutput());
-  std::vector<std::string> results(8);
+  std::vector<std::shared_ptr<testing::ScriptContext>> madeHere(kThreads);
+  for (int t = kThreads / 2; t < kThreads; ++t) madeHere[t] = *environment->context(manifest);
+  std::vector<std::string> results(kThreads);
   std::vector<std::thread> threads;
-  for (int t = 0; t < 8; ++t) {
+  for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
-      auto context = *environment->context(manifest);
+      auto context = madeHere[t] ? std::move(madeHere[t]) : *environment->context(manifest);
       for (int run = 0; run < 20; ++run) {
         results[t] = insertedText(context->execute(
             JavaScript{"var k = (typeof k === 'number' ? k : 0) + 1; output.insert.text = "
@@ -120,7 +145,7 @@ TEST(Environment, OneEnvironmentUsedFromSeveralThreads) {
     });
   }
   for (auto& thread : threads) thread.join();
-  for (int t = 0; t < 8; ++t) EXPECT_EQ(results[t], std::to_string(t) + ":20");
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(results[t], std::to_string(t) + ":20");
 }
 
 }  // namespace

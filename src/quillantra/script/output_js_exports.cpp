@@ -206,18 +206,29 @@ JSClassRef outputClass() {
 
 }  // namespace
 
-std::shared_ptr<const OutputAccessors> OutputAccessors::make(JSContextRef context,
-                                                             const Manifest::Output& declaration) {
-  std::shared_ptr<OutputAccessors> accessors(new OutputAccessors());
-  JSObjectRef global = JSContextGetGlobalObject(context);
+PropertyDefiner::PropertyDefiner(JSContextGroupRef group)
+    : context_(JSGlobalContext::create(group)) {
+  if (!context_) return;
+  JSContextRef context = context_.get();
   const JSString objectName = JSString::fromUtf8("Object");
   const JSString defineName = JSString::fromUtf8("defineProperty");
-  JSValueRef object = JSObjectGetProperty(context, global, objectName.get(), nullptr);
-  if (!object || !JSValueIsObject(context, object)) return nullptr;
+  JSValueRef object =
+      JSObjectGetProperty(context, JSContextGetGlobalObject(context), objectName.get(), nullptr);
+  if (!object || !JSValueIsObject(context, object)) return;
   JSValueRef define = JSObjectGetProperty(context, JSValueToObject(context, object, nullptr),
                                           defineName.get(), nullptr);
-  if (!define || !JSValueIsObject(context, define)) return nullptr;
-  accessors->defineProperty_ = JSProtectedValue(context, define);
+  if (define && JSObjectIsFunction(context, JSValueToObject(context, define, nullptr))) {
+    defineProperty_ = JSProtectedValue(context, define);
+  }
+}
+
+std::shared_ptr<const OutputAccessors> OutputAccessors::make(JSContextRef context,
+                                                             const Manifest::Output& declaration,
+                                                             const PropertyDefiner& definer) {
+  if (!definer.defineProperty()) return nullptr;
+  std::shared_ptr<OutputAccessors> accessors(new OutputAccessors());
+  // Protected here too: the context may outlive the environment and its definer.
+  accessors->defineProperty_ = JSProtectedValue(context, definer.defineProperty());
   const auto function = [&](const char* name, JSObjectCallAsFunctionCallback callback) {
     const JSString functionName = JSString::fromUtf8(name);
     return JSProtectedValue(

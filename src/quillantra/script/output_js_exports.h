@@ -8,21 +8,41 @@
 
 #include <memory>
 
+#include "quillantra/script/js_global_context.h"
 #include "quillantra/script/js_protected_value.h"
 #include "quillantra/script/output_collector.h"
 
 namespace quillantra {
 
+// The engine's own Object.defineProperty, taken from a private context of the group in
+// which no script ever runs, so that no script can have replaced it. Calling it on objects
+// of the group's other contexts leaves nothing of this context where a script can reach it.
+// Made once per environment, so that a context does not have to build its own Object
+// constructor's members.
+class PropertyDefiner {
+ public:
+  explicit PropertyDefiner(JSContextGroupRef group);
+  PropertyDefiner(const PropertyDefiner&) = delete;
+  PropertyDefiner& operator=(const PropertyDefiner&) = delete;
+
+  // Null when the engine could not make it.
+  [[nodiscard]] JSValueRef defineProperty() const { return defineProperty_.get(); }
+
+ private:
+  JSGlobalContext context_;
+  JSProtectedValue defineProperty_;  // released before its context
+};
+
 // What `text` and `content` are made of in one context: accessor functions whose receiver
 // the library checks (a write through a proxy, or Reflect.set with another receiver,
 // reaches them with an object that is not a collector, and fails with a TypeError instead of
-// vanishing), and the context's own Object.defineProperty to install them, taken while the
-// context is new, before any script could replace it. Owned by the context.
+// vanishing), and the PropertyDefiner's Object.defineProperty to install them. Owned by the
+// context.
 class OutputAccessors {
  public:
   // The accessors of the outputs `declaration` names; null when the engine cannot make them.
   [[nodiscard]] static std::shared_ptr<const OutputAccessors> make(
-      JSContextRef context, const Manifest::Output& declaration);
+      JSContextRef context, const Manifest::Output& declaration, const PropertyDefiner& definer);
 
   // Defines `name` on `object` as an enumerable, non-configurable accessor.
   [[nodiscard]] bool defineText(JSContextRef context, JSObjectRef object) const;
