@@ -35,6 +35,8 @@ std::expected<CommandLineOptions, QString> parseCommandLine(const QStringList& a
   const QCommandLineOption state("state", "The record file of enabled plugins.", "FILE");
   const QCommandLineOption timeLimit(
       "time-limit", "The CPU seconds a plugin run may take (0: no limit).", "SECONDS", "10");
+  const QCommandLineOption inProcess(
+      "in-process", "Runs plugins in this process instead of sandboxed runner processes.");
   const QCommandLineOption run("run", "Runs the plugin, applies its effects and quits.", "ID");
   const QCommandLineOption note("note", "Opens the note before the run.", "NAME");
   const QCommandLineOption select("select", "Selects the note in the list.", "NAME");
@@ -43,7 +45,7 @@ std::expected<CommandLineOptions, QString> parseCommandLine(const QStringList& a
                                       "FILE.png");
   const QCommandLineOption preferencesScreenshot(
       "preferences-screenshot", "Writes Preferences → Plugins to a PNG file.", "FILE.png");
-  parser.addOptions({notes, plugins, state, timeLimit, run, note, select, selection, screenshot,
+  parser.addOptions({notes, plugins, state, timeLimit, inProcess, run, note, select, selection, screenshot,
                      preferencesScreenshot});
   parser.addHelpOption();
   if (!parser.parse(arguments)) return std::unexpected(parser.errorText());
@@ -59,6 +61,7 @@ std::expected<CommandLineOptions, QString> parseCommandLine(const QStringList& a
   options.plugins = optional(plugins);
   options.state = optional(state);
   options.run = optional(run);
+  options.inProcess = parser.isSet(inProcess);
   options.note = optional(note);
   options.select = parser.values(select);
   options.selection = optional(selection);

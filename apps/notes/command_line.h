@@ -11,7 +11,7 @@ namespace quillantra::notes {
 class NotesApplication;
 class MainWindow;
 
-// quillantra-notes [--notes DIR] [--plugins DIR] [--state FILE] [--time-limit SECONDS]
+// quillantra-notes [--notes DIR] [--plugins DIR] [--state FILE] [--time-limit SECONDS] [--in-process]
 //   [--run PLUGIN_ID [--note NAME] [--select NAME]... [--selection TEXT]] [--screenshot FILE.png]
 //   [--preferences-screenshot FILE.png]
 struct CommandLineOptions {
@@ -19,6 +19,7 @@ struct CommandLineOptions {
   std::optional<QString> plugins;
   std::optional<QString> state;
   std::optional<double> timeLimitSeconds = 10;  // none: no limit
+  bool inProcess = false;                       // runs in this process, not in runners
   std::optional<QString> run;                   // a plugin identifier
   std::optional<QString> note;                  // opened before the run
   QStringList select;                           // notes selected in the list

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   NotesApplication app(resolveAppPaths(options->notes, options->plugins, options->state),
-                       options->timeLimitSeconds);
+                       options->timeLimitSeconds, !options->inProcess);
   if (auto error = app.load()) {
     err << "error: " << *error << "\n";
     return 1;

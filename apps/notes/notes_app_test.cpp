@@ -92,12 +92,12 @@ class NotesAppTest : public ::testing::Test {
     QApplication::processEvents();
   }
 
-  void open(std::optional<double> timeLimit = 10) {
+  void open(std::optional<double> timeLimit = 10, bool isolated = true) {
     app_.reset();
     AppPaths paths{QString::fromStdString(root_.pathOf("notes")),
                    QString::fromStdString(root_.pathOf("plugins")),
                    QString::fromStdString(root_.pathOf("state/enabled.json"))};
-    app_ = std::make_unique<NotesApplication>(paths, timeLimit);
+    app_ = std::make_unique<NotesApplication>(paths, timeLimit, isolated);
     ASSERT_EQ(app_->load(), std::nullopt);
     window_ = app_->newWindow();
     window_->show();
@@ -323,8 +323,15 @@ TEST_F(NotesAppTest, APluginEditedOnDiskLeavesTheMenuAndIsNeverRun) {
   EXPECT_THAT(report.error.toStdString(), HasSubstr("needs re-enabling"));
 }
 
-TEST_F(NotesAppTest, ARunawayPluginLeavesTheWindowResponsiveAndIsCancelled) {
-  open(2);  // the abandoned script ends at its time limit, before the test's end waits for it
+// Runaway scripts, in runner processes and in this process.
+class RunawayPluginTest : public NotesAppTest, public ::testing::WithParamInterface<bool> {};
+INSTANTIATE_TEST_SUITE_P(Environments, RunawayPluginTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Isolated" : "InProcess"; });
+
+TEST_P(RunawayPluginTest, LeavesTheWindowResponsiveAndIsCancelled) {
+  // The abandoned script ends at its time limit, before the test's end waits for it.
+  open(2, GetParam());
+  EXPECT_EQ(app_->runner().isolated(), GetParam());
   addEnabledPlugin("runaway", R"({"insertText": true})", "while (true) {}");
   NoteEditor* editor = openNote("Todo.md");
   window_->pluginAction(PluginIdentifier("com.example.runaway"))->trigger();
@@ -343,8 +350,8 @@ TEST_F(NotesAppTest, ARunawayPluginLeavesTheWindowResponsiveAndIsCancelled) {
   EXPECT_TRUE(run(kWordCount).ran);
 }
 
-TEST_F(NotesAppTest, ARunawayPluginIsStoppedByItsTimeLimit) {
-  open(0.3);
+TEST_P(RunawayPluginTest, IsStoppedByItsTimeLimit) {
+  open(0.3, GetParam());
   addEnabledPlugin("runaway", R"({"insertText": true})", "while (true) {}");
   openNote("Todo.md");
   const RunReport report = run(PluginIdentifier("com.example.runaway"));

@@ -14,6 +14,7 @@
 #include "host/record_file.h"
 #include "main_window.h"
 #include "pathutils/folder.h"
+#include "quillantra/isolation/runner_location.h"
 #include "quillantra/presentation/sortable.h"
 #include "quillantra/text/unicode_text.h"
 
@@ -101,12 +102,13 @@ class NotesApplication::StoreDelegate final : public PluginStoreDelegate {
 };
 
 NotesApplication::NotesApplication(AppPaths paths, std::optional<double> timeLimitSeconds,
-                                   QObject* parent)
+                                   bool isolated, QObject* parent)
     : QObject(parent),
       paths_(std::move(paths)),
       delegate_(std::make_shared<StoreDelegate>(*this)),
       settings_(paths_.settingsFile(), QSettings::IniFormat),
-      runner_(std::make_unique<PluginRunner>(timeLimitSeconds)) {
+      runner_(std::make_unique<PluginRunner>(timeLimitSeconds,
+                                             isolated && findRunner(std::nullopt).has_value())) {
   // A change of several files (an editor's save, a copy) settles before the reload.
   pluginReload_.setSingleShot(true);
   pluginReload_.setInterval(250);

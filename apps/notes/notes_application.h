@@ -53,7 +53,8 @@ class NotesApplication : public QObject {
   Q_OBJECT
 
  public:
-  NotesApplication(AppPaths paths, std::optional<double> timeLimitSeconds,
+  // Runs are isolated in runner processes when `isolated` and a runner program is found.
+  NotesApplication(AppPaths paths, std::optional<double> timeLimitSeconds, bool isolated = true,
                    QObject* parent = nullptr);
   ~NotesApplication() override;
 

@@ -7,31 +7,52 @@
 #include <exception>
 
 #include "host/timestamp_note_id_extractor.h"
+#include "quillantra/isolation/isolated_environment.h"
 #include "quillantra/script/environment.h"
 
 namespace quillantra::notes {
 namespace {
 
-RunOutcome run(const Plugin& plugin, InputSnapshot snapshot, std::optional<double> timeLimit) {
+// One run in either kind of environment: they take the same input and give the same answer.
+template <class E>
+RunOutcome runIn(const E& environment, const Plugin& plugin) {
+  RunOutcome outcome;
+  auto context = environment.context(plugin.manifest());
+  if (!context) {
+    outcome.error = QString::fromStdString(context.error().describe());
+    return outcome;
+  }
+  auto effects = (*context)->execute(plugin.javaScript());
+  if (!effects) {
+    outcome.error = QString::fromStdString(effects.error().message);
+    return outcome;
+  }
+  outcome.kind = RunOutcome::Kind::succeeded;
+  outcome.effects = std::move(*effects);
+  return outcome;
+}
+
+RunOutcome run(const Plugin& plugin, InputSnapshot snapshot, std::optional<double> timeLimit,
+               bool isolated) {
   RunOutcome outcome;
   try {
     std::optional<std::chrono::duration<double>> limit;
     if (timeLimit) limit = std::chrono::duration<double>(*timeLimit);
-    auto environment =
-        Environment::make(std::make_shared<SnapshotInputProvider>(std::move(snapshot)),
-                          std::make_shared<TimestampNoteIDExtractor>(), limit);
-    auto context = environment->context(plugin.manifest());
-    if (!context) {
-      outcome.error = QString::fromStdString(context.error().describe());
+    auto provider = std::make_shared<SnapshotInputProvider>(std::move(snapshot));
+    auto extractor = std::make_shared<TimestampNoteIDExtractor>();
+    if (!isolated) return runIn(*Environment::make(provider, extractor, limit), plugin);
+    IsolationLimits limits;
+    limits.cpuTime = limit;
+    limits.wallClock = limit.value_or(std::chrono::duration<double>(0));
+    // A run's environment serves that run only: no runners kept waiting.
+    RunnerOptions options;
+    options.warmRunners = 0;
+    auto environment = IsolatedEnvironment::make(provider, extractor, limits, options);
+    if (!environment) {
+      outcome.error = QString::fromStdString(environment.error().describe());
       return outcome;
     }
-    auto effects = (*context)->execute(plugin.javaScript());
-    if (!effects) {
-      outcome.error = QString::fromStdString(effects.error().message);
-      return outcome;
-    }
-    outcome.kind = RunOutcome::Kind::succeeded;
-    outcome.effects = std::move(*effects);
+    return runIn(**environment, plugin);
   } catch (const std::exception& e) {
     outcome.error = QString::fromStdString(e.what());
   } catch (...) {
@@ -42,8 +63,9 @@ RunOutcome run(const Plugin& plugin, InputSnapshot snapshot, std::optional<doubl
 
 }  // namespace
 
-PluginRunner::PluginRunner(std::optional<double> timeLimitSeconds, QObject* parent)
-    : QObject(parent), timeLimitSeconds_(timeLimitSeconds) {}
+PluginRunner::PluginRunner(std::optional<double> timeLimitSeconds, bool isolated,
+                           QObject* parent)
+    : QObject(parent), timeLimitSeconds_(timeLimitSeconds), isolated_(isolated) {}
 
 PluginRunner::~PluginRunner() {
   for (Worker& worker : workers_) worker.thread.join();
@@ -62,8 +84,8 @@ bool PluginRunner::start(const Plugin& plugin, InputSnapshot snapshot,
   QPointer<PluginRunner> self(this);
   workers_.push_back(Worker{
       std::thread([self, plugin, snapshot = std::move(snapshot), limit = timeLimitSeconds_,
-                   generation, finished, receiver = this]() mutable {
-        RunOutcome outcome = run(plugin, std::move(snapshot), limit);
+                   isolated = isolated_, generation, finished, receiver = this]() mutable {
+        RunOutcome outcome = run(plugin, std::move(snapshot), limit, isolated);
         // The runner joins this thread before it goes, so `receiver` outlives the call; the
         // queued call itself is dropped if the runner is gone when it would be delivered.
         QMetaObject::invokeMethod(

@@ -23,16 +23,19 @@ struct RunOutcome {
   QString error;  // the script's error, for `failed`
 };
 
-// Runs one plugin at a time, each on a thread of its own with an Environment of its own, so
+// Runs one plugin at a time, each on a thread of its own with an environment of its own, so
 // that the window stays responsive; the outcome is handed back on the user-interface thread.
-// Cancel ends the wait at once and drops whatever the run still produces; the engine stops
-// the abandoned script at its time limit, and its thread is joined before the runner goes.
+// Isolated, each run's script runs in a sandboxed runner process bounded in CPU time, wall
+// time and memory; otherwise in this process, bounded in CPU time. Cancel ends the wait at
+// once and drops whatever the run still produces; the abandoned script is stopped at its
+// limit, and its thread is joined before the runner goes.
 class PluginRunner : public QObject {
   Q_OBJECT
 
  public:
-  // `timeLimitSeconds`: the CPU time a run may take; none for no limit.
-  explicit PluginRunner(std::optional<double> timeLimitSeconds, QObject* parent = nullptr);
+  // `timeLimitSeconds`: the CPU time (and, isolated, the wall time) a run may take; none for
+  // no limit.
+  PluginRunner(std::optional<double> timeLimitSeconds, bool isolated, QObject* parent = nullptr);
   ~PluginRunner() override;
 
   // False, starting nothing, while a run is going.
@@ -41,6 +44,7 @@ class PluginRunner : public QObject {
   void cancel();
 
   [[nodiscard]] bool busy() const { return current_.has_value(); }
+  [[nodiscard]] bool isolated() const { return isolated_; }
   // The title of the plugin being run; empty when idle.
   [[nodiscard]] QString busyTitle() const;
 
@@ -57,6 +61,7 @@ class PluginRunner : public QObject {
   void reapFinishedThreads();
 
   std::optional<double> timeLimitSeconds_;
+  bool isolated_;
   unsigned generation_ = 0;
   std::optional<Current> current_;
   struct Worker {
