@@ -329,8 +329,9 @@ INSTANTIATE_TEST_SUITE_P(Environments, RunawayPluginTest, ::testing::Values(true
                          [](const auto& info) { return info.param ? "Isolated" : "InProcess"; });
 
 TEST_P(RunawayPluginTest, LeavesTheWindowResponsiveAndIsCancelled) {
-  // The abandoned script ends at its time limit, before the test's end waits for it.
-  open(2, GetParam());
+  // In this process the abandoned script ends at its time limit, before the test's end waits
+  // for it; a runner process is ended by Cancel itself, long before its limit.
+  open(GetParam() ? 600 : 2, GetParam());
   EXPECT_EQ(app_->runner().isolated(), GetParam());
   addEnabledPlugin("runaway", R"({"insertText": true})", "while (true) {}");
   NoteEditor* editor = openNote("Todo.md");
@@ -346,6 +347,9 @@ TEST_P(RunawayPluginTest, LeavesTheWindowResponsiveAndIsCancelled) {
   EXPECT_FALSE(app_->runner().busy());
   EXPECT_FALSE(window_->cancelButton()->isVisible());
   EXPECT_THAT(statusText().toStdString(), HasSubstr("cancelled"));
+  if (GetParam()) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app_->runner().allThreadsEnded(); }, 60000));
+  }
   // The next run starts at once.
   EXPECT_TRUE(run(kWordCount).ran);
 }

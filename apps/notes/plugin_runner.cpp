@@ -5,23 +5,48 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <mutex>
+#include <type_traits>
 
 #include "host/timestamp_note_id_extractor.h"
 #include "quillantra/isolation/isolated_environment.h"
 #include "quillantra/script/environment.h"
 
 namespace quillantra::notes {
+
+// Lets Cancel on the user-interface thread reach the isolated context that a worker thread
+// made for its run. A cancel that comes before the context exists reaches it when it does.
+class RunCancellation {
+ public:
+  void attach(std::shared_ptr<IsolatedContext> context) {
+    std::lock_guard lock(mutex_);
+    if (cancelled_) context->cancel();
+    context_ = std::move(context);
+  }
+  void cancel() {
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+    if (context_) context_->cancel();
+  }
+
+ private:
+  std::mutex mutex_;
+  bool cancelled_ = false;
+  std::shared_ptr<IsolatedContext> context_;
+};
+
 namespace {
 
 // One run in either kind of environment: they take the same input and give the same answer.
 template <class E>
-RunOutcome runIn(const E& environment, const Plugin& plugin) {
+RunOutcome runIn(const E& environment, const Plugin& plugin, RunCancellation& cancellation) {
   RunOutcome outcome;
   auto context = environment.context(plugin.manifest());
   if (!context) {
     outcome.error = QString::fromStdString(context.error().describe());
     return outcome;
   }
+  if constexpr (std::is_same_v<E, IsolatedEnvironment>) cancellation.attach(*context);
   auto effects = (*context)->execute(plugin.javaScript());
   if (!effects) {
     outcome.error = QString::fromStdString(effects.error().message);
@@ -33,14 +58,14 @@ RunOutcome runIn(const E& environment, const Plugin& plugin) {
 }
 
 RunOutcome run(const Plugin& plugin, InputSnapshot snapshot, std::optional<double> timeLimit,
-               bool isolated) {
+               bool isolated, RunCancellation& cancellation) {
   RunOutcome outcome;
   try {
     std::optional<std::chrono::duration<double>> limit;
     if (timeLimit) limit = std::chrono::duration<double>(*timeLimit);
     auto provider = std::make_shared<SnapshotInputProvider>(std::move(snapshot));
     auto extractor = std::make_shared<TimestampNoteIDExtractor>();
-    if (!isolated) return runIn(*Environment::make(provider, extractor, limit), plugin);
+    if (!isolated) return runIn(*Environment::make(provider, extractor, limit), plugin, cancellation);
     IsolationLimits limits;
     limits.cpuTime = limit;
     limits.wallClock = limit.value_or(std::chrono::duration<double>(0));
@@ -52,7 +77,7 @@ RunOutcome run(const Plugin& plugin, InputSnapshot snapshot, std::optional<doubl
       outcome.error = QString::fromStdString(environment.error().describe());
       return outcome;
     }
-    return runIn(**environment, plugin);
+    return runIn(**environment, plugin, cancellation);
   } catch (const std::exception& e) {
     outcome.error = QString::fromStdString(e.what());
   } catch (...) {
@@ -71,6 +96,13 @@ PluginRunner::~PluginRunner() {
   for (Worker& worker : workers_) worker.thread.join();
 }
 
+bool PluginRunner::allThreadsEnded() const {
+  for (const Worker& worker : workers_) {
+    if (!worker.finished->load()) return false;
+  }
+  return true;
+}
+
 QString PluginRunner::busyTitle() const { return current_ ? current_->title : QString(); }
 
 bool PluginRunner::start(const Plugin& plugin, InputSnapshot snapshot,
@@ -79,13 +111,15 @@ bool PluginRunner::start(const Plugin& plugin, InputSnapshot snapshot,
   reapFinishedThreads();
   const unsigned generation = ++generation_;
   const QString title = QString::fromStdString(plugin.manifest().title());
-  current_ = Current{generation, title, std::move(done)};
+  auto cancellation = std::make_shared<RunCancellation>();
+  current_ = Current{generation, title, std::move(done), cancellation};
   auto finished = std::make_shared<std::atomic<bool>>(false);
   QPointer<PluginRunner> self(this);
   workers_.push_back(Worker{
       std::thread([self, plugin, snapshot = std::move(snapshot), limit = timeLimitSeconds_,
-                   isolated = isolated_, generation, finished, receiver = this]() mutable {
-        RunOutcome outcome = run(plugin, std::move(snapshot), limit, isolated);
+                   isolated = isolated_, generation, finished, cancellation,
+                   receiver = this]() mutable {
+        RunOutcome outcome = run(plugin, std::move(snapshot), limit, isolated, *cancellation);
         // The runner joins this thread before it goes, so `receiver` outlives the call; the
         // queued call itself is dropped if the runner is gone when it would be delivered.
         QMetaObject::invokeMethod(
@@ -103,6 +137,7 @@ bool PluginRunner::start(const Plugin& plugin, InputSnapshot snapshot,
 
 void PluginRunner::cancel() {
   if (!current_) return;
+  current_->cancellation->cancel();
   RunOutcome outcome;
   outcome.kind = RunOutcome::Kind::cancelled;
   finish(current_->generation, std::move(outcome));

@@ -15,6 +15,8 @@
 
 namespace quillantra::notes {
 
+class RunCancellation;
+
 // How a run ended: its effects, or why there are none.
 struct RunOutcome {
   enum class Kind { succeeded, failed, cancelled };
@@ -27,8 +29,9 @@ struct RunOutcome {
 // that the window stays responsive; the outcome is handed back on the user-interface thread.
 // Isolated, each run's script runs in a sandboxed runner process bounded in CPU time, wall
 // time and memory; otherwise in this process, bounded in CPU time. Cancel ends the wait at
-// once and drops whatever the run still produces; the abandoned script is stopped at its
-// limit, and its thread is joined before the runner goes.
+// once and drops whatever the run still produces. Isolated, it also ends the run's runner
+// process; in this process the abandoned script is stopped at its limit. Every thread is
+// joined before the runner goes.
 class PluginRunner : public QObject {
   Q_OBJECT
 
@@ -45,6 +48,8 @@ class PluginRunner : public QObject {
 
   [[nodiscard]] bool busy() const { return current_.has_value(); }
   [[nodiscard]] bool isolated() const { return isolated_; }
+  // True when no thread of a run, cancelled ones included, is still going.
+  [[nodiscard]] bool allThreadsEnded() const;
   // The title of the plugin being run; empty when idle.
   [[nodiscard]] QString busyTitle() const;
 
@@ -56,6 +61,7 @@ class PluginRunner : public QObject {
     unsigned generation;
     QString title;
     std::function<void(const RunOutcome&)> done;
+    std::shared_ptr<RunCancellation> cancellation;
   };
   void finish(unsigned generation, RunOutcome outcome);
   void reapFinishedThreads();

@@ -3,6 +3,7 @@
 #include "quillantra/isolation/runner_pool.h"
 
 #include <charconv>
+#include <utility>
 #include <cmath>
 
 namespace quillantra {
@@ -124,18 +125,36 @@ std::expected<Effects, JavaScriptError> IsolatedContext::run(const JavaScript& j
                                    ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                         limits_.wallClock)
                                    : Clock::time_point::max();
+  // From here on a cancel reaches this run's runner; the guard forgets it before the runner
+  // is released, whichever way the run ends.
+  {
+    std::lock_guard lock(cancelMutex_);
+    running_ = runner_.get();
+  }
+  struct Forget {
+    IsolatedContext& context;
+    ~Forget() { context.endCancellable(); }
+  } forget{*this};
   const auto fail = [this](const RunnerFailure& failure) {
-    JavaScriptError error = errorOf(failure);
+    JavaScriptError error = endCancellable() ? JavaScriptError{"the run was cancelled"}
+                                             : errorOf(failure);
     releaseRunner();
     return std::unexpected(std::move(error));
   };
+  {
+    std::lock_guard lock(cancelMutex_);
+    if (cancelled_) runner_->interrupt();
+  }
   if (auto sent = runner_->send(channel::Execute{javaScript.code}, deadline); !sent) {
     return fail(sent.error());
   }
   for (;;) {
     auto message = runner_->receive(deadline);
     if (!message) return fail(message.error());
-    if (auto* result = std::get_if<channel::Result>(&*message)) return std::move(result->value);
+    if (auto* result = std::get_if<channel::Result>(&*message)) {
+      endCancellable();
+      return std::move(result->value);
+    }
     const auto* request = std::get_if<channel::Extract>(&*message);
     if (!request) {
       runner_->stop();
@@ -147,6 +166,18 @@ std::expected<Effects, JavaScriptError> IsolatedContext::run(const JavaScript& j
     if (deadline != Clock::time_point::max()) deadline += Clock::now() - started;
     if (auto sent = runner_->send(answer, deadline); !sent) return fail(sent.error());
   }
+}
+
+void IsolatedContext::cancel() {
+  std::lock_guard lock(cancelMutex_);
+  cancelled_ = true;
+  if (running_) running_->interrupt();
+}
+
+bool IsolatedContext::endCancellable() {
+  std::lock_guard lock(cancelMutex_);
+  running_ = nullptr;
+  return std::exchange(cancelled_, false);
 }
 
 }  // namespace quillantra

@@ -46,6 +46,12 @@ class IsolatedContext {
   [[nodiscard]] QUILLANTRA_EXPORT std::expected<Effects, JavaScriptError> execute(
       const JavaScript& javaScript);
 
+  // Ends the run in progress from any thread: its runner is killed, and execute returns
+  // "the run was cancelled" with nothing the script wrote. A cancel that arrives while no run
+  // is in progress ends the next run as soon as it starts, so a host that cancels before its
+  // worker thread reached execute loses nothing to the race.
+  QUILLANTRA_EXPORT void cancel();
+
  private:
   friend class IsolatedEnvironment;
   IsolatedContext(EnvironmentInput input, EnvironmentOutput output,
@@ -57,6 +63,8 @@ class IsolatedContext {
   [[nodiscard]] channel::Extracted extract(const std::string& text) const;
   [[nodiscard]] JavaScriptError errorOf(const RunnerFailure& failure) const;
   void releaseRunner();
+  // Forgets the run's runner for cancel; true when a cancel reached the run.
+  bool endCancellable();
 
   EnvironmentInput input_;
   EnvironmentOutput output_;
@@ -65,6 +73,10 @@ class IsolatedContext {
   IsolationLimits limits_;
   std::unique_ptr<RunnerProcess> runner_;
   std::mutex runMutex_;
+  // The runner of the run in progress and a cancel waiting for it, guarded by cancelMutex_.
+  std::mutex cancelMutex_;
+  RunnerProcess* running_ = nullptr;
+  bool cancelled_ = false;
   std::atomic<std::thread::id> runningThread_{};
 };
 

@@ -130,6 +130,36 @@ TEST(IsolatedEnvironment, RunnerKilledFromOutsideFailsTheRunOnly) {
   EXPECT_EQ(insertedText(context->execute(JavaScript{"output.insert.text = 'again'"})), "again");
 }
 
+TEST(IsolatedEnvironment, CancelEndsTheRunAndTheContextKeepsWorking) {
+  // The script tells the host, through the extractor, that it is running, then loops until
+  // the cancel (the wall clock would end it only after two minutes).
+  struct Signalling : ExtractsNoteID {
+    std::atomic<bool> running = false;
+    std::optional<std::string> extractNoteID(const std::string&) override {
+      running = true;
+      return std::nullopt;
+    }
+  };
+  auto extractor = std::make_shared<Signalling>();
+  auto environment = isolated(limitsOf(120, 1024), {}, extractor);
+  auto context = *environment->context(insertManifest);
+  std::thread canceller([&] {
+    while (!extractor->running) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    context->cancel();
+  });
+  const auto result = context->execute(
+      JavaScript{"output.insert.text = 'lost'; utils.extractNoteID(''); while (true) {}"});
+  canceller.join();
+  EXPECT_EQ(result, std::unexpected(JavaScriptError{"the run was cancelled"}));
+  EXPECT_EQ(insertedText(context->execute(JavaScript{"output.insert.text = 'again'"})), "again");
+
+  // A cancel that comes before the run ends that run, and only that one.
+  context->cancel();
+  EXPECT_EQ(context->execute(JavaScript{"while (true) {}"}),
+            std::unexpected(JavaScriptError{"the run was cancelled"}));
+  EXPECT_EQ(insertedText(context->execute(JavaScript{"output.insert.text = 'last'"})), "last");
+}
+
 // Runners that misbehave: each fake is a small shell program on the channel's descriptor.
 TEST(IsolatedEnvironment, MisbehavingRunnersGiveClearErrors) {
   testsupport::TemporaryFolder folder;

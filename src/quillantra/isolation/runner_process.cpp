@@ -190,6 +190,10 @@ void RunnerProcess::stop() {
   reaped_ = true;
 }
 
+void RunnerProcess::interrupt() const {
+  if (channel_ >= 0) shutdown(channel_, SHUT_RDWR);
+}
+
 std::uint64_t RunnerProcess::residentBytes() const {
   if (statm_ < 0) return 0;
   char buffer[128];

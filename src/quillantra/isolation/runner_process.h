@@ -45,6 +45,10 @@ class RunnerProcess {
   [[nodiscard]] std::expected<channel::Message, RunnerFailure> receive(Clock::time_point deadline);
   // Kills the runner (SIGKILL to its process group) and reaps it; idempotent.
   void stop();
+  // Shuts the channel down from any thread: the thread waiting in send or receive finds it
+  // broken and stops the runner. The descriptor stays open until the process object goes, so
+  // this never reaches another file.
+  void interrupt() const;
   // False once the runner failed, was stopped, or its channel broke.
   [[nodiscard]] bool healthy() const { return healthy_; }
   // The runner's peak resident size, known once it was stopped.
