@@ -117,6 +117,8 @@ TEST(Environment, AHostCallbackMayRunAnotherContextOfTheSameEnvironment) {
   EXPECT_EQ(
       insertedText(context->execute(JavaScript{"output.insert.text = utils.extractNoteID('')"})),
       "from the other");
+  // The extractor holds a context that holds the environment that holds the extractor.
+  extractor->other.reset();
 }
 
 // Contexts of one environment used from several threads: runs are serialised, and each
