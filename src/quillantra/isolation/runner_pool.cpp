@@ -57,8 +57,13 @@ std::expected<std::unique_ptr<RunnerProcess>, RunnerFailure> RunnerPool::acquire
       runner = std::move(*started);
     }
     auto ready = runner->ready(RunnerProcess::Clock::now() + kStartTime);
-    if (ready && runner->healthy()) return runner;
-    if (pooled) continue;
+    // A pooled runner killed while it waited is found here, not by the caller's first send
+    // (which a dying process may still accept).
+    if (ready && runner->healthy() && (!pooled || runner->idleChannelQuiet())) return runner;
+    if (pooled) {
+      runner->stop();
+      continue;
+    }
     return std::unexpected(RunnerFailure{RunnerFailure::Kind::cannotStart,
                                          ready ? "stopped" : ready.error().describe()});
   }

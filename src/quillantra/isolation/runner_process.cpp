@@ -190,6 +190,16 @@ void RunnerProcess::stop() {
   reaped_ = true;
 }
 
+bool RunnerProcess::idleChannelQuiet() const {
+  if (channel_ < 0) return false;
+  pollfd entry{channel_, POLLIN, 0};
+  int ready;
+  do {
+    ready = poll(&entry, 1, 0);
+  } while (ready < 0 && errno == EINTR);
+  return ready == 0;
+}
+
 void RunnerProcess::interrupt() const {
   if (channel_ >= 0) shutdown(channel_, SHUT_RDWR);
 }

@@ -49,6 +49,9 @@ class RunnerProcess {
   // broken and stops the runner. The descriptor stays open until the process object goes, so
   // this never reaches another file.
   void interrupt() const;
+  // False when the channel has something to read or was hung up while nobody asked the
+  // runner anything: an idle runner that says nothing is alive, one that died says EOF.
+  [[nodiscard]] bool idleChannelQuiet() const;
   // False once the runner failed, was stopped, or its channel broke.
   [[nodiscard]] bool healthy() const { return healthy_; }
   // The runner's peak resident size, known once it was stopped.
