@@ -4,6 +4,7 @@
 
 #include "quillantra/isolation/runner_location.h"
 #include "quillantra/isolation/runner_pool.h"
+#include "quillantra/script/input_gathering.h"
 
 namespace quillantra {
 
@@ -38,26 +39,8 @@ const std::string& IsolatedEnvironment::runnerPath() const { return pool_->setti
 
 std::expected<std::shared_ptr<IsolatedContext>, JavaScriptCoreError> IsolatedEnvironment::context(
     const Manifest& manifest) const {
-  std::optional<EnvironmentInput> input;
-  const Manifest::Input& declaration = manifest.input();
-  if (declaration.notes().empty() && declaration.text().empty()) {
-    input.emplace(std::nullopt, std::nullopt);
-  } else {
-    if (!inputProvider_) {
-      return std::unexpected(JavaScriptCoreError::cannotCreateContext(
-          "the manifest asks for input and the environment has no input provider"));
-    }
-    // The provider is the host's code; what it throws ends this context, and its message
-    // is kept for the host's log.
-    try {
-      input.emplace(EnvironmentInput::gather(declaration, *inputProvider_));
-    } catch (const std::exception& error) {
-      return std::unexpected(JavaScriptCoreError::cannotCreateContext(
-          std::string("the input provider failed: ") + error.what()));
-    } catch (...) {
-      return std::unexpected(JavaScriptCoreError::cannotCreateContext("the input provider failed"));
-    }
-  }
+  auto input = gatherContextInput(manifest.input(), inputProvider_.get());
+  if (!input) return std::unexpected(std::move(input).error());
   auto context = std::shared_ptr<IsolatedContext>(new IsolatedContext(
       std::move(*input), EnvironmentOutput{manifest.output()}, idExtractor_, pool_, limits_));
   if (auto opened = context->openRunner(); !opened) {

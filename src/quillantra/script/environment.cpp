@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "quillantra/script/input_gathering.h"
 #include "quillantra/script/js_context_group.h"
 #include "quillantra/script/js_group_lock.h"
 #include "quillantra/script/output_js_exports.h"
@@ -53,26 +54,8 @@ Environment::~Environment() {
 std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Environment::context(
     const Manifest& manifest) const {
   std::shared_ptr<Utils> utils = Utils::make(idExtractor_);
-  std::optional<Input> input;
-  const Manifest::Input& declaration = manifest.input();
-  if (declaration.notes().empty() && declaration.text().empty()) {
-    input.emplace(std::nullopt, std::nullopt);
-  } else {
-    if (!inputProvider_) {
-      return std::unexpected(JavaScriptCoreError::cannotCreateContext(
-          "the manifest asks for input and the environment has no input provider"));
-    }
-    // The provider is the host's code; what it throws ends this context, and its message
-    // is kept for the host's log.
-    try {
-      input.emplace(Input::gather(declaration, *inputProvider_));
-    } catch (const std::exception& error) {
-      return std::unexpected(JavaScriptCoreError::cannotCreateContext(
-          std::string("the input provider failed: ") + error.what()));
-    } catch (...) {
-      return std::unexpected(JavaScriptCoreError::cannotCreateContext("the input provider failed"));
-    }
-  }
+  auto input = gatherContextInput(manifest.input(), inputProvider_.get());
+  if (!input) return std::unexpected(std::move(input).error());
   std::optional<double> seconds;
   if (timeLimit_) seconds = timeLimit_->count();
   if (!engine_->group || !engine_->rejections || !engine_->definer) {
