@@ -1,10 +1,11 @@
 #include "quillantra/isolation/isolated_context.h"
 
-#include "quillantra/isolation/runner_pool.h"
-
 #include <charconv>
-#include <utility>
 #include <cmath>
+#include <utility>
+
+#include "quillantra/isolation/runner_pool.h"
+#include "quillantra/script/guarded_run.h"
 
 namespace quillantra {
 namespace {
@@ -56,8 +57,8 @@ std::expected<void, RunnerFailure> IsolatedContext::openRunner() {
     auto runner = pool_->acquire();
     if (!runner) return std::unexpected(std::move(runner).error());
     runner_ = std::move(*runner);
-    sent = runner_->send(channel::Open{input_, output_.configuration, cpu},
-                         Clock::now() + kOpenTime);
+    sent =
+        runner_->send(channel::Open{input_, output_.configuration, cpu}, Clock::now() + kOpenTime);
     if (sent) {
       ++runner_->contextsOpened;
       return {};
@@ -100,16 +101,7 @@ std::expected<Effects, JavaScriptError> IsolatedContext::execute(const JavaScrip
   }
   std::lock_guard lock(runMutex_);
   runningThread_.store(std::this_thread::get_id());
-  std::expected<Effects, JavaScriptError> result = std::unexpected(JavaScriptError{});
-  try {
-    result = run(javaScript);
-  } catch (const std::bad_alloc&) {
-    result = std::unexpected(JavaScriptError{"the run ran out of memory"});
-  } catch (const std::exception& error) {
-    result = std::unexpected(JavaScriptError{std::string("the run failed: ") + error.what()});
-  } catch (...) {
-    result = std::unexpected(JavaScriptError{"the run failed"});
-  }
+  std::expected<Effects, JavaScriptError> result = guardedRun([&] { return run(javaScript); });
   runningThread_.store(std::thread::id{});
   return result;
 }
@@ -121,10 +113,10 @@ std::expected<Effects, JavaScriptError> IsolatedContext::run(const JavaScript& j
       return std::unexpected(errorOf(opened.error()));
     }
   }
-  Clock::time_point deadline = hasWallClockLimit(limits_)
-                                   ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                        limits_.wallClock)
-                                   : Clock::time_point::max();
+  Clock::time_point deadline =
+      hasWallClockLimit(limits_)
+          ? Clock::now() + std::chrono::duration_cast<Clock::duration>(limits_.wallClock)
+          : Clock::time_point::max();
   // From here on a cancel reaches this run's runner; the guard forgets it before the runner
   // is released, whichever way the run ends.
   {
@@ -136,8 +128,8 @@ std::expected<Effects, JavaScriptError> IsolatedContext::run(const JavaScript& j
     ~Forget() { context.endCancellable(); }
   } forget{*this};
   const auto fail = [this](const RunnerFailure& failure) {
-    JavaScriptError error = endCancellable() ? JavaScriptError{"the run was cancelled"}
-                                             : errorOf(failure);
+    JavaScriptError error =
+        endCancellable() ? JavaScriptError{"the run was cancelled"} : errorOf(failure);
     releaseRunner();
     return std::unexpected(std::move(error));
   };

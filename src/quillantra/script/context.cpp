@@ -5,8 +5,9 @@
 
 #include "quillantra/script/execution_time_limit.h"
 #include "quillantra/script/garbage_collection.h"
-#include "quillantra/script/js_group_lock.h"
+#include "quillantra/script/guarded_run.h"
 #include "quillantra/script/js_global_context.h"
+#include "quillantra/script/js_group_lock.h"
 #include "quillantra/script/js_keyed_set.h"
 #include "quillantra/script/js_protected_value.h"
 #include "quillantra/script/js_string.h"
@@ -127,16 +128,7 @@ std::expected<Effects, JavaScriptError> Context::execute(const JavaScript& javaS
   const JSGroupLock::Hold hold = engine_->groupLock.hold();
   std::lock_guard lock(runMutex_);
   runningThread_.store(std::this_thread::get_id());
-  std::expected<Effects, JavaScriptError> result = std::unexpected(JavaScriptError{});
-  try {
-    result = run(javaScript);
-  } catch (const std::bad_alloc&) {
-    result = std::unexpected(JavaScriptError{"the run ran out of memory"});
-  } catch (const std::exception& error) {
-    result = std::unexpected(JavaScriptError{std::string("the run failed: ") + error.what()});
-  } catch (...) {
-    result = std::unexpected(JavaScriptError{"the run failed"});
-  }
+  std::expected<Effects, JavaScriptError> result = guardedRun([&] { return run(javaScript); });
   // Here, not inside run(), so that no stack slot of the run still points at its input.
   releaseLargeInput(engine_->context.get());
   runningThread_.store(std::thread::id{});
