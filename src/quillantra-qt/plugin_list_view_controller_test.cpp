@@ -20,15 +20,8 @@ namespace {
 
 using Enablement = PluginViewModel::Enablement;
 using testsupport::child;
+using testsupport::MockHandler;
 using testsupport::viewModel;
-
-class MockHandler : public PluginConfigurationEventHandler {
- public:
-  MOCK_METHOD(void, enablePlugin, (const PluginIdentifier&), (override));
-  MOCK_METHOD(void, disablePlugin, (const PluginIdentifier&), (override));
-  MOCK_METHOD(void, installPlugin, (const PluginIdentifier&), (override));
-  MOCK_METHOD(void, uninstallPlugin, (const PluginIdentifier&), (override));
-};
 
 // A host in miniature: it keeps the plugins' enablements and, on every request, shows the
 // fresh overview as a store's delegate would.

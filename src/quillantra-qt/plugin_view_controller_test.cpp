@@ -28,15 +28,8 @@ using Enablement = PluginViewModel::Enablement;
 using Input = PluginViewModel::Input;
 using Output = PluginViewModel::Output;
 using testsupport::child;
+using testsupport::MockHandler;
 using testsupport::viewModel;
-
-class MockHandler : public PluginConfigurationEventHandler {
- public:
-  MOCK_METHOD(void, enablePlugin, (const PluginIdentifier&), (override));
-  MOCK_METHOD(void, disablePlugin, (const PluginIdentifier&), (override));
-  MOCK_METHOD(void, installPlugin, (const PluginIdentifier&), (override));
-  MOCK_METHOD(void, uninstallPlugin, (const PluginIdentifier&), (override));
-};
 
 class PluginViewControllerTest : public testing::Test {
  protected:

@@ -2,6 +2,7 @@
 
 // Shared by the widget tests: the offscreen application and small view models.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "quillantra/presentation/plugin_view_model.h"
+#include "quillantra/store/plugin_configuration_event_handler.h"
 
 namespace quillantra::testsupport {
 
@@ -27,5 +29,14 @@ W* child(const QWidget& parent, const char* name) {
   if (widget == nullptr) ADD_FAILURE() << "no child " << name;
   return widget;
 }
+
+// A handler that records the requests the screen's buttons make.
+class MockHandler : public PluginConfigurationEventHandler {
+ public:
+  MOCK_METHOD(void, enablePlugin, (const PluginIdentifier&), (override));
+  MOCK_METHOD(void, disablePlugin, (const PluginIdentifier&), (override));
+  MOCK_METHOD(void, installPlugin, (const PluginIdentifier&), (override));
+  MOCK_METHOD(void, uninstallPlugin, (const PluginIdentifier&), (override));
+};
 
 }  // namespace quillantra::testsupport
