@@ -101,15 +101,17 @@ TEST(IsolatedEnvironment, ExtractorTimeIsNotThePlugins) {
             "a!b!");
 }
 
+// An extractor through which a script tells the host that it is running.
+struct Signalling : ExtractsNoteID {
+  std::atomic<bool> running = false;
+  std::optional<std::string> extractNoteID(const std::string&) override {
+    running = true;
+    return std::nullopt;
+  }
+};
+
 TEST(IsolatedEnvironment, RunnerKilledFromOutsideFailsTheRunOnly) {
   // The script tells the host, through the extractor, that it is running, then loops.
-  struct Signalling : ExtractsNoteID {
-    std::atomic<bool> running = false;
-    std::optional<std::string> extractNoteID(const std::string&) override {
-      running = true;
-      return std::nullopt;
-    }
-  };
   auto extractor = std::make_shared<Signalling>();
   auto environment = isolated(limitsOf(60, 1024), {}, extractor);
   auto context = *environment->context(insertManifest);
@@ -139,13 +141,6 @@ TEST(IsolatedEnvironment, RunnerKilledFromOutsideFailsTheRunOnly) {
 TEST(IsolatedEnvironment, CancelEndsTheRunAndTheContextKeepsWorking) {
   // The script tells the host, through the extractor, that it is running, then loops until
   // the cancel (the wall clock would end it only after two minutes).
-  struct Signalling : ExtractsNoteID {
-    std::atomic<bool> running = false;
-    std::optional<std::string> extractNoteID(const std::string&) override {
-      running = true;
-      return std::nullopt;
-    }
-  };
   auto extractor = std::make_shared<Signalling>();
   auto environment = isolated(limitsOf(120, 1024), {}, extractor);
   auto context = *environment->context(insertManifest);
