@@ -3,7 +3,6 @@
 // descriptor 3.
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -147,17 +146,42 @@ Arguments parse(int argc, char** argv) {
   return arguments;
 }
 
+// The runner's own peak resident size, from its status file opened while files may still be
+// opened. (getrusage's figure starts at the host's high-water mark: a program started by
+// posix_spawn inherits it.)
+class PeakResidentSize {
+ public:
+  PeakResidentSize() : fd_(open("/proc/self/status", O_RDONLY | O_CLOEXEC)) {}
+  PeakResidentSize(const PeakResidentSize&) = delete;
+  PeakResidentSize& operator=(const PeakResidentSize&) = delete;
+  ~PeakResidentSize() {
+    if (fd_ >= 0) close(fd_);
+  }
+
+  [[nodiscard]] std::uint64_t bytes() const {
+    if (fd_ < 0 || lseek(fd_, 0, SEEK_SET) != 0) return 0;
+    char buffer[4096];
+    const ssize_t size = read(fd_, buffer, sizeof buffer - 1);
+    if (size <= 0) return 0;
+    buffer[size] = '\0';
+    const char* field = std::strstr(buffer, "\nVmHWM:");
+    return field ? std::strtoull(field + 7, nullptr, 10) * 1024 : 0;
+  }
+
+ private:
+  int fd_;
+};
+
 // A run that the engine ended for want of memory near the limit passed the limit.
 std::expected<Effects, JavaScriptError> withMemoryVerdict(std::expected<Effects, JavaScriptError> result,
-                                                          std::uint64_t limitBytes) {
+                                                          std::uint64_t limitBytes,
+                                                          const PeakResidentSize& peak) {
   if (result || limitBytes == 0) return result;
   const std::string& message = result.error().message;
   if (message != "RangeError: Out of memory" && message != "the run ran out of memory") {
     return result;
   }
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  if (static_cast<std::uint64_t>(usage.ru_maxrss) * 1024 < limitBytes * 9 / 10) return result;
+  if (peak.bytes() < limitBytes * 9 / 10) return result;
   return std::unexpected(JavaScriptError{"the plugin exceeded its memory limit of " +
                                          std::to_string(limitBytes >> 20) + " MB"});
 }
@@ -165,6 +189,7 @@ std::expected<Effects, JavaScriptError> withMemoryVerdict(std::expected<Effects,
 int serve(const Arguments& arguments) {
   if (!bindToHost(arguments.parent)) return 5;
   const channel::Ready report = selfReport();
+  const PeakResidentSize peak;
 
   Engine engine;
   if (!engine.group) return 6;
@@ -204,7 +229,7 @@ int serve(const Arguments& arguments) {
         continue;
       }
       send(channel::Result{withMemoryVerdict(context->execute(JavaScript{std::move(execute->code)}),
-                                             arguments.memoryLimitBytes)});
+                                             arguments.memoryLimitBytes, peak)});
     } else if (std::holds_alternative<channel::Close>(message)) {
       context.reset();
     } else {

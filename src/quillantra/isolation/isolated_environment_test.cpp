@@ -128,13 +128,9 @@ TEST(IsolatedEnvironment, RunnerKilledFromOutsideFailsTheRunOnly) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message,
             "the plugin's runner stopped unexpectedly (killed by signal SIGKILL (9))");
-  // The idle runners were killed too: the pool replaces them. Under the sanitizers one more
-  // run can still meet a runner of the kill (not yet understood); the run after it may not.
-  auto again = context->execute(JavaScript{"output.insert.text = 'again'"});
-  if (!again) {
-    EXPECT_THAT(again.error().message, StartsWith("the plugin's runner stopped unexpectedly"));
-    again = context->execute(JavaScript{"output.insert.text = 'again'"});
-  }
+  // The idle runners were killed too: the pool replaces them, and the next run gets a
+  // runner that is alive.
+  const auto again = context->execute(JavaScript{"output.insert.text = 'again'"});
   EXPECT_EQ(insertedText(again), "again");
 }
 

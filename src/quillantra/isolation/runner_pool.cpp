@@ -59,7 +59,7 @@ std::expected<std::unique_ptr<RunnerProcess>, RunnerFailure> RunnerPool::acquire
     auto ready = runner->ready(RunnerProcess::Clock::now() + kStartTime);
     // A pooled runner killed while it waited is found here, not by the caller's first send
     // (which a dying process may still accept).
-    if (ready && runner->healthy() && (!pooled || runner->idleChannelQuiet())) return runner;
+    if (ready && runner->healthy() && (!pooled || runner->idleAndAlive())) return runner;
     if (pooled) {
       runner->stop();
       continue;

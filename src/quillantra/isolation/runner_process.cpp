@@ -4,19 +4,21 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <future>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "quillantra/isolation/channel_frame.h"
@@ -154,16 +156,19 @@ std::expected<std::unique_ptr<RunnerProcess>, RunnerFailure> RunnerProcess::star
                                          settings.path + ": " + std::strerror(spawned.error)});
   }
   fcntl(sockets[0], F_SETFL, fcntl(sockets[0], F_GETFL) | O_NONBLOCK);
-  const std::string statmPath = "/proc/" + std::to_string(spawned.pid) + "/statm";
-  const int statm = open(statmPath.c_str(), O_RDONLY | O_CLOEXEC);
+  const std::string proc = "/proc/" + std::to_string(spawned.pid);
+  const int statm = open((proc + "/statm").c_str(), O_RDONLY | O_CLOEXEC);
+  const int status = open((proc + "/status").c_str(), O_RDONLY | O_CLOEXEC);
   return std::unique_ptr<RunnerProcess>(
-      new RunnerProcess(spawned.pid, sockets[0], statm, settings.memoryLimitBytes));
+      new RunnerProcess(spawned.pid, sockets[0], statm, status, settings.memoryLimitBytes));
 }
 
-RunnerProcess::RunnerProcess(pid_t pid, int channel, int statm, std::uint64_t memoryLimitBytes)
+RunnerProcess::RunnerProcess(pid_t pid, int channel, int statm, int status,
+                             std::uint64_t memoryLimitBytes)
     : pid_(pid),
       channel_(channel),
       statm_(statm),
+      status_(status),
       memoryLimitBytes_(memoryLimitBytes),
       // A runner cannot hand back more than it holds; twice its limit leaves room for the
       // wider UTF-8 form of what it holds as UTF-16.
@@ -173,38 +178,80 @@ RunnerProcess::~RunnerProcess() {
   stop();
   if (channel_ >= 0) close(channel_);
   if (statm_ >= 0) close(statm_);
+  if (status_ >= 0) close(status_);
 }
 
 void RunnerProcess::stop() {
   healthy_ = false;
   if (reaped_) return;
+  // The kernel's own figure for the child (ru_maxrss) is no use here: a spawned program
+  // starts with its parent's high-water mark, so a large host would make every runner look
+  // as if it had reached its limit.
+  peakResidentBytes_ = std::max(peakResidentBytes_, ownPeakResidentBytes());
   // The runner leads its own process group; nothing it might have left behind survives.
   kill(-pid_, SIGKILL);
   kill(pid_, SIGKILL);
-  struct rusage usage {};
   int status = 0;
-  while (wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
   waitStatus_ = status;
-  peakResidentKilobytes_ = usage.ru_maxrss;
   reaped_ = true;
 }
 
-bool RunnerProcess::idleChannelQuiet() const {
-  if (channel_ < 0) return false;
+namespace {
+
+// The text of a /proc status file read through `fd`; empty when it cannot be read.
+std::string_view readStatus(int fd, char (&buffer)[4096]) {
+  if (fd < 0) return {};
+  const ssize_t size = pread(fd, buffer, sizeof buffer, 0);
+  return size > 0 ? std::string_view(buffer, static_cast<std::size_t>(size)) : std::string_view{};
+}
+
+// The value after "<key>:" in a status text, its leading blanks skipped.
+std::string_view statusField(std::string_view text, std::string_view key) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::string_view line = text.substr(at, end - at);
+    if (line.size() > key.size() && line.starts_with(key) && line[key.size()] == ':') {
+      std::string_view value = line.substr(key.size() + 1);
+      while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+      return value;
+    }
+    at = end + 1;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::uint64_t RunnerProcess::ownPeakResidentBytes() const {
+  char buffer[4096];
+  const std::string_view value = statusField(readStatus(status_, buffer), "VmHWM");
+  std::uint64_t kilobytes = 0;
+  std::from_chars(value.data(), value.data() + value.size(), kilobytes);
+  return kilobytes * 1024;
+}
+
+bool RunnerProcess::idleAndAlive() const {
+  if (channel_ < 0 || reaped_) return false;
   pollfd entry{channel_, POLLIN, 0};
   int ready;
   do {
     ready = poll(&entry, 1, 0);
   } while (ready < 0 && errno == EINTR);
-  return ready == 0;
+  if (ready != 0) return false;
+  // "State:" is the main thread's: a zombie (Z), or dead (X), once it has ended, though
+  // other threads may still be exiting and holding the channel.
+  char buffer[4096];
+  const std::string_view state = statusField(readStatus(status_, buffer), "State");
+  return !state.empty() && state.front() != 'Z' && state.front() != 'X';
 }
 
 void RunnerProcess::interrupt() const {
   if (channel_ >= 0) shutdown(channel_, SHUT_RDWR);
 }
 
-std::uint64_t RunnerProcess::residentBytes() const {
+std::uint64_t RunnerProcess::residentBytes() {
   if (statm_ < 0) return 0;
   char buffer[128];
   const ssize_t size = pread(statm_, buffer, sizeof buffer - 1, 0);
@@ -213,7 +260,9 @@ std::uint64_t RunnerProcess::residentBytes() const {
   unsigned long long total = 0, resident = 0;
   if (std::sscanf(buffer, "%llu %llu", &total, &resident) != 2) return 0;
   static const long pageSize = sysconf(_SC_PAGESIZE);
-  return resident * static_cast<std::uint64_t>(pageSize);
+  const std::uint64_t bytes = resident * static_cast<std::uint64_t>(pageSize);
+  peakResidentBytes_ = std::max(peakResidentBytes_, bytes);
+  return bytes;
 }
 
 RunnerProcess::Wait RunnerProcess::waitFor(short events, Clock::time_point deadline) {
@@ -236,7 +285,7 @@ RunnerFailure RunnerProcess::stoppedFailure() {
   stop();
   // A runner that died near its limit ran out of memory (an allocation the engine could not
   // make ends it with a signal); anything else is a crash.
-  if (static_cast<std::uint64_t>(peakResidentKilobytes_) * 1024 >= memoryLimitBytes_ * 9 / 10) {
+  if (peakResidentBytes_ >= memoryLimitBytes_ * 9 / 10) {
     return RunnerFailure{RunnerFailure::Kind::memoryLimit, statusText(waitStatus_)};
   }
   return RunnerFailure{RunnerFailure::Kind::stopped, statusText(waitStatus_)};

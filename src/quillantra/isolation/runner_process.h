@@ -49,20 +49,22 @@ class RunnerProcess {
   // broken and stops the runner. The descriptor stays open until the process object goes, so
   // this never reaches another file.
   void interrupt() const;
-  // False when the channel has something to read or was hung up while nobody asked the
-  // runner anything: an idle runner that says nothing is alive, one that died says EOF.
-  [[nodiscard]] bool idleChannelQuiet() const;
+  // Whether an idle runner can serve a context: its channel has nothing to read and was not
+  // hung up (an idle runner says nothing; one that died says EOF), and its process is not
+  // ending. A runner killed while it waited may still hold its channel open for a while
+  // after its main thread ended (its other threads are still exiting), so the channel alone
+  // would hand it out and fail the next run.
+  [[nodiscard]] bool idleAndAlive() const;
   // False once the runner failed, was stopped, or its channel broke.
   [[nodiscard]] bool healthy() const { return healthy_; }
-  // The runner's peak resident size, known once it was stopped.
-  [[nodiscard]] std::uint64_t peakResidentBytes() const {
-    return static_cast<std::uint64_t>(peakResidentKilobytes_) * 1024;
-  }
+  // The runner's peak resident size, known once it was stopped: its own high-water mark,
+  // read before it is killed, or the largest size sampled when it ended by itself.
+  [[nodiscard]] std::uint64_t peakResidentBytes() const { return peakResidentBytes_; }
   // Contexts opened in it so far; the pool retires a runner after a number of them.
   int contextsOpened = 0;
 
  private:
-  RunnerProcess(pid_t pid, int channel, int statm, std::uint64_t memoryLimitBytes);
+  RunnerProcess(pid_t pid, int channel, int statm, int status, std::uint64_t memoryLimitBytes);
 
   enum class Wait { ready, timedOut, overMemory, broken };
   [[nodiscard]] Wait waitFor(short events, Clock::time_point deadline);
@@ -70,17 +72,21 @@ class RunnerProcess {
                                                                Clock::time_point deadline);
   [[nodiscard]] RunnerFailure failureOf(Wait wait);
   [[nodiscard]] RunnerFailure stoppedFailure();
-  [[nodiscard]] std::uint64_t residentBytes() const;
+  [[nodiscard]] std::uint64_t residentBytes();
+  // The high-water mark of the runner's own memory (its resident size since it started its
+  // program; none once it has ended).
+  [[nodiscard]] std::uint64_t ownPeakResidentBytes() const;
 
   pid_t pid_;
   int channel_;
   int statm_;
+  int status_;
   std::uint64_t memoryLimitBytes_;
   std::uint64_t maxInboundBytes_;
   bool healthy_ = true;
   bool reaped_ = false;
   int waitStatus_ = 0;
-  long peakResidentKilobytes_ = 0;
+  std::uint64_t peakResidentBytes_ = 0;
   std::optional<channel::Ready> ready_;
 };
 

@@ -40,5 +40,23 @@ TEST(RunnerProcess, FilterKillsARunnerThatOpensAFile) {
                                            "killed by signal SIGSYS (31)"}));
 }
 
+TEST(RunnerProcess, TheHostsOwnSizeDoesNotCountAsTheRunners) {
+  // The host holds more than the runner's limit when it starts the runner, which then ends
+  // by itself far below that limit: a crash, not a memory limit.
+  constexpr std::size_t kLimit = std::size_t{384} << 20;
+  std::vector<char> held(kLimit + (std::size_t{64} << 20));
+  for (std::size_t i = 0; i < held.size(); i += 4096) held[i] = 1;
+  auto settings = runnerSettings({"--probe-open-after-filter"});
+  settings.memoryLimitBytes = kLimit;
+  auto runner = RunnerProcess::start(settings).value();
+  const auto report = runner->ready(soon());
+  ASSERT_FALSE(report);
+  EXPECT_EQ(report.error(), (RunnerFailure{RunnerFailure::Kind::stopped,
+                                           "killed by signal SIGSYS (31)"}));
+  EXPECT_GT(runner->peakResidentBytes(), 0u);
+  EXPECT_LT(runner->peakResidentBytes(), kLimit * 9 / 10);
+  EXPECT_EQ(held[4096], 1);
+}
+
 }  // namespace
 }  // namespace quillantra
