@@ -10,6 +10,7 @@
 #include <chrono>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +65,10 @@ const Manifest& allNotesManifest() {
   return manifest;
 }
 
+// The fastest and slowest repetition, next to the median and mean.
+double minOf(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double maxOf(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
 const JavaScript kTrivial{"output.insert.text = input.text.selected"};
 const JavaScript kAllNotes{
     "let n = 0; for (const note of input.notes.all) n += note.content.length;"
@@ -97,14 +102,18 @@ void Trivial_InProcess(benchmark::State& state) {
   auto environment = Environment::make(std::make_shared<BenchProvider>(0), nullptr);
   for (auto _ : state) runChecked(state, *environment, trivialManifest(), kTrivial, "selected words");
 }
-BENCHMARK(Trivial_InProcess)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Trivial_InProcess)->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", minOf)
+    ->ComputeStatistics("max", maxOf);
 
 void Trivial_Isolated(benchmark::State& state) {
   auto environment = isolated(std::make_shared<BenchProvider>(0));
   runChecked(state, *environment, trivialManifest(), kTrivial, "selected words");  // warm
   for (auto _ : state) runChecked(state, *environment, trivialManifest(), kTrivial, "selected words");
 }
-BENCHMARK(Trivial_Isolated)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Trivial_Isolated)->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", minOf)
+    ->ComputeStatistics("max", maxOf);
 
 void Trivial_IsolatedColdPool(benchmark::State& state) {
   auto provider = std::make_shared<BenchProvider>(0);
@@ -113,7 +122,9 @@ void Trivial_IsolatedColdPool(benchmark::State& state) {
     runChecked(state, *environment, trivialManifest(), kTrivial, "selected words");
   }
 }
-BENCHMARK(Trivial_IsolatedColdPool)->Unit(benchmark::kMillisecond);
+BENCHMARK(Trivial_IsolatedColdPool)->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", minOf)
+    ->ComputeStatistics("max", maxOf);
 
 void AllNotes(benchmark::State& state, bool isolatedRun) {
   const auto count = static_cast<std::size_t>(state.range(0));
@@ -130,8 +141,12 @@ void AllNotes(benchmark::State& state, bool isolatedRun) {
 }
 void AllNotes_InProcess(benchmark::State& state) { AllNotes(state, false); }
 void AllNotes_Isolated(benchmark::State& state) { AllNotes(state, true); }
-BENCHMARK(AllNotes_InProcess)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(AllNotes_Isolated)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(AllNotes_InProcess)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", minOf)
+    ->ComputeStatistics("max", maxOf);
+BENCHMARK(AllNotes_Isolated)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", minOf)
+    ->ComputeStatistics("max", maxOf);
 
 // From the wall-clock deadline to the run's answer, the runner killed and reaped.
 void LimitToGone(benchmark::State& state) {
@@ -150,7 +165,9 @@ void LimitToGone(benchmark::State& state) {
     state.SetIterationTime(std::chrono::duration<double>(took).count() - 0.05);
   }
 }
-BENCHMARK(LimitToGone)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(LimitToGone)->UseManualTime()->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", minOf)
+    ->ComputeStatistics("max", maxOf);
 
 // Runs one bomb in a runner bounded one way or the other; the runner's peak resident size.
 struct Overshoot {
@@ -280,6 +297,13 @@ void soak(long runs) {
                       expected.c_str());
         }
         if (i == 2000) warmKilobytes = hostResidentKilobytes();
+        // The host's resident size and descriptors over time, ten times in the soak.
+        if (runs >= 10 && (i + 1) % (runs / 10) == 0) {
+          std::printf("Soak: %ld runs started, host resident %llu kB, %zu descriptors\n", i + 1,
+                      static_cast<unsigned long long>(hostResidentKilobytes()),
+                      countEntries("/proc/self/fd", false));
+          std::fflush(stdout);
+        }
       }
     };
     std::vector<std::thread> threads;

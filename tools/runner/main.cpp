@@ -57,16 +57,29 @@ bool readAll(char* data, std::size_t size) {
   return true;
 }
 
+// The channel as a payload's source: the reader takes each long text straight into its
+// string, so a large input is never held twice.
+class ChannelSource : public PayloadSource {
+ public:
+  std::size_t readSome(char* out, std::size_t size) override {
+    for (;;) {
+      const ssize_t done = read(kChannel, out, size);
+      if (done < 0 && errno == EINTR) continue;
+      return done > 0 ? static_cast<std::size_t>(done) : 0;
+    }
+  }
+};
+
 channel::Message receive() {
   char headerBytes[FrameHeader::kSize];
   if (!readAll(headerBytes, sizeof headerBytes)) quit(0);  // the host closed the channel
   const auto header = FrameHeader::decode(std::string_view(headerBytes, sizeof headerBytes),
                                           std::uint64_t{1} << 40);
   if (!header) quit(4);
-  std::string payload(header->length, '\0');
-  if (!readAll(payload.data(), payload.size())) quit(0);
-  auto message = channel::decode(header->kind, payload);
-  if (!message) quit(4);
+  ChannelSource source;
+  PayloadReader in(source, header->length);
+  auto message = channel::decode(header->kind, in);
+  if (!message) quit(in.sourceEnded() ? 0 : 4);
   return std::move(*message);
 }
 

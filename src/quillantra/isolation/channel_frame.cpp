@@ -1,5 +1,6 @@
 #include "quillantra/isolation/channel_frame.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -80,15 +81,40 @@ std::string PayloadWriter::joined() const {
   return out;
 }
 
+PayloadReader::PayloadReader(PayloadSource& source, std::uint64_t length)
+    : source_(&source), unread_(length), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {
+  rest_ = std::string_view(buffer_.get(), 0);
+}
+
+bool PayloadReader::fill(std::size_t size) {
+  if (rest_.size() >= size) return true;
+  if (!source_ || remaining() < size) return false;
+  char* const buffer = buffer_.get();
+  std::memmove(buffer, rest_.data(), rest_.size());
+  std::size_t held = rest_.size();
+  while (held < size) {
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kBufferSize - held, unread_));
+    const std::size_t got = source_->readSome(buffer + held, wanted);
+    if (got == 0) {
+      sourceEnded_ = true;
+      break;
+    }
+    held += got;
+    unread_ -= got;
+  }
+  rest_ = std::string_view(buffer, held);
+  return held >= size;
+}
+
 std::expected<std::uint8_t, ChannelError> PayloadReader::u8(std::string_view what) {
-  if (rest_.empty()) return truncated(what);
+  if (!fill(1)) return truncated(what);
   const auto value = static_cast<std::uint8_t>(rest_.front());
   rest_.remove_prefix(1);
   return value;
 }
 
 std::expected<std::uint64_t, ChannelError> PayloadReader::u64(std::string_view what) {
-  if (rest_.size() < 8) return truncated(what);
+  if (!fill(8)) return truncated(what);
   const std::uint64_t value = getU64(rest_.data());
   rest_.remove_prefix(8);
   return value;
@@ -103,9 +129,27 @@ std::expected<double, ChannelError> PayloadReader::f64(std::string_view what) {
 std::expected<std::string, ChannelError> PayloadReader::bytes(std::string_view what) {
   auto size = u64(what);
   if (!size) return std::unexpected(std::move(size).error());
-  if (*size > rest_.size()) return truncated(what);
-  std::string value(rest_.substr(0, *size));
-  rest_.remove_prefix(*size);
+  if (*size > remaining()) return truncated(what);
+  const auto length = static_cast<std::size_t>(*size);
+  std::string value;
+  // What the buffer holds, then the rest straight from the source.
+  value.resize_and_overwrite(length, [&](char* out, std::size_t) {
+    const std::size_t buffered = std::min(length, rest_.size());
+    std::memcpy(out, rest_.data(), buffered);
+    rest_.remove_prefix(buffered);
+    std::size_t done = buffered;
+    while (done < length) {
+      const std::size_t got = source_->readSome(out + done, length - done);
+      if (got == 0) {
+        sourceEnded_ = true;
+        break;
+      }
+      done += got;
+      unread_ -= got;
+    }
+    return done;
+  });
+  if (value.size() < length) return truncated(what);
   return value;
 }
 
@@ -113,7 +157,7 @@ std::expected<std::uint64_t, ChannelError> PayloadReader::count(std::string_view
                                                                 std::size_t minItemSize) {
   auto value = u64(what);
   if (!value) return std::unexpected(std::move(value).error());
-  if (minItemSize > 0 && *value > rest_.size() / minItemSize) {
+  if (minItemSize > 0 && *value > remaining() / minItemSize) {
     return std::unexpected(ChannelError{"the count of " + std::string(what) +
                                         " is larger than the message can hold"});
   }
@@ -121,9 +165,9 @@ std::expected<std::uint64_t, ChannelError> PayloadReader::count(std::string_view
 }
 
 std::expected<void, ChannelError> PayloadReader::finish() const {
-  if (!rest_.empty()) {
+  if (remaining() != 0) {
     return std::unexpected(
-        ChannelError{std::to_string(rest_.size()) + " bytes follow the end of the message"});
+        ChannelError{std::to_string(remaining()) + " bytes follow the end of the message"});
   }
   return {};
 }

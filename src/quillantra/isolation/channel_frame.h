@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,7 +47,9 @@ class PayloadWriter {
   [[nodiscard]] std::string joined() const;
 
  private:
-  static constexpr std::size_t kBorrowFrom = 4096;
+  // From this size a string is referred to rather than copied: a note of a few kilobytes
+  // already costs more to copy than the two pieces a borrowed string adds to the write.
+  static constexpr std::size_t kBorrowFrom = 256;
   struct Borrowed {
     std::size_t ownOffset;  // where it stands among the copied bytes
     std::string_view bytes;
@@ -56,10 +59,25 @@ class PayloadWriter {
   std::uint64_t borrowedBytes_ = 0;
 };
 
+// Hands a reader the payload bytes that it has not seen yet, in order: a runner's channel.
+class PayloadSource {
+ public:
+  virtual ~PayloadSource() = default;
+  // Reads up to `size` bytes (size > 0) into `out`: how many, at least one, or 0 once the
+  // source has ended.
+  virtual std::size_t readSome(char* out, std::size_t size) = 0;
+};
+
 // Reads what a PayloadWriter wrote; every read fails cleanly at the end of the payload.
+// The payload is either whole in memory or read from a source as it is decoded: then small
+// fields come through a small buffer and long texts go from the source straight into their
+// strings, so a payload of hundreds of megabytes is never held twice.
 class PayloadReader {
  public:
   explicit PayloadReader(std::string_view payload) : rest_(payload) {}
+  // The next `length` bytes of `source`, which must outlive the reader. After a failed
+  // read the source's position within the payload is unknown.
+  PayloadReader(PayloadSource& source, std::uint64_t length);
 
   [[nodiscard]] std::expected<std::uint8_t, ChannelError> u8(std::string_view what);
   [[nodiscard]] std::expected<std::uint64_t, ChannelError> u64(std::string_view what);
@@ -71,9 +89,21 @@ class PayloadReader {
                                                                  std::size_t minItemSize);
   // Fails unless the whole payload was read.
   [[nodiscard]] std::expected<void, ChannelError> finish() const;
+  // True when the source ended before the payload did (the peer went away).
+  [[nodiscard]] bool sourceEnded() const { return sourceEnded_; }
 
  private:
-  std::string_view rest_;
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+  // Makes at least `size` (at most kBufferSize) bytes readable in rest_; false when the
+  // payload or the source ends first.
+  bool fill(std::size_t size);
+  [[nodiscard]] std::uint64_t remaining() const { return rest_.size() + unread_; }
+
+  std::string_view rest_;  // read from the payload, not yet decoded
+  PayloadSource* source_ = nullptr;
+  std::uint64_t unread_ = 0;  // payload bytes still in the source
+  std::unique_ptr<char[]> buffer_;
+  bool sourceEnded_ = false;
 };
 
 }  // namespace quillantra

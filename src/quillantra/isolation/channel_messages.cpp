@@ -234,6 +234,10 @@ PayloadWriter encodeInPlace(const Message& message) {
 
 std::expected<Message, ChannelError> decode(std::uint8_t kind, std::string_view payload) {
   PayloadReader in(payload);
+  return decode(kind, in);
+}
+
+std::expected<Message, ChannelError> decode(std::uint8_t kind, PayloadReader& in) {
   std::expected<Message, ChannelError> message = std::unexpected(ChannelError{});
   switch (static_cast<Kind>(kind)) {
     case Kind::ready: {

@@ -84,5 +84,7 @@ using Message = std::variant<Ready, Open, Execute, Close, Extract, Extracted, Re
 // payload, trailing bytes or a value out of range.
 [[nodiscard]] std::expected<Message, ChannelError> decode(std::uint8_t kind,
                                                           std::string_view payload);
+// The same from a reader, which may read the payload from its source as it goes.
+[[nodiscard]] std::expected<Message, ChannelError> decode(std::uint8_t kind, PayloadReader& in);
 
 }  // namespace quillantra::channel

@@ -2,12 +2,48 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace quillantra::channel {
 namespace {
 
 Manifest::Output changeOutput() {
   return Manifest::Output(Manifest::Output::Change{*Filename::from("Todo.md")},
                           FileChangeCompletion::notify, Manifest::Output::Text::insert);
+}
+
+// A payload handed out a few bytes at a time, as a channel may, and possibly cut short.
+class Trickle : public PayloadSource {
+ public:
+  Trickle(std::string_view bytes, std::size_t piece) : bytes_(bytes), piece_(piece) {}
+  std::size_t readSome(char* out, std::size_t size) override {
+    const std::size_t n = std::min({size, piece_, bytes_.size()});
+    std::copy_n(bytes_.data(), n, out);
+    bytes_.remove_prefix(n);
+    return n;
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t piece_;
+};
+
+// Decodes `payload` whole, and read from a source in pieces of several sizes; every way
+// must give the same message or the same error.
+std::expected<Message, ChannelError> decodeEveryWay(std::uint8_t kind, const std::string& payload) {
+  const auto whole = decode(kind, payload);
+  for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{70000}}) {
+    Trickle source(payload, piece);
+    PayloadReader in(source, payload.size());
+    const auto streamed = decode(kind, in);
+    EXPECT_EQ(streamed.has_value(), whole.has_value()) << "pieces of " << piece;
+    if (streamed && whole) {
+      EXPECT_TRUE(*streamed == *whole) << "pieces of " << piece;
+    } else if (!streamed && !whole) {
+      EXPECT_EQ(streamed.error(), whole.error()) << "pieces of " << piece;
+    }
+  }
+  return whole;
 }
 
 TEST(ChannelMessages, EveryKindCrossesUnchanged) {
@@ -34,7 +70,7 @@ TEST(ChannelMessages, EveryKindCrossesUnchanged) {
       Result{std::unexpected(JavaScriptError{"TypeError: x"})},
   };
   for (const Message& message : messages) {
-    const auto decoded = decode(static_cast<std::uint8_t>(kindOf(message)), encode(message));
+    const auto decoded = decodeEveryWay(static_cast<std::uint8_t>(kindOf(message)), encode(message));
     ASSERT_TRUE(decoded) << decoded.error().describe();
     EXPECT_TRUE(*decoded == message) << "kind " << static_cast<int>(kindOf(message));
   }
@@ -64,13 +100,26 @@ TEST(ChannelMessages, MalformedPayloadsAreErrorsThatSayWhy) {
        "the count of file effects is larger than the message can hold"},
   };
   for (const Case& c : cases) {
-    const auto decoded = decode(c.kind, c.payload);
+    const auto decoded = decodeEveryWay(c.kind, c.payload);
     ASSERT_FALSE(decoded) << c.error;
     EXPECT_EQ(decoded.error().message, c.error);
   }
   // Every cut of a valid message fails cleanly.
   for (std::size_t size = 0; size < open.size(); ++size) {
-    EXPECT_FALSE(decode(static_cast<std::uint8_t>(Kind::open), open.substr(0, size))) << size;
+    EXPECT_FALSE(decodeEveryWay(static_cast<std::uint8_t>(Kind::open), open.substr(0, size)))
+        << size;
+  }
+}
+
+TEST(ChannelMessages, ASourceThatEndsInsideThePayloadIsSaid) {
+  const std::string payload = encode(Execute{std::string(100000, 'x')});
+  for (std::size_t cut : {std::size_t{3}, std::size_t{50000}}) {
+    Trickle source(std::string_view(payload).substr(0, cut), 4096);
+    PayloadReader in(source, payload.size());
+    const auto decoded = decode(static_cast<std::uint8_t>(Kind::execute), in);
+    ASSERT_FALSE(decoded) << cut;
+    EXPECT_EQ(decoded.error().message, "the message ends inside the script") << cut;
+    EXPECT_TRUE(in.sourceEnded()) << cut;
   }
 }
 

@@ -29,6 +29,9 @@ extern char** environ;
 namespace quillantra {
 namespace {
 
+// The send buffer asked for on each end of a channel.
+constexpr int kChannelBufferBytes = 4 << 20;
+
 // How often the host looks at a busy runner's resident size.
 constexpr auto kSampleInterval = std::chrono::milliseconds(2);
 
@@ -142,6 +145,13 @@ std::expected<std::unique_ptr<RunnerProcess>, RunnerFailure> RunnerProcess::star
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
     return std::unexpected(
         RunnerFailure{RunnerFailure::Kind::cannotStart, std::string("socketpair: ") + std::strerror(errno)});
+  }
+  // A large input crosses in as few exchanges between the two processes as the system
+  // allows: with the default send buffer of a few hundred kilobytes, a loaded machine's
+  // wake-up latency, paid once per buffer, dominates. (Capped at the system's maximum.)
+  for (int end : sockets) {
+    const int size = kChannelBufferBytes;
+    setsockopt(end, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
   }
   std::vector<std::string> arguments{settings.path, "--parent", std::to_string(getpid()),
                                      "--memory-limit-bytes",
