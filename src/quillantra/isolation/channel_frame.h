@@ -94,14 +94,15 @@ class PayloadReader {
 
  private:
   static constexpr std::size_t kBufferSize = 64 * 1024;
-  // Makes at least `size` (at most kBufferSize) bytes readable in rest_; false when the
-  // payload or the source ends first.
+  // Makes at least `size` (at most 8) bytes readable in rest_; false when the payload or
+  // the source ends first.
   bool fill(std::size_t size);
   [[nodiscard]] std::uint64_t remaining() const { return rest_.size() + unread_; }
 
   std::string_view rest_;  // read from the payload, not yet decoded
   PayloadSource* source_ = nullptr;
   std::uint64_t unread_ = 0;  // payload bytes still in the source
+  std::size_t bufferSize_ = 0;  // kBufferSize, or less for a shorter payload
   std::unique_ptr<char[]> buffer_;
   bool sourceEnded_ = false;
 };
