@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <future>
 #include <iterator>
 #include <memory>
+#include <system_error>
 
 #include "quillantra/script/js_string.h"
 #include "quillantra/text/utf16.h"
@@ -58,6 +61,12 @@ class UnitBuffer {
   void wrote(std::size_t units) { used_ += units; }
   [[nodiscard]] std::size_t used() const { return used_; }
   [[nodiscard]] const Unit* data() const { return units_.get(); }
+  // Hands the written units over and leaves the buffer empty, without storage.
+  [[nodiscard]] std::unique_ptr<Unit[]> take() {
+    used_ = 0;
+    capacity_ = 0;
+    return std::move(units_);
+  }
   // Empties the buffer; one that a huge note made huge is given back.
   void clear() {
     used_ = 0;
@@ -95,40 +104,101 @@ bool isAsciiWithoutNul(std::string_view text) {
   return allAscii(text) && text.find('\0') == std::string_view::npos;
 }
 
-// The engine string of the chunk's text. The engine keeps ASCII handed over as UTF-8 at one
-// byte per character (it reads it up to a NUL, which such a chunk never holds).
-JSString chunkString(Chunk& chunk) {
-  if (chunk.oneByte) {
-    *chunk.bytes.reserve(1) = '\0';
-    return JSString::adopt(JSStringCreateWithUTF8CString(chunk.bytes.data()));
-  }
-  return JSString::adopt(JSStringCreateWithCharacters(
-      reinterpret_cast<const JSChar*>(chunk.units.data()), chunk.units.used()));
+// The engine string of one-byte text ending in a NUL. The engine keeps ASCII handed over as
+// UTF-8 at one byte per character (it reads it up to the NUL, which such text never holds).
+JSString oneByteString(const char* text) {
+  return JSString::adopt(JSStringCreateWithUTF8CString(text));
 }
 
-// Hands the chunk's notes to `fill` as notes[first...], and empties the chunk.
-bool flush(JSContextRef context, JSObjectRef fill, JSObjectRef notes, std::size_t first,
-           Chunk& chunk) {
-  const std::size_t count = chunk.offsets.size() / 3;
-  chunk.offsets.push_back(static_cast<double>(chunk.used()));
-  const JSString text = chunkString(chunk);
+// A chunk on its way into the array: its text as an engine string (for one-byte text, being
+// made on a helper thread), and where its notes go.
+struct Batch {
+  std::future<JSString> pendingText;
+  JSString text;
+  std::vector<double> offsets;  // three per note, then the end
+  std::size_t first = 0;        // the index of its first note in the array
+};
+
+// Hands a batch's notes to `fill` as notes[first...].
+bool handOver(JSContextRef context, JSObjectRef fill, JSObjectRef notes, Batch& batch) {
+  if (batch.pendingText.valid()) batch.text = batch.pendingText.get();
+  const std::size_t count = batch.offsets.size() / 3;
   JSValueRef exception = nullptr;
   JSObjectRef offsets = JSObjectMakeTypedArray(context, kJSTypedArrayTypeFloat64Array,
-                                               chunk.offsets.size(), &exception);
+                                               batch.offsets.size(), &exception);
   void* bytes = offsets && !exception ? JSObjectGetTypedArrayBytesPtr(context, offsets, &exception)
                                       : nullptr;
-  if (bytes && !exception) {
-    std::memcpy(bytes, chunk.offsets.data(), chunk.offsets.size() * sizeof(double));
-  }
-  chunk.clear();
-  if (!text || !bytes || exception) return false;
+  if (!batch.text || !bytes || exception) return false;
+  std::memcpy(bytes, batch.offsets.data(), batch.offsets.size() * sizeof(double));
   // Held in this frame, where the collector sees them, until the call returns.
-  const JSValueRef arguments[] = {notes, JSValueMakeNumber(context, static_cast<double>(first)),
+  const JSValueRef arguments[] = {notes, JSValueMakeNumber(context, static_cast<double>(batch.first)),
                                   JSValueMakeNumber(context, static_cast<double>(count)),
-                                  JSValueMakeString(context, text.get()), offsets};
+                                  JSValueMakeString(context, batch.text.get()), offsets};
   JSObjectCallAsFunction(context, fill, nullptr, std::size(arguments), arguments, &exception);
   return exception == nullptr;
 }
+
+// Batches in order of their notes. The engine's check and conversion of one-byte text is the
+// slow part of a large input, and needs no engine lock: helper threads make those strings
+// while this thread assembles the next chunks. At most kInFlight wait, which bounds the
+// memory they hold.
+class BatchQueue {
+ public:
+  BatchQueue(JSContextRef context, JSObjectRef fill, JSObjectRef notes, bool helpers)
+      : context_(context), fill_(fill), notes_(notes), helpers_(helpers) {}
+
+  // Takes the chunk's notes, which go to notes[first...]; false once a hand-over failed.
+  bool add(Chunk& chunk, std::size_t first) {
+    Batch batch;
+    batch.first = first;
+    chunk.offsets.push_back(static_cast<double>(chunk.used()));
+    batch.offsets = std::move(chunk.offsets);
+    chunk.offsets.clear();
+    if (chunk.oneByte) {
+      *chunk.bytes.reserve(1) = '\0';
+      // Shared with the helper's task, so that the text is still here if no thread starts.
+      const std::shared_ptr<const char[]> text = chunk.bytes.take();
+      if (helpers_) {
+        try {
+          batch.pendingText =
+              std::async(std::launch::async, [text] { return oneByteString(text.get()); });
+        } catch (const std::system_error&) {
+          helpers_ = false;  // no thread to be had: made here from now on
+        }
+      }
+      if (!batch.pendingText.valid()) batch.text = oneByteString(text.get());
+    } else {
+      batch.text = JSString::adopt(JSStringCreateWithCharacters(
+          reinterpret_cast<const JSChar*>(chunk.units.data()), chunk.units.used()));
+    }
+    chunk.clear();
+    waiting_.push_back(std::move(batch));
+    // Strings made here are ready: everything before them goes first, in order.
+    const std::size_t keep = waiting_.back().pendingText.valid() ? kInFlight : 0;
+    return handOverWhileMoreThan(keep);
+  }
+
+  // Hands over every batch still waiting; false if any failed.
+  bool finish() { return handOverWhileMoreThan(0); }
+
+ private:
+  static constexpr std::size_t kInFlight = 4;
+
+  bool handOverWhileMoreThan(std::size_t keep) {
+    while (ok_ && waiting_.size() > keep) {
+      ok_ = handOver(context_, fill_, notes_, waiting_.front());
+      waiting_.pop_front();
+    }
+    return ok_;
+  }
+
+  JSContextRef context_;
+  JSObjectRef fill_;
+  JSObjectRef notes_;
+  bool helpers_;
+  bool ok_ = true;
+  std::deque<Batch> waiting_;  // a failed run's batches still join their threads here
+};
 
 // Appends the note's three fields to the chunk, in its form.
 void append(Chunk& chunk, const Note& note, std::size_t most) {
@@ -177,22 +247,26 @@ std::optional<JSObjectRef> NoteListBuilder::build(JSContextRef context,
   JSObjectSetPrototype(context, array, JSValueMakeNull(context));
 
   thread_local Chunk chunk;
-  std::size_t first = 0;  // the index of the chunk's first note
   bool filled = true;
-  for (const Note& note : notes) {
-    // UTF-16 never needs more units than the UTF-8 has bytes.
-    const std::size_t most = note.path.size() + note.filename.size() + note.content.size();
-    const bool oneByte = compact && isAsciiWithoutNul(note.path) &&
-                         isAsciiWithoutNul(note.filename) && isAsciiWithoutNul(note.content);
-    if (!chunk.empty() && (oneByte != chunk.oneByte || chunk.used() + most > chunk.limit())) {
-      const std::size_t count = chunk.offsets.size() / 3;
-      if (!(filled = flush(context, fill, array, first, chunk))) break;
-      first += count;
+  {
+    BatchQueue batches(context, fill, array, compact);
+    std::size_t first = 0;  // the index of the chunk's first note
+    for (const Note& note : notes) {
+      // UTF-16 never needs more units than the UTF-8 has bytes.
+      const std::size_t most = note.path.size() + note.filename.size() + note.content.size();
+      const bool oneByte = compact && isAsciiWithoutNul(note.path) &&
+                           isAsciiWithoutNul(note.filename) && isAsciiWithoutNul(note.content);
+      if (!chunk.empty() && (oneByte != chunk.oneByte || chunk.used() + most > chunk.limit())) {
+        const std::size_t count = chunk.offsets.size() / 3;
+        if (!(filled = batches.add(chunk, first))) break;
+        first += count;
+      }
+      chunk.oneByte = oneByte;
+      append(chunk, note, most);
     }
-    chunk.oneByte = oneByte;
-    append(chunk, note, most);
+    if (filled && !chunk.empty()) filled = batches.add(chunk, first);
+    filled = batches.finish() && filled;
   }
-  if (filled && !chunk.empty()) filled = flush(context, fill, array, first, chunk);
   chunk.clear();
   if (chunk.offsets.capacity() > kChunkUnits) std::vector<double>().swap(chunk.offsets);
   JSObjectSetPrototype(context, array, prototype);
