@@ -45,6 +45,6 @@ function(quillantra_manual_page)
     # suppressions of the test programs.
     set(support "${PROJECT_SOURCE_DIR}/tests/support")
     set_tests_properties(ManualPage.${title}.DocumentsEveryOption PROPERTIES ENVIRONMENT
-      "QT_QPA_PLATFORM=offscreen;UBSAN_OPTIONS=print_stacktrace=1:suppressions=${support}/ubsan_suppressions.txt;LSAN_OPTIONS=suppressions=${support}/lsan_suppressions.txt")
+      "QT_QPA_PLATFORM=offscreen;UBSAN_OPTIONS=print_stacktrace=1:suppressions=${support}/ubsan_suppressions.txt;LSAN_OPTIONS=suppressions=${support}/lsan_suppressions.txt;TSAN_OPTIONS=suppressions=${support}/tsan_suppressions.txt")
   endif()
 endfunction()
