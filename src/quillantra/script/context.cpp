@@ -159,8 +159,10 @@ std::expected<Effects, JavaScriptError> Context::run(const JavaScript& javaScrip
     return std::unexpected(
         JavaScriptError{"the plugin's output object could not be built in the script engine"});
   }
+  // A large input takes its ASCII notes at half the memory, for a little more time.
   const std::optional<JSObjectRef> inputObject =
-      inputScriptObject(context, input_, engine_->noteLists ? &*engine_->noteLists : nullptr);
+      inputScriptObject(context, input_, engine_->noteLists ? &*engine_->noteLists : nullptr,
+                        inputBytes_ >= kLargeInputBytes);
   if (!inputObject) {
     // Running without the input, or with part of it missing, would look like a host that
     // has no notes or text: fail instead.

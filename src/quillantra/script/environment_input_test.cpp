@@ -143,31 +143,36 @@ TEST(EnvironmentInput, NotesAreBuiltWhateverEarlierRunsDidToThePrototypes) {
 // Many notes travel together in a few large engine strings: each still arrives whole, in its
 // order, with its own fields, whatever its size and characters (one note is larger than a
 // whole batch, many are empty or tiny, some hold U+0000, astral characters or ill-formed bytes).
+// A large input keeps its ASCII notes at one byte per character: the second case is past that
+// line, with ASCII and other notes taking turns.
 TEST(EnvironmentInput, ManyNotesArriveWholeInOrderAcrossBatches) {
-  auto provider = std::make_shared<RecordingProvider>();
   const std::string pieces[] = {"", "a", "caf\xC3\xA9", std::string("nul\0byte", 8),
                                 "\xF0\x9F\x93\x9D emoji", "bad \xFF\xC0 bytes",
                                 "\xE6\x97\xA5\xE6\x9C\xAC"};
-  std::string expected;
-  for (int i = 0; i < 3000; ++i) {
-    std::string content;
-    for (int r = 0; r < i % 97; ++r) content += pieces[(i + r) % std::size(pieces)];
-    if (i == 1500) content = std::string(700000, 'L') + "\xC3\xA9";
-    Note note{"/n/" + std::to_string(i) + pieces[i % std::size(pieces)],
-              i % 11 == 0 ? "" : std::to_string(i) + ".md", content};
-    if (i > 0) expected += "\x02";
-    expected += note.path + "\x01" + note.filename + "\x01" + note.content;
-    provider->allNotes.push_back(note);
+  for (const bool large : {false, true}) {
+    auto provider = std::make_shared<RecordingProvider>();
+    std::string expected;
+    for (int i = 0; i < 3000; ++i) {
+      std::string content;
+      for (int r = 0; r < i % 97; ++r) content += pieces[(i + r) % std::size(pieces)];
+      if (i == 1500) content = std::string(700000, 'L') + "\xC3\xA9";
+      if (large && i % 100 == 0) content += std::string(std::size_t{3} << 20 >> 1, 'A' + i % 26);
+      Note note{"/n/" + std::to_string(i) + pieces[i % std::size(pieces)],
+                i % 11 == 0 ? "" : std::to_string(i) + ".md", content};
+      if (i > 0) expected += "\x02";
+      expected += note.path + "\x01" + note.filename + "\x01" + note.content;
+      provider->allNotes.push_back(note);
+    }
+    auto environment = Environment::make(provider, std::make_shared<testing::TableExtractor>());
+    auto context = environment->context(
+        testing::manifestWith(Manifest::Input({Selection::all}, {}), testing::insertOutput()));
+    ASSERT_TRUE(context);
+    const auto inserted = testing::insertedText((*context)->execute(JavaScript{
+        "output.insert.text = input.notes.all.map(n => [n.path, n.filename, n.content]"
+        ".join('\\u0001')).join('\\u0002')"}));
+    // Ill-formed bytes become U+FFFD on their way in, as a conversion there and back shows.
+    EXPECT_EQ(inserted, utf16ToUtf8(utf8ToUtf16(expected))) << (large ? "large" : "small");
   }
-  auto environment = Environment::make(provider, std::make_shared<testing::TableExtractor>());
-  auto context = environment->context(
-      testing::manifestWith(Manifest::Input({Selection::all}, {}), testing::insertOutput()));
-  ASSERT_TRUE(context);
-  const auto inserted = testing::insertedText((*context)->execute(JavaScript{
-      "output.insert.text = input.notes.all.map(n => [n.path, n.filename, n.content]"
-      ".join('\\u0001')).join('\\u0002')"}));
-  // Ill-formed bytes become U+FFFD on their way in, as a conversion there and back shows.
-  EXPECT_EQ(inserted, utf16ToUtf8(utf8ToUtf16(expected)));
 }
 
 TEST(EnvironmentInput, ScriptObjectsAreFreshPlainDataForEveryRun) {

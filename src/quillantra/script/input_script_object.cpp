@@ -7,14 +7,14 @@ namespace quillantra {
 namespace {
 
 std::optional<JSObjectRef> notesObject(JSContextRef context, const EnvironmentInput::Notes& notes,
-                                       const NoteListBuilder* noteLists) {
+                                       const NoteListBuilder* noteLists, bool compact) {
   JSObjectRef object = JSObjectMake(context, nullptr, nullptr);
   if (!object || !noteLists) return std::nullopt;
   const PropertyNames& names = propertyNames();
   // An absent list reads undefined; a present one that could not be built fails the whole.
   const auto set = [&](JSStringRef name, const std::optional<std::vector<Note>>& list) {
     std::optional<JSValueRef> array;
-    if (list && !(array = noteLists->build(context, *list))) return false;
+    if (list && !(array = noteLists->build(context, *list, compact))) return false;
     return setProperty(context, object, name, array);
   };
   if (!set(names.all.get(), notes.all()) || !set(names.selected.get(), notes.selected())) {
@@ -37,7 +37,7 @@ std::optional<JSObjectRef> textObject(JSContextRef context, const EnvironmentInp
 }  // namespace
 
 std::optional<JSObjectRef> inputScriptObject(JSContextRef context, const EnvironmentInput& input,
-                                             const NoteListBuilder* noteLists) {
+                                             const NoteListBuilder* noteLists, bool compactNotes) {
   JSObjectRef object = JSObjectMake(context, nullptr, nullptr);
   if (!object) return std::nullopt;
   const PropertyNames& names = propertyNames();
@@ -49,7 +49,7 @@ std::optional<JSObjectRef> inputScriptObject(JSContextRef context, const Environ
   };
   const auto& notes = input.notes();
   const auto& text = input.text();
-  if (!set(names.notes.get(), notes ? notesObject(context, *notes, noteLists) : std::nullopt,
+  if (!set(names.notes.get(), notes ? notesObject(context, *notes, noteLists, compactNotes) : std::nullopt,
            notes.has_value()) ||
       !set(names.text.get(), text ? textObject(context, *text) : std::nullopt,
            text.has_value())) {

@@ -13,9 +13,11 @@ namespace quillantra {
 // text: { all, selected } }, with undefined for what the manifest did not ask for. No value
 // when any present part could not be built (the engine made no object, or a property could
 // not be set): the run then fails rather than hand the script less than the host gave.
-// `noteLists` is needed when the input has notes.
+// `noteLists` is needed when the input has notes; `compactNotes` asks it to keep ASCII notes at
+// one byte per character (see NoteListBuilder::build).
 [[nodiscard]] std::optional<JSObjectRef> inputScriptObject(JSContextRef context,
                                                            const EnvironmentInput& input,
-                                                           const NoteListBuilder* noteLists);
+                                                           const NoteListBuilder* noteLists,
+                                                           bool compactNotes);
 
 }  // namespace quillantra

@@ -35,15 +35,16 @@ constexpr char kFillSource[] = R"JS((function () {
 // into the engine). A note longer than this gets a chunk of its own.
 constexpr std::size_t kChunkUnits = std::size_t{1} << 15;
 
-// The chunk being assembled: one per thread, reused for every chunk and every run.
-class ChunkBuffer {
+// A growing run of text units that is never zero-filled: every unit is written before use.
+template <typename Unit>
+class UnitBuffer {
  public:
   // Room for `more` units after those written; keeps what is written.
-  char16_t* reserve(std::size_t more) {
+  Unit* reserve(std::size_t more) {
     if (used_ + more > capacity_) {
       const std::size_t capacity = std::max(used_ + more, kChunkUnits);
-      auto units = std::make_unique_for_overwrite<char16_t[]>(capacity);
-      if (used_ > 0) std::memcpy(units.get(), units_.get(), used_ * sizeof(char16_t));
+      auto units = std::make_unique_for_overwrite<Unit[]>(capacity);
+      if (used_ > 0) std::memcpy(units.get(), units_.get(), used_ * sizeof(Unit));
       units_ = std::move(units);
       capacity_ = capacity;
     }
@@ -51,7 +52,7 @@ class ChunkBuffer {
   }
   void wrote(std::size_t units) { used_ += units; }
   [[nodiscard]] std::size_t used() const { return used_; }
-  [[nodiscard]] const char16_t* data() const { return units_.get(); }
+  [[nodiscard]] const Unit* data() const { return units_.get(); }
   // Empties the buffer; one that a huge note made huge is given back.
   void clear() {
     used_ = 0;
@@ -62,23 +63,49 @@ class ChunkBuffer {
   }
 
  private:
-  std::unique_ptr<char16_t[]> units_;
+  std::unique_ptr<Unit[]> units_;
   std::size_t capacity_ = 0;
   std::size_t used_ = 0;
 };
 
+// The chunk being assembled: one per thread, reused for every chunk and every run. It holds
+// either UTF-16 or, for notes that are ASCII throughout, one byte per character.
 struct Chunk {
-  ChunkBuffer text;
+  bool oneByte = false;
+  UnitBuffer<char16_t> units;
+  UnitBuffer<char> bytes;
   std::vector<double> offsets;  // three per note, then the end
+
+  [[nodiscard]] bool empty() const { return offsets.empty(); }
+  [[nodiscard]] std::size_t used() const { return oneByte ? bytes.used() : units.used(); }
+  void clear() {
+    units.clear();
+    bytes.clear();
+    offsets.clear();
+  }
 };
+
+bool isAsciiWithoutNul(std::string_view text) {
+  return allAscii(text) && text.find('\0') == std::string_view::npos;
+}
+
+// The engine string of the chunk's text. The engine keeps ASCII handed over as UTF-8 at one
+// byte per character (it reads it up to a NUL, which such a chunk never holds).
+JSString chunkString(Chunk& chunk) {
+  if (chunk.oneByte) {
+    *chunk.bytes.reserve(1) = '\0';
+    return JSString::adopt(JSStringCreateWithUTF8CString(chunk.bytes.data()));
+  }
+  return JSString::adopt(JSStringCreateWithCharacters(
+      reinterpret_cast<const JSChar*>(chunk.units.data()), chunk.units.used()));
+}
 
 // Hands the chunk's notes to `fill` as notes[first...], and empties the chunk.
 bool flush(JSContextRef context, JSObjectRef fill, JSObjectRef notes, std::size_t first,
            Chunk& chunk) {
   const std::size_t count = chunk.offsets.size() / 3;
-  chunk.offsets.push_back(static_cast<double>(chunk.text.used()));
-  const JSString text = JSString::adopt(JSStringCreateWithCharacters(
-      reinterpret_cast<const JSChar*>(chunk.text.data()), chunk.text.used()));
+  chunk.offsets.push_back(static_cast<double>(chunk.used()));
+  const JSString text = chunkString(chunk);
   JSValueRef exception = nullptr;
   JSObjectRef offsets = JSObjectMakeTypedArray(context, kJSTypedArrayTypeFloat64Array,
                                                chunk.offsets.size(), &exception);
@@ -87,8 +114,7 @@ bool flush(JSContextRef context, JSObjectRef fill, JSObjectRef notes, std::size_
   if (bytes && !exception) {
     std::memcpy(bytes, chunk.offsets.data(), chunk.offsets.size() * sizeof(double));
   }
-  chunk.text.clear();
-  chunk.offsets.clear();
+  chunk.clear();
   if (!text || !bytes || exception) return false;
   // Held in this frame, where the collector sees them, until the call returns.
   const JSValueRef arguments[] = {notes, JSValueMakeNumber(context, static_cast<double>(first)),
@@ -96,6 +122,27 @@ bool flush(JSContextRef context, JSObjectRef fill, JSObjectRef notes, std::size_
                                   JSValueMakeString(context, text.get()), offsets};
   JSObjectCallAsFunction(context, fill, nullptr, std::size(arguments), arguments, &exception);
   return exception == nullptr;
+}
+
+// Appends the note's three fields to the chunk, in its form.
+void append(Chunk& chunk, const Note& note, std::size_t most) {
+  std::size_t written = 0;
+  if (chunk.oneByte) {
+    char* out = chunk.bytes.reserve(most);
+    for (const std::string* field : {&note.path, &note.filename, &note.content}) {
+      chunk.offsets.push_back(static_cast<double>(chunk.bytes.used() + written));
+      std::memcpy(out + written, field->data(), field->size());
+      written += field->size();
+    }
+    chunk.bytes.wrote(written);
+    return;
+  }
+  char16_t* out = chunk.units.reserve(most);
+  for (const std::string* field : {&note.path, &note.filename, &note.content}) {
+    chunk.offsets.push_back(static_cast<double>(chunk.units.used() + written));
+    written += writeUtf8AsUtf16(*field, out + written);
+  }
+  chunk.units.wrote(written);
 }
 
 }  // namespace
@@ -112,7 +159,8 @@ std::optional<NoteListBuilder> NoteListBuilder::make(JSContextRef context) {
 }
 
 std::optional<JSObjectRef> NoteListBuilder::build(JSContextRef context,
-                                                  const std::vector<Note>& notes) const {
+                                                  const std::vector<Note>& notes,
+                                                  bool compact) const {
   JSValueRef exception = nullptr;
   JSObjectRef fill = JSValueToObject(context, fill_.get(), &exception);
   JSObjectRef array = JSObjectMakeArray(context, 0, nullptr, &exception);
@@ -128,22 +176,18 @@ std::optional<JSObjectRef> NoteListBuilder::build(JSContextRef context,
   for (const Note& note : notes) {
     // UTF-16 never needs more units than the UTF-8 has bytes.
     const std::size_t most = note.path.size() + note.filename.size() + note.content.size();
-    if (!chunk.offsets.empty() && chunk.text.used() + most > kChunkUnits) {
+    const bool oneByte = compact && isAsciiWithoutNul(note.path) &&
+                         isAsciiWithoutNul(note.filename) && isAsciiWithoutNul(note.content);
+    if (!chunk.empty() && (oneByte != chunk.oneByte || chunk.used() + most > kChunkUnits)) {
       const std::size_t count = chunk.offsets.size() / 3;
       if (!(filled = flush(context, fill, array, first, chunk))) break;
       first += count;
     }
-    char16_t* out = chunk.text.reserve(most);
-    std::size_t written = 0;
-    for (const std::string* field : {&note.path, &note.filename, &note.content}) {
-      chunk.offsets.push_back(static_cast<double>(chunk.text.used() + written));
-      written += writeUtf8AsUtf16(*field, out + written);
-    }
-    chunk.text.wrote(written);
+    chunk.oneByte = oneByte;
+    append(chunk, note, most);
   }
-  if (filled && !chunk.offsets.empty()) filled = flush(context, fill, array, first, chunk);
-  chunk.text.clear();
-  chunk.offsets.clear();
+  if (filled && !chunk.empty()) filled = flush(context, fill, array, first, chunk);
+  chunk.clear();
   if (chunk.offsets.capacity() > kChunkUnits) std::vector<double>().swap(chunk.offsets);
   JSObjectSetPrototype(context, array, prototype);
   if (!filled) return std::nullopt;

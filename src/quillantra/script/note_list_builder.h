@@ -29,9 +29,12 @@ class NoteListBuilder {
   [[nodiscard]] static std::optional<NoteListBuilder> make(JSContextRef context);
 
   // The array, or no value when the engine made no object or string, or the run's time limit
-  // stopped the filling.
+  // stopped the filling. `compact` keeps ASCII notes at one byte per character in the engine,
+  // half the memory of UTF-16, at a cost: the engine checks and converts such text itself, at
+  // about a third of the speed of the UTF-16 way. Worth it for large inputs.
   [[nodiscard]] std::optional<JSObjectRef> build(JSContextRef context,
-                                                 const std::vector<Note>& notes) const;
+                                                 const std::vector<Note>& notes,
+                                                 bool compact) const;
 
  private:
   explicit NoteListBuilder(JSProtectedValue fill) : fill_(std::move(fill)) {}
