@@ -30,19 +30,24 @@ constexpr char kFillSource[] = R"JS((function () {
   };
 })())JS";
 
-// UTF-16 units per chunk string: large enough that the per-chunk calls vanish, small enough
-// that building one costs little memory beside the notes (the text is copied twice on its way
-// into the engine). A note longer than this gets a chunk of its own.
+// Units per chunk string: large enough that the per-chunk calls vanish, small enough that
+// building one costs little memory beside the notes (the text is copied twice on its way into
+// the engine). UTF-16 chunks stay small, since the engine's large blocks come fresh from the
+// system and each page costs a fault; one-byte chunks serve large inputs, where a bigger block
+// wastes less of the engine's memory. A note longer than this gets a chunk of its own.
 constexpr std::size_t kChunkUnits = std::size_t{1} << 15;
+constexpr std::size_t kOneByteChunkUnits = std::size_t{1} << 18;
 
 // A growing run of text units that is never zero-filled: every unit is written before use.
-template <typename Unit>
+template <typename Unit, std::size_t kChunk>
 class UnitBuffer {
  public:
+  static constexpr std::size_t kLimit = kChunk;
+
   // Room for `more` units after those written; keeps what is written.
   Unit* reserve(std::size_t more) {
     if (used_ + more > capacity_) {
-      const std::size_t capacity = std::max(used_ + more, kChunkUnits);
+      const std::size_t capacity = std::max(used_ + more, kChunk);
       auto units = std::make_unique_for_overwrite<Unit[]>(capacity);
       if (used_ > 0) std::memcpy(units.get(), units_.get(), used_ * sizeof(Unit));
       units_ = std::move(units);
@@ -56,7 +61,7 @@ class UnitBuffer {
   // Empties the buffer; one that a huge note made huge is given back.
   void clear() {
     used_ = 0;
-    if (capacity_ > 2 * kChunkUnits) {
+    if (capacity_ > 2 * kChunk) {
       units_.reset();
       capacity_ = 0;
     }
@@ -72,12 +77,13 @@ class UnitBuffer {
 // either UTF-16 or, for notes that are ASCII throughout, one byte per character.
 struct Chunk {
   bool oneByte = false;
-  UnitBuffer<char16_t> units;
-  UnitBuffer<char> bytes;
+  UnitBuffer<char16_t, kChunkUnits> units;
+  UnitBuffer<char, kOneByteChunkUnits> bytes;
   std::vector<double> offsets;  // three per note, then the end
 
   [[nodiscard]] bool empty() const { return offsets.empty(); }
   [[nodiscard]] std::size_t used() const { return oneByte ? bytes.used() : units.used(); }
+  [[nodiscard]] std::size_t limit() const { return oneByte ? bytes.kLimit : units.kLimit; }
   void clear() {
     units.clear();
     bytes.clear();
@@ -178,7 +184,7 @@ std::optional<JSObjectRef> NoteListBuilder::build(JSContextRef context,
     const std::size_t most = note.path.size() + note.filename.size() + note.content.size();
     const bool oneByte = compact && isAsciiWithoutNul(note.path) &&
                          isAsciiWithoutNul(note.filename) && isAsciiWithoutNul(note.content);
-    if (!chunk.empty() && (oneByte != chunk.oneByte || chunk.used() + most > kChunkUnits)) {
+    if (!chunk.empty() && (oneByte != chunk.oneByte || chunk.used() + most > chunk.limit())) {
       const std::size_t count = chunk.offsets.size() / 3;
       if (!(filled = flush(context, fill, array, first, chunk))) break;
       first += count;
