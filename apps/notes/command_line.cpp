@@ -49,6 +49,10 @@ std::expected<CommandLineOptions, QString> parseCommandLine(const QStringList& a
                      preferencesScreenshot});
   parser.addHelpOption();
   if (!parser.parse(arguments)) return std::unexpected(parser.errorText());
+  // Help comes before every check of the other options, and exits. The toolkit's own options
+  // are listed only by process(), which prints the help with them and exits.
+  if (parser.isSet("help")) parser.showHelp(0);
+  if (parser.isSet("help-all")) parser.process(arguments);
   if (!parser.positionalArguments().isEmpty()) {
     return std::unexpected("unexpected argument " + parser.positionalArguments().first());
   }
@@ -78,7 +82,6 @@ std::expected<CommandLineOptions, QString> parseCommandLine(const QStringList& a
     // Opening and selecting still make sense for a screenshot.
     if (!options.screenshot) return std::unexpected("--note, --select and --selection need --run");
   }
-  if (parser.isSet("help")) parser.showHelp(0);
   return options;
 }
 

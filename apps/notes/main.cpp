@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const QByteArray arg(argv[i]);
     if (arg == "--run" || arg == "--screenshot" || arg == "--preferences-screenshot" ||
-        arg == "--help" || arg == "-h") {
+        arg == "--help" || arg == "--help-all" || arg == "-h") {
       actions = true;
     }
   }

@@ -512,6 +512,54 @@ TEST_F(NotesCommandLineTest, RefusesPluginsThatMayNotRunAndReportsRefusedEffects
   EXPECT_EQ(result.exitCode, 2);
 }
 
+// Without folders given, the first start fills the user's data folder from the bundled
+// examples, and later starts leave what the user made of it alone.
+TEST(NotesFirstStartTest, CopiesTheBundledNotesAndPluginsOnceIntoTheDataFolder) {
+  testsupport::TemporaryFolder data;
+  const auto start = [&] {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_DATA_HOME", QString::fromStdString(data.pathOf("share")));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(environment);
+    process.start(QUILLANTRA_NOTES_BINARY,
+                  {"--screenshot", QString::fromStdString(data.pathOf("shot.png"))});
+    EXPECT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+  };
+  const std::string folder = data.pathOf("share/Quillantra/quillantra-notes");
+  start();
+  for (const char* copied : {"notes/Todo.md", "notes/Inbox.txt",
+                             "plugins/builtin/word-count/manifest.json",
+                             "plugins/user/todo-collector/main.js"}) {
+    EXPECT_TRUE(fs::is_regular_file(folder + "/" + copied)) << copied;
+  }
+  EXPECT_EQ(contentOf(folder + "/notes/Todo.md"), contentOf(kExamples + "/notes/Todo.md"));
+
+  fs::remove(folder + "/notes/Todo.md");
+  start();
+  EXPECT_FALSE(fs::exists(folder + "/notes/Todo.md"));
+}
+
+// Each help prints and exits at once, whatever else was given, and opens no window (a window
+// would keep the process running until runApp gives up on it).
+TEST_F(NotesCommandLineTest, HelpPrintsTheOptionsAndExits) {
+  const struct {
+    QStringList arguments;
+    std::string listed;
+  } cases[] = {
+      {{"--help"}, "--preferences-screenshot <FILE.png>"},
+      {{"-h"}, "--time-limit <SECONDS>"},
+      {{"--note", "Todo.md", "--help"}, "--run <ID>"},
+      {{"--help-all"}, "-platform"},
+  };
+  for (const auto& c : cases) {
+    const Result result = runApp(c.arguments);
+    EXPECT_EQ(result.exitCode, 0) << c.arguments.join(' ').toStdString() << ": " << result.err;
+    EXPECT_THAT(result.out, HasSubstr(c.listed)) << c.arguments.join(' ').toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace quillantra::notes
 

@@ -47,6 +47,9 @@ bool copyTree(const QString& from, const QString& to) {
 void copyBundledOnFirstStart(const QString& bundledPart, const QString& target) {
   if (QFileInfo::exists(target)) return;
   const QString bundled = bundledExamples();
+  // The copy makes the target folder but not its parents: on a first start the app's data
+  // folder itself is new.
+  QDir().mkpath(QFileInfo(target).absolutePath());
   if (bundled.isEmpty() || !copyTree(bundled + "/" + bundledPart, target)) {
     QDir().mkpath(target);
   }

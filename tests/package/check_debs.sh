@@ -26,9 +26,17 @@ grep -q 'libjavascriptcoregtk' <<<"$depends" ||
   { echo "check_debs: libquillantra0 depends on: $depends" >&2; exit 1; }
 
 if command -v lintian >/dev/null; then
-  # Errors fail; warnings are printed for the reader.
+  # Errors fail; warnings are printed for the reader, except those about manual pages (one
+  # missing, not compressed as Debian wants, or one that man cannot read), which fail too.
+  status=0
   lintian --fail-on error --suppress-tags-from-file "$source_dir/lintian-suppressions" \
-    "${debs[@]}"
+    "${debs[@]}" >"$work/lintian" 2>&1 || status=$?
+  cat "$work/lintian"
+  [ "$status" -eq 0 ] || exit "$status"
+  if grep -E 'manual-page|manpage|whatis|groff-message' "$work/lintian" >&2; then
+    echo "check_debs: lintian finds fault with the manual pages" >&2
+    exit 1
+  fi
 fi
 
 mkdir "$work/root"
@@ -44,6 +52,11 @@ if [ -n "$missing" ]; then
   echo "$missing" >&2
   exit 1
 fi
+# Every program has its manual page.
+for program in "$work"/root/usr/bin/*; do
+  page="$work/root/usr/share/man/man1/$(basename "$program").1.gz"
+  [ -f "$page" ] || { echo "check_debs: no manual page for usr/bin/$(basename "$program")" >&2; exit 1; }
+done
 # The headers are those that InstalledPackage.BuildsAConsumer checks.
 "$source_dir/check_prefix.sh" --no-headers "$work/root/usr" "$plugin"
 "$work/root/usr/bin/quillantra" check "$plugin" >/dev/null

@@ -90,11 +90,13 @@ TEST(IsolatedEnvironment, CpuBudgetStillStopsEachEvaluation) {
 TEST(IsolatedEnvironment, ExtractorTimeIsNotThePlugins) {
   struct Slow : ExtractsNoteID {
     std::optional<std::string> extractNoteID(const std::string& text) override {
-      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
       return text + "!";
     }
   };
-  auto environment = isolated(limitsOf(0.5, 1024), {}, std::make_shared<Slow>());
+  // The two calls take 3 s of the host's time; the run's own work stays far below the 2 s
+  // limit even on a loaded machine.
+  auto environment = isolated(limitsOf(2, 1024), {}, std::make_shared<Slow>());
   auto context = *environment->context(insertManifest);
   EXPECT_EQ(insertedText(context->execute(JavaScript{
                 "output.insert.text = utils.extractNoteID('a') + utils.extractNoteID('b')"})),

@@ -6,6 +6,7 @@
 #include "quillantra/script/execution_time_limit.h"
 #include "quillantra/script/garbage_collection.h"
 #include "quillantra/script/guarded_run.h"
+#include "quillantra/script/input_script_object.h"
 #include "quillantra/script/js_global_context.h"
 #include "quillantra/script/js_group_lock.h"
 #include "quillantra/script/js_keyed_set.h"
@@ -61,6 +62,8 @@ struct Context::Engine {
   JSGlobalContext context;
   // The same `utils` object for every run; released before the context.
   JSProtectedValue utilsObject;
+  // Made with the context when its input has notes; released before the context.
+  std::optional<NoteListBuilder> noteLists;
   std::shared_ptr<const OutputAccessors> outputAccessors;
 };
 
@@ -78,6 +81,10 @@ std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Context::make(
   // Now, while no script has run in the context.
   engine->outputAccessors =
       OutputAccessors::make(engine->context.get(), output.configuration, definer);
+  if (input.notes()) {
+    engine->noteLists = NoteListBuilder::make(engine->context.get());
+    if (!engine->noteLists) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
+  }
   return std::shared_ptr<Context>(new Context(std::move(input), std::move(output), std::move(utils),
                                               std::move(engine), timeLimitSeconds));
 }
@@ -152,7 +159,10 @@ std::expected<Effects, JavaScriptError> Context::run(const JavaScript& javaScrip
     return std::unexpected(
         JavaScriptError{"the plugin's output object could not be built in the script engine"});
   }
-  const std::optional<JSObjectRef> inputObject = input_.jsValue(context);
+  // A large input takes its ASCII notes at half the memory, for a little more time.
+  const std::optional<JSObjectRef> inputObject =
+      inputScriptObject(context, input_, engine_->noteLists ? &*engine_->noteLists : nullptr,
+                        inputBytes_ >= kLargeInputBytes);
   if (!inputObject) {
     // Running without the input, or with part of it missing, would look like a host that
     // has no notes or text: fail instead.

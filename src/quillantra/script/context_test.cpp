@@ -255,9 +255,9 @@ TEST(Context, TimeLimitAlsoBoundsCodeLeftBehindThatRunsWhileARunIsPrepared) {
   provider->allNotes = {Note{"/n", "n", "c"}};
   auto context = makeContext(manifestWith(Manifest::Input({Selection::all}, {}), insertOutput()),
                              provider, std::chrono::duration<double>(0.1));
-  // Building the next run's note objects sets "path", and would call this setter.
+  // Building the next run's input object sets "notes", and would call this setter.
   ASSERT_TRUE(context->execute(JavaScript{
-      "Object.defineProperty(Object.prototype, 'path', {set(v) { while (true) {} }});"}));
+      "Object.defineProperty(Object.prototype, 'notes', {set(v) { while (true) {} }});"}));
   EXPECT_EQ(context->execute(JavaScript{"output.insert.text = 'x'"}),
             std::unexpected(JavaScriptError{"the plugin exceeded its time limit of 0.1 seconds"}));
 }

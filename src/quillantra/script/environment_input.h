@@ -10,10 +10,6 @@
 #include "quillantra/script/input_provider.h"
 #include "quillantra/script/note.h"
 
-// The engine's handle types, named here so that this header needs no engine header.
-struct OpaqueJSContext;
-struct OpaqueJSValue;
-
 namespace quillantra {
 
 // The host data that one context hands its scripts (Environment::Input): gathered once,
@@ -31,11 +27,6 @@ class EnvironmentInput {
     [[nodiscard]] const std::optional<std::vector<Note>>& selected() const { return selected_; }
     // All notes; absent when not asked for.
     [[nodiscard]] const std::optional<std::vector<Note>>& all() const { return all_; }
-    // \cond INTERNAL
-    // An object with "all" then "selected": arrays of note objects, or undefined. No value
-    // when the engine makes no object for it or for one of its notes, or refuses a property.
-    [[nodiscard]] std::optional<OpaqueJSValue*> jsValue(const OpaqueJSContext* context) const;
-    // \endcond
     bool operator==(const Notes&) const = default;
 
    private:
@@ -53,11 +44,6 @@ class EnvironmentInput {
     [[nodiscard]] const std::optional<std::string>& selected() const { return selected_; }
     // The current note's whole text; absent when not asked for or when the host has none.
     [[nodiscard]] const std::optional<std::string>& all() const { return all_; }
-    // \cond INTERNAL
-    // An object with "all" then "selected": strings, or undefined. No value when the engine
-    // makes no object or refuses a property.
-    [[nodiscard]] std::optional<OpaqueJSValue*> jsValue(const OpaqueJSContext* context) const;
-    // \endcond
     bool operator==(const Text&) const = default;
 
    private:
@@ -79,13 +65,6 @@ class EnvironmentInput {
   // The texts; absent when the manifest asks for none.
   [[nodiscard]] const std::optional<Text>& text() const { return text_; }
 
-  // \cond INTERNAL
-  // An object with "notes" then "text". No value when any present part could not be built
-  // (the engine made no object, or a property could not be set): the run then fails rather
-  // than hand the script less than the host gave. The script objects are the
-  // runtime's own business: these members are not exported.
-  [[nodiscard]] std::optional<OpaqueJSValue*> jsValue(const OpaqueJSContext* context) const;
-  // \endcond
 
   bool operator==(const EnvironmentInput&) const = default;
 

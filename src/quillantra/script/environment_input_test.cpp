@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "quillantra/script/script_testing.h"
+#include "quillantra/text/utf16.h"
 
 namespace quillantra {
 namespace {
@@ -86,14 +87,14 @@ TEST(EnvironmentInput, EmptyValuesFromTheHostArePresentAbsentTextIsUndefined) {
 }
 
 // Code an earlier run left on Object.prototype can refuse a property of the next run's
-// input. The script would see a note without content, or notes and text as undefined, as if
-// the host had given none: the run fails instead.
+// input. The script would see notes and text as undefined, as if the host had given none: the
+// run fails instead.
 TEST(EnvironmentInput, InputThatCannotBeBuiltFailsTheRun) {
   auto environment =
       Environment::make(providerWithNotes(), std::make_shared<testing::TableExtractor>());
   const Manifest::Input everything({Selection::all, Selection::selected},
                                    {Selection::all, Selection::selected});
-  for (const std::string key : {"content", "path", "all", "selected", "notes", "text"}) {
+  for (const std::string key : {"all", "selected", "notes", "text"}) {
     auto context = environment->context(testing::manifestWith(everything, testing::insertOutput()));
     ASSERT_TRUE(context);
     ASSERT_TRUE((*context)->execute(
@@ -104,6 +105,73 @@ TEST(EnvironmentInput, InputThatCannotBeBuiltFailsTheRun) {
                   "the plugin's input could not be built: the script engine made no object for "
                   "it or refused one of its properties"}))
         << key;
+  }
+}
+
+// The note objects and their arrays are made without consulting anything a script can change:
+// what an earlier run planted on the prototypes neither runs nor changes the next run's notes.
+TEST(EnvironmentInput, NotesAreBuiltWhateverEarlierRunsDidToThePrototypes) {
+  const std::string plants[] = {
+      "Object.defineProperty(Object.prototype, 'content', {set(v) { throw new Error('no'); },"
+      " configurable: true});",
+      "Object.defineProperty(Object.prototype, 'path', {set(v) { while (true) {} }});",
+      "Object.defineProperty(Array.prototype, '0', {set(v) {}, get() { return 'planted'; },"
+      " configurable: true});",
+      "Object.defineProperty(Object.prototype, '1', {set(v) { throw 1; }});",
+      "String.prototype.substring = () => 'hijacked'; String.prototype.slice = () => 'x';",
+      "Function.prototype.call = () => 'hijacked'; Function.prototype.bind = null;",
+  };
+  auto environment =
+      Environment::make(providerWithNotes(), std::make_shared<testing::TableExtractor>());
+  for (const std::string& plant : plants) {
+    auto context = environment->context(
+        testing::manifestWith(Manifest::Input({Selection::all}, {}), testing::insertOutput()));
+    ASSERT_TRUE(context);
+    ASSERT_TRUE((*context)->execute(JavaScript{plant})) << plant;
+    EXPECT_EQ(testing::insertedText((*context)->execute(JavaScript{
+                  "const all = input.notes.all;"
+                  "output.insert.text = [all.length, Object.getPrototypeOf(all) === Array.prototype,"
+                  " Object.hasOwn(all, 0), Object.hasOwn(all, 1),"
+                  " all.map(n => Object.keys(n).map(k => k + '=' + n[k]).join(' ')).join('; ')"
+                  "].join('|')"})),
+              "2|true|true|true|path=/n/a.md filename=a.md content=alpha; "
+              "path=/n/b.md filename=b.md content=beta")
+        << plant;
+  }
+}
+
+// Many notes travel together in a few large engine strings: each still arrives whole, in its
+// order, with its own fields, whatever its size and characters (one note is larger than a
+// whole batch, many are empty or tiny, some hold U+0000, astral characters or ill-formed bytes).
+// A large input keeps its ASCII notes at one byte per character: the second case is past that
+// line, with ASCII and other notes taking turns.
+TEST(EnvironmentInput, ManyNotesArriveWholeInOrderAcrossBatches) {
+  const std::string pieces[] = {"", "a", "caf\xC3\xA9", std::string("nul\0byte", 8),
+                                "\xF0\x9F\x93\x9D emoji", "bad \xFF\xC0 bytes",
+                                "\xE6\x97\xA5\xE6\x9C\xAC"};
+  for (const bool large : {false, true}) {
+    auto provider = std::make_shared<RecordingProvider>();
+    std::string expected;
+    for (int i = 0; i < 3000; ++i) {
+      std::string content;
+      for (int r = 0; r < i % 97; ++r) content += pieces[(i + r) % std::size(pieces)];
+      if (i == 1500) content = std::string(700000, 'L') + "\xC3\xA9";
+      if (large && i % 100 == 0) content += std::string(std::size_t{3} << 20 >> 1, 'A' + i % 26);
+      Note note{"/n/" + std::to_string(i) + pieces[i % std::size(pieces)],
+                i % 11 == 0 ? "" : std::to_string(i) + ".md", content};
+      if (i > 0) expected += "\x02";
+      expected += note.path + "\x01" + note.filename + "\x01" + note.content;
+      provider->allNotes.push_back(note);
+    }
+    auto environment = Environment::make(provider, std::make_shared<testing::TableExtractor>());
+    auto context = environment->context(
+        testing::manifestWith(Manifest::Input({Selection::all}, {}), testing::insertOutput()));
+    ASSERT_TRUE(context);
+    const auto inserted = testing::insertedText((*context)->execute(JavaScript{
+        "output.insert.text = input.notes.all.map(n => [n.path, n.filename, n.content]"
+        ".join('\\u0001')).join('\\u0002')"}));
+    // Ill-formed bytes become U+FFFD on their way in, as a conversion there and back shows.
+    EXPECT_EQ(inserted, utf16ToUtf8(utf8ToUtf16(expected))) << (large ? "large" : "small");
   }
 }
 

@@ -1,0 +1,61 @@
+#include "quillantra/script/input_script_object.h"
+
+#include "quillantra/script/js_keyed_set.h"
+#include "quillantra/script/property_names.h"
+
+namespace quillantra {
+namespace {
+
+std::optional<JSObjectRef> notesObject(JSContextRef context, const EnvironmentInput::Notes& notes,
+                                       const NoteListBuilder* noteLists, bool compact) {
+  JSObjectRef object = JSObjectMake(context, nullptr, nullptr);
+  if (!object || !noteLists) return std::nullopt;
+  const PropertyNames& names = propertyNames();
+  // An absent list reads undefined; a present one that could not be built fails the whole.
+  const auto set = [&](JSStringRef name, const std::optional<std::vector<Note>>& list) {
+    std::optional<JSValueRef> array;
+    if (list && !(array = noteLists->build(context, *list, compact))) return false;
+    return setProperty(context, object, name, array);
+  };
+  if (!set(names.all.get(), notes.all()) || !set(names.selected.get(), notes.selected())) {
+    return std::nullopt;
+  }
+  return object;
+}
+
+std::optional<JSObjectRef> textObject(JSContextRef context, const EnvironmentInput::Text& text) {
+  JSObjectRef object = JSObjectMake(context, nullptr, nullptr);
+  if (!object) return std::nullopt;
+  const PropertyNames& names = propertyNames();
+  if (!setProperty(context, object, names.all.get(), text.all()) ||
+      !setProperty(context, object, names.selected.get(), text.selected())) {
+    return std::nullopt;
+  }
+  return object;
+}
+
+}  // namespace
+
+std::optional<JSObjectRef> inputScriptObject(JSContextRef context, const EnvironmentInput& input,
+                                             const NoteListBuilder* noteLists, bool compactNotes) {
+  JSObjectRef object = JSObjectMake(context, nullptr, nullptr);
+  if (!object) return std::nullopt;
+  const PropertyNames& names = propertyNames();
+  // An absent part reads undefined; a present one that could not be built fails the whole.
+  const auto set = [&](JSStringRef name, const std::optional<JSObjectRef>& made, bool present) {
+    if (present && !made) return false;
+    return setProperty(context, object, name,
+                       present ? std::optional<JSValueRef>(*made) : std::nullopt);
+  };
+  const auto& notes = input.notes();
+  const auto& text = input.text();
+  if (!set(names.notes.get(), notes ? notesObject(context, *notes, noteLists, compactNotes) : std::nullopt,
+           notes.has_value()) ||
+      !set(names.text.get(), text ? textObject(context, *text) : std::nullopt,
+           text.has_value())) {
+    return std::nullopt;
+  }
+  return object;
+}
+
+}  // namespace quillantra

@@ -1,0 +1,277 @@
+#include "quillantra/script/note_list_builder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <future>
+#include <iterator>
+#include <memory>
+#include <system_error>
+
+#include "quillantra/script/js_string.h"
+#include "quillantra/text/utf16.h"
+
+namespace quillantra {
+namespace {
+
+// fill(notes, first, count, text, offsets) sets notes[first + i] for the next `count` notes.
+// offsets[3i], offsets[3i+1], offsets[3i+2] are where note i's path, filename and content start
+// in `text`, and each field ends where the next begins (the last at offsets[3 * count]).
+// Function.prototype.call bound to String.prototype.substring calls that function no matter
+// what a script later does to either prototype.
+constexpr char kFillSource[] = R"JS((function () {
+  "use strict";
+  const substring = Function.prototype.call.bind(String.prototype.substring);
+  return function fill(notes, first, count, text, offsets) {
+    for (let i = 0, k = 0; i < count; i++, k += 3) {
+      notes[first + i] = {
+        path: substring(text, offsets[k], offsets[k + 1]),
+        filename: substring(text, offsets[k + 1], offsets[k + 2]),
+        content: substring(text, offsets[k + 2], offsets[k + 3]),
+      };
+    }
+  };
+})())JS";
+
+// Units per chunk string: large enough that the per-chunk calls vanish, small enough that
+// building one costs little memory beside the notes (the text is copied twice on its way into
+// the engine). UTF-16 chunks stay small, since the engine's large blocks come fresh from the
+// system and each page costs a fault; one-byte chunks serve large inputs, where a bigger block
+// wastes less of the engine's memory. A note longer than this gets a chunk of its own.
+constexpr std::size_t kChunkUnits = std::size_t{1} << 15;
+constexpr std::size_t kOneByteChunkUnits = std::size_t{1} << 18;
+
+// A growing run of text units that is never zero-filled: every unit is written before use.
+template <typename Unit, std::size_t kChunk>
+class UnitBuffer {
+ public:
+  static constexpr std::size_t kLimit = kChunk;
+
+  // Room for `more` units after those written; keeps what is written.
+  Unit* reserve(std::size_t more) {
+    if (used_ + more > capacity_) {
+      const std::size_t capacity = std::max(used_ + more, kChunk);
+      auto units = std::make_unique_for_overwrite<Unit[]>(capacity);
+      if (used_ > 0) std::memcpy(units.get(), units_.get(), used_ * sizeof(Unit));
+      units_ = std::move(units);
+      capacity_ = capacity;
+    }
+    return units_.get() + used_;
+  }
+  void wrote(std::size_t units) { used_ += units; }
+  [[nodiscard]] std::size_t used() const { return used_; }
+  [[nodiscard]] const Unit* data() const { return units_.get(); }
+  // Hands the written units over and leaves the buffer empty, without storage.
+  [[nodiscard]] std::unique_ptr<Unit[]> take() {
+    used_ = 0;
+    capacity_ = 0;
+    return std::move(units_);
+  }
+  // Empties the buffer; one that a huge note made huge is given back.
+  void clear() {
+    used_ = 0;
+    if (capacity_ > 2 * kChunk) {
+      units_.reset();
+      capacity_ = 0;
+    }
+  }
+
+ private:
+  std::unique_ptr<Unit[]> units_;
+  std::size_t capacity_ = 0;
+  std::size_t used_ = 0;
+};
+
+// The chunk being assembled: one per thread, reused for every chunk and every run. It holds
+// either UTF-16 or, for notes that are ASCII throughout, one byte per character.
+struct Chunk {
+  bool oneByte = false;
+  UnitBuffer<char16_t, kChunkUnits> units;
+  UnitBuffer<char, kOneByteChunkUnits> bytes;
+  std::vector<double> offsets;  // three per note, then the end
+
+  [[nodiscard]] bool empty() const { return offsets.empty(); }
+  [[nodiscard]] std::size_t used() const { return oneByte ? bytes.used() : units.used(); }
+  [[nodiscard]] std::size_t limit() const { return oneByte ? bytes.kLimit : units.kLimit; }
+  void clear() {
+    units.clear();
+    bytes.clear();
+    offsets.clear();
+  }
+};
+
+bool isAsciiWithoutNul(std::string_view text) {
+  return allAscii(text) && text.find('\0') == std::string_view::npos;
+}
+
+// The engine string of one-byte text ending in a NUL. The engine keeps ASCII handed over as
+// UTF-8 at one byte per character (it reads it up to the NUL, which such text never holds).
+JSString oneByteString(const char* text) {
+  return JSString::adopt(JSStringCreateWithUTF8CString(text));
+}
+
+// A chunk on its way into the array: its text as an engine string (for one-byte text, being
+// made on a helper thread), and where its notes go.
+struct Batch {
+  std::future<JSString> pendingText;
+  JSString text;
+  std::vector<double> offsets;  // three per note, then the end
+  std::size_t first = 0;        // the index of its first note in the array
+};
+
+// Hands a batch's notes to `fill` as notes[first...].
+bool handOver(JSContextRef context, JSObjectRef fill, JSObjectRef notes, Batch& batch) {
+  if (batch.pendingText.valid()) batch.text = batch.pendingText.get();
+  const std::size_t count = batch.offsets.size() / 3;
+  JSValueRef exception = nullptr;
+  JSObjectRef offsets = JSObjectMakeTypedArray(context, kJSTypedArrayTypeFloat64Array,
+                                               batch.offsets.size(), &exception);
+  void* bytes = offsets && !exception ? JSObjectGetTypedArrayBytesPtr(context, offsets, &exception)
+                                      : nullptr;
+  if (!batch.text || !bytes || exception) return false;
+  std::memcpy(bytes, batch.offsets.data(), batch.offsets.size() * sizeof(double));
+  // Held in this frame, where the collector sees them, until the call returns.
+  const JSValueRef arguments[] = {notes, JSValueMakeNumber(context, static_cast<double>(batch.first)),
+                                  JSValueMakeNumber(context, static_cast<double>(count)),
+                                  JSValueMakeString(context, batch.text.get()), offsets};
+  JSObjectCallAsFunction(context, fill, nullptr, std::size(arguments), arguments, &exception);
+  return exception == nullptr;
+}
+
+// Batches in order of their notes. The engine's check and conversion of one-byte text is the
+// slow part of a large input, and needs no engine lock: helper threads make those strings
+// while this thread assembles the next chunks. At most kInFlight wait, which bounds the
+// memory they hold.
+class BatchQueue {
+ public:
+  BatchQueue(JSContextRef context, JSObjectRef fill, JSObjectRef notes, bool helpers)
+      : context_(context), fill_(fill), notes_(notes), helpers_(helpers) {}
+
+  // Takes the chunk's notes, which go to notes[first...]; false once a hand-over failed.
+  bool add(Chunk& chunk, std::size_t first) {
+    Batch batch;
+    batch.first = first;
+    chunk.offsets.push_back(static_cast<double>(chunk.used()));
+    batch.offsets = std::move(chunk.offsets);
+    chunk.offsets.clear();
+    if (chunk.oneByte) {
+      *chunk.bytes.reserve(1) = '\0';
+      // Shared with the helper's task, so that the text is still here if no thread starts.
+      const std::shared_ptr<const char[]> text = chunk.bytes.take();
+      if (helpers_) {
+        try {
+          batch.pendingText =
+              std::async(std::launch::async, [text] { return oneByteString(text.get()); });
+        } catch (const std::system_error&) {
+          helpers_ = false;  // no thread to be had: made here from now on
+        }
+      }
+      if (!batch.pendingText.valid()) batch.text = oneByteString(text.get());
+    } else {
+      batch.text = JSString::adopt(JSStringCreateWithCharacters(
+          reinterpret_cast<const JSChar*>(chunk.units.data()), chunk.units.used()));
+    }
+    chunk.clear();
+    waiting_.push_back(std::move(batch));
+    // Strings made here are ready: everything before them goes first, in order.
+    const std::size_t keep = waiting_.back().pendingText.valid() ? kInFlight : 0;
+    return handOverWhileMoreThan(keep);
+  }
+
+  // Hands over every batch still waiting; false if any failed.
+  bool finish() { return handOverWhileMoreThan(0); }
+
+ private:
+  static constexpr std::size_t kInFlight = 4;
+
+  bool handOverWhileMoreThan(std::size_t keep) {
+    while (ok_ && waiting_.size() > keep) {
+      ok_ = handOver(context_, fill_, notes_, waiting_.front());
+      waiting_.pop_front();
+    }
+    return ok_;
+  }
+
+  JSContextRef context_;
+  JSObjectRef fill_;
+  JSObjectRef notes_;
+  bool helpers_;
+  bool ok_ = true;
+  std::deque<Batch> waiting_;  // a failed run's batches still join their threads here
+};
+
+// Appends the note's three fields to the chunk, in its form.
+void append(Chunk& chunk, const Note& note, std::size_t most) {
+  std::size_t written = 0;
+  if (chunk.oneByte) {
+    char* out = chunk.bytes.reserve(most);
+    for (const std::string* field : {&note.path, &note.filename, &note.content}) {
+      chunk.offsets.push_back(static_cast<double>(chunk.bytes.used() + written));
+      std::memcpy(out + written, field->data(), field->size());
+      written += field->size();
+    }
+    chunk.bytes.wrote(written);
+    return;
+  }
+  char16_t* out = chunk.units.reserve(most);
+  for (const std::string* field : {&note.path, &note.filename, &note.content}) {
+    chunk.offsets.push_back(static_cast<double>(chunk.units.used() + written));
+    written += writeUtf8AsUtf16(*field, out + written);
+  }
+  chunk.units.wrote(written);
+}
+
+}  // namespace
+
+std::optional<NoteListBuilder> NoteListBuilder::make(JSContextRef context) {
+  const JSString source = JSString::fromUtf8(kFillSource);
+  JSValueRef exception = nullptr;
+  JSValueRef fill = JSEvaluateScript(context, source.get(), nullptr, nullptr, 1, &exception);
+  if (!fill || exception || !JSValueIsObject(context, fill) ||
+      !JSObjectIsFunction(context, JSValueToObject(context, fill, nullptr))) {
+    return std::nullopt;
+  }
+  return NoteListBuilder(JSProtectedValue(context, fill));
+}
+
+std::optional<JSObjectRef> NoteListBuilder::build(JSContextRef context,
+                                                  const std::vector<Note>& notes,
+                                                  bool compact) const {
+  JSValueRef exception = nullptr;
+  JSObjectRef fill = JSValueToObject(context, fill_.get(), &exception);
+  JSObjectRef array = JSObjectMakeArray(context, 0, nullptr, &exception);
+  if (!fill || !array || exception) return std::nullopt;
+  // Without a prototype while it is filled: an index setter that a script planted on
+  // Array.prototype or Object.prototype must not see (or swallow) the notes.
+  const JSValueRef prototype = JSObjectGetPrototype(context, array);
+  JSObjectSetPrototype(context, array, JSValueMakeNull(context));
+
+  thread_local Chunk chunk;
+  bool filled = true;
+  {
+    BatchQueue batches(context, fill, array, compact);
+    std::size_t first = 0;  // the index of the chunk's first note
+    for (const Note& note : notes) {
+      // UTF-16 never needs more units than the UTF-8 has bytes.
+      const std::size_t most = note.path.size() + note.filename.size() + note.content.size();
+      const bool oneByte = compact && isAsciiWithoutNul(note.path) &&
+                           isAsciiWithoutNul(note.filename) && isAsciiWithoutNul(note.content);
+      if (!chunk.empty() && (oneByte != chunk.oneByte || chunk.used() + most > chunk.limit())) {
+        const std::size_t count = chunk.offsets.size() / 3;
+        if (!(filled = batches.add(chunk, first))) break;
+        first += count;
+      }
+      chunk.oneByte = oneByte;
+      append(chunk, note, most);
+    }
+    if (filled && !chunk.empty()) filled = batches.add(chunk, first);
+    filled = batches.finish() && filled;
+  }
+  chunk.clear();
+  if (chunk.offsets.capacity() > kChunkUnits) std::vector<double>().swap(chunk.offsets);
+  JSObjectSetPrototype(context, array, prototype);
+  if (!filled) return std::nullopt;
+  return array;
+}
+
+}  // namespace quillantra
