@@ -11,12 +11,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <future>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "quillantra/isolation/channel_frame.h"
@@ -26,6 +28,23 @@ extern char** environ;
 
 namespace quillantra {
 namespace {
+
+// The process's peak resident size since it started its program (VmHWM), or 0 when it has
+// none any more (it ended) or cannot be read.
+std::uint64_t highWaterBytes(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/status";
+  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return 0;
+  char buffer[4096];
+  const ssize_t size = read(file, buffer, sizeof buffer - 1);
+  close(file);
+  if (size <= 0) return 0;
+  buffer[size] = '\0';
+  const char* line = std::strstr(buffer, "\nVmHWM:");
+  unsigned long long kilobytes = 0;
+  if (!line || std::sscanf(line + 7, "%llu", &kilobytes) != 1) return 0;
+  return kilobytes * 1024;
+}
 
 // How often the host looks at a busy runner's resident size.
 constexpr auto kSampleInterval = std::chrono::milliseconds(2);
@@ -178,15 +197,15 @@ RunnerProcess::~RunnerProcess() {
 void RunnerProcess::stop() {
   healthy_ = false;
   if (reaped_) return;
+  // Its own high-water mark, while it still has one: a runner that has ended has none.
+  peakResidentBytes_ = highWaterBytes(pid_);
   // The runner leads its own process group; nothing it might have left behind survives.
   kill(-pid_, SIGKILL);
   kill(pid_, SIGKILL);
-  struct rusage usage {};
   int status = 0;
-  while (wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
   waitStatus_ = status;
-  peakResidentKilobytes_ = usage.ru_maxrss;
   reaped_ = true;
 }
 
@@ -213,7 +232,9 @@ std::uint64_t RunnerProcess::residentBytes() const {
   unsigned long long total = 0, resident = 0;
   if (std::sscanf(buffer, "%llu %llu", &total, &resident) != 2) return 0;
   static const long pageSize = sysconf(_SC_PAGESIZE);
-  return resident * static_cast<std::uint64_t>(pageSize);
+  const std::uint64_t bytes = resident * static_cast<std::uint64_t>(pageSize);
+  sampledPeakBytes_ = std::max(sampledPeakBytes_, bytes);
+  return bytes;
 }
 
 RunnerProcess::Wait RunnerProcess::waitFor(short events, Clock::time_point deadline) {
@@ -236,7 +257,7 @@ RunnerFailure RunnerProcess::stoppedFailure() {
   stop();
   // A runner that died near its limit ran out of memory (an allocation the engine could not
   // make ends it with a signal); anything else is a crash.
-  if (static_cast<std::uint64_t>(peakResidentKilobytes_) * 1024 >= memoryLimitBytes_ * 9 / 10) {
+  if (peakResidentBytes() >= memoryLimitBytes_ * 9 / 10) {
     return RunnerFailure{RunnerFailure::Kind::memoryLimit, statusText(waitStatus_)};
   }
   return RunnerFailure{RunnerFailure::Kind::stopped, statusText(waitStatus_)};

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -54,9 +55,12 @@ class RunnerProcess {
   [[nodiscard]] bool idleChannelQuiet() const;
   // False once the runner failed, was stopped, or its channel broke.
   [[nodiscard]] bool healthy() const { return healthy_; }
-  // The runner's peak resident size, known once it was stopped.
+  // The runner's peak resident size since it started, known once it was stopped: the largest
+  // of its own high-water mark, read just before it is killed, and the sizes the host sampled
+  // while waiting. (The kernel's figure for a reaped child is no use: it starts from the size
+  // of the host at the moment it started the runner.)
   [[nodiscard]] std::uint64_t peakResidentBytes() const {
-    return static_cast<std::uint64_t>(peakResidentKilobytes_) * 1024;
+    return std::max(peakResidentBytes_, sampledPeakBytes_);
   }
   // Contexts opened in it so far; the pool retires a runner after a number of them.
   int contextsOpened = 0;
@@ -80,7 +84,8 @@ class RunnerProcess {
   bool healthy_ = true;
   bool reaped_ = false;
   int waitStatus_ = 0;
-  long peakResidentKilobytes_ = 0;
+  std::uint64_t peakResidentBytes_ = 0;
+  mutable std::uint64_t sampledPeakBytes_ = 0;
   std::optional<channel::Ready> ready_;
 };
 
