@@ -58,5 +58,23 @@ TEST(RunnerProcess, TheHostsOwnSizeDoesNotCountAsTheRunners) {
   EXPECT_EQ(held[4096], 1);
 }
 
+// A runner starts small however large its host is: a runner killed from outside soon after it
+// started is a stopped runner, not one that ran out of memory, even in a host far larger than
+// the runner's limit. (The kernel reports a started program's peak from its host's size.)
+TEST(RunnerProcess, PeakAndFailureAreTheRunnersOwnNotTheHosts) {
+  std::vector<char> ballast(std::size_t{192} << 20, 1);  // touched, so resident
+  auto settings = runnerSettings();
+  settings.memoryLimitBytes = std::uint64_t{128} << 20;
+  auto runner = RunnerProcess::start(settings).value();
+  ASSERT_TRUE(runner->ready(soon()));
+  kill(runner->pid(), SIGKILL);
+  const auto answer = runner->receive(soon());
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(),
+            (RunnerFailure{RunnerFailure::Kind::stopped, "killed by signal SIGKILL (9)"}));
+  EXPECT_LT(runner->peakResidentBytes(), ballast.size() / 2) << "a fresh runner is far smaller";
+  EXPECT_EQ(ballast[ballast.size() / 2], 1);
+}
+
 }  // namespace
 }  // namespace quillantra
