@@ -62,9 +62,11 @@ TEST(RunnerProcess, TheHostsOwnSizeDoesNotCountAsTheRunners) {
 // started is a stopped runner, not one that ran out of memory, even in a host far larger than
 // the runner's limit. (The kernel reports a started program's peak from its host's size.)
 TEST(RunnerProcess, PeakAndFailureAreTheRunnersOwnNotTheHosts) {
-  std::vector<char> ballast(std::size_t{192} << 20, 1);  // touched, so resident
+  // A limit that even a runner built with the thread sanitizer (about 120 MB once up) stays
+  // well below.
+  std::vector<char> ballast(std::size_t{384} << 20, 1);  // touched, so resident
   auto settings = runnerSettings();
-  settings.memoryLimitBytes = std::uint64_t{128} << 20;
+  settings.memoryLimitBytes = std::uint64_t{256} << 20;
   auto runner = RunnerProcess::start(settings).value();
   ASSERT_TRUE(runner->ready(soon()));
   kill(runner->pid(), SIGKILL);
