@@ -15,16 +15,20 @@ struct Corpus {
   std::string_view unit;
 };
 
+// The units both sets of corpora share.
+inline constexpr std::string_view kAsciiUnit = "The quick brown fox jumps over. ";
+// Mostly ASCII with accented letters (two-byte sequences among one-byte ones).
+inline constexpr std::string_view kLatinUnit =
+    "Caf\xC3\xA9 na\xC3\xAFve Stra\xC3\x9F"
+    "e \xE2\x80\x93 \xC3\xBCn\xC3\xAF"
+    "c\xC3\xB6"
+    "d\xC3\xA9 ";
+
 // Well-formed UTF-8 only: these are the texts a host hands over.
 inline const std::vector<Corpus>& noteCorpora() {
   static const std::vector<Corpus> corpora = {
-      {"ascii", "The quick brown fox jumps over. "},
-      // Mostly ASCII with accented letters (two-byte sequences among one-byte ones).
-      {"latin",
-       "Caf\xC3\xA9 na\xC3\xAFve Stra\xC3\x9F"
-       "e \xE2\x80\x93 \xC3\xBCn\xC3\xAF"
-       "c\xC3\xB6"
-       "d\xC3\xA9 "},
+      {"ascii", kAsciiUnit},
+      {"latin", kLatinUnit},
       // Cyrillic, Japanese and emoji: two-, three- and four-byte sequences, little ASCII.
       {"multibyte",
        "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xBC\xD0\xB8\xD1\x80 "
@@ -38,12 +42,8 @@ inline const std::vector<Corpus>& noteCorpora() {
 // The converter's corpora: each kind of writing on its own, and ill-formed bytes.
 inline const std::vector<Corpus>& converterCorpora() {
   static const std::vector<Corpus> corpora = {
-      {"ascii", "The quick brown fox jumps over. "},
-      {"latin",
-       "Caf\xC3\xA9 na\xC3\xAFve Stra\xC3\x9F"
-       "e \xE2\x80\x93 \xC3\xBCn\xC3\xAF"
-       "c\xC3\xB6"
-       "d\xC3\xA9 "},
+      {"ascii", kAsciiUnit},
+      {"latin", kLatinUnit},
       {"cyrillic", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80! "},
       {"cjk",
        "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3"

@@ -14,16 +14,15 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench_manifests.h"
 #include "quillantra/isolation/isolated_environment.h"
+#include "quillantra/isolation/isolation_testing.h"
 #include "quillantra/isolation/runner_location.h"
 #include "quillantra/isolation/runner_process.h"
 #include "quillantra/script/environment.h"
@@ -47,23 +46,6 @@ class BenchProvider : public InputProvider {
  private:
   std::vector<Note> notes_;
 };
-
-Manifest manifestWith(Manifest::Input input) {
-  return Manifest("bench", "Bench", "", Version(1, 0, 0), Date{}, Version(1, 0, 0), {},
-                  std::move(input),
-                  Manifest::Output(std::nullopt, FileChangeCompletion::showFile,
-                                   Manifest::Output::Text::insert),
-                  {});
-}
-
-const Manifest& trivialManifest() {
-  static const Manifest manifest = manifestWith(Manifest::Input({}, {Selection::selected}));
-  return manifest;
-}
-const Manifest& allNotesManifest() {
-  static const Manifest manifest = manifestWith(Manifest::Input({Selection::all}, {}));
-  return manifest;
-}
 
 // The fastest and slowest repetition, next to the median and mean.
 double minOf(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
@@ -100,7 +82,7 @@ std::shared_ptr<IsolatedEnvironment> isolated(std::shared_ptr<InputProvider> pro
 
 void Trivial_InProcess(benchmark::State& state) {
   auto environment = Environment::make(std::make_shared<BenchProvider>(0), nullptr);
-  for (auto _ : state) runChecked(state, *environment, trivialManifest(), kTrivial, "selected words");
+  for (auto _ : state) runChecked(state, *environment, bench::trivialManifest(), kTrivial, "selected words");
 }
 BENCHMARK(Trivial_InProcess)->Unit(benchmark::kMicrosecond)
     ->ComputeStatistics("min", minOf)
@@ -108,8 +90,8 @@ BENCHMARK(Trivial_InProcess)->Unit(benchmark::kMicrosecond)
 
 void Trivial_Isolated(benchmark::State& state) {
   auto environment = isolated(std::make_shared<BenchProvider>(0));
-  runChecked(state, *environment, trivialManifest(), kTrivial, "selected words");  // warm
-  for (auto _ : state) runChecked(state, *environment, trivialManifest(), kTrivial, "selected words");
+  runChecked(state, *environment, bench::trivialManifest(), kTrivial, "selected words");  // warm
+  for (auto _ : state) runChecked(state, *environment, bench::trivialManifest(), kTrivial, "selected words");
 }
 BENCHMARK(Trivial_Isolated)->Unit(benchmark::kMicrosecond)
     ->ComputeStatistics("min", minOf)
@@ -119,7 +101,7 @@ void Trivial_IsolatedColdPool(benchmark::State& state) {
   auto provider = std::make_shared<BenchProvider>(0);
   for (auto _ : state) {
     auto environment = isolated(provider, 0);
-    runChecked(state, *environment, trivialManifest(), kTrivial, "selected words");
+    runChecked(state, *environment, bench::trivialManifest(), kTrivial, "selected words");
   }
 }
 BENCHMARK(Trivial_IsolatedColdPool)->Unit(benchmark::kMillisecond)
@@ -132,10 +114,10 @@ void AllNotes(benchmark::State& state, bool isolatedRun) {
   const std::string expected = std::to_string(count * 2048);
   if (isolatedRun) {
     auto environment = isolated(provider);
-    for (auto _ : state) runChecked(state, *environment, allNotesManifest(), kAllNotes, expected);
+    for (auto _ : state) runChecked(state, *environment, bench::allNotesManifest(), kAllNotes, expected);
   } else {
     auto environment = Environment::make(provider, nullptr);
-    for (auto _ : state) runChecked(state, *environment, allNotesManifest(), kAllNotes, expected);
+    for (auto _ : state) runChecked(state, *environment, bench::allNotesManifest(), kAllNotes, expected);
   }
   state.SetBytesProcessed(static_cast<int64_t>(count * 2048) * state.iterations());
 }
@@ -157,7 +139,7 @@ void LimitToGone(benchmark::State& state) {
       IsolatedEnvironment::make(std::make_shared<BenchProvider>(0), nullptr, limits, options)
           .value();
   for (auto _ : state) {
-    auto context = environment->context(trivialManifest()).value();
+    auto context = environment->context(bench::trivialManifest()).value();
     const auto started = std::chrono::steady_clock::now();
     auto result = context->execute(JavaScript{"while (true) {}"});
     const auto took = std::chrono::steady_clock::now() - started;
@@ -183,7 +165,7 @@ Overshoot bomb(const std::string& code) {
   const auto deadline = RunnerProcess::Clock::now() + std::chrono::seconds(30);
   if (!runner->ready(deadline)) return {"no start", 0};
   (void)runner->send(channel::Open{EnvironmentInput(std::nullopt, std::nullopt),
-                                   trivialManifest().output(), 0},
+                                   bench::trivialManifest().output(), 0},
                      deadline);
   (void)runner->send(channel::Execute{code}, deadline);
   auto answer = runner->receive(deadline);
@@ -231,27 +213,6 @@ std::uint64_t hostResidentKilobytes() {
   return kilobytes;
 }
 
-std::size_t countEntries(const std::string& folder, bool childrenOnly) {
-  std::size_t count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (!childrenOnly) {
-      ++count;
-      continue;
-    }
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    const auto close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 1));
-    std::string state;
-    long parent = 0;
-    rest >> state >> parent;
-    if (parent == getpid()) ++count;
-  }
-  return count;
-}
-
 // QUILLANTRA_SOAK_RUNS=N: N mixed isolated runs from 16 threads (ordinary runs, throws,
 // time and memory limits, extractor calls); prints the host's resident size, its child
 // processes and its open descriptors before and after.
@@ -259,7 +220,7 @@ void soak(long runs) {
   struct Echo : ExtractsNoteID {
     std::optional<std::string> extractNoteID(const std::string& text) override { return text; }
   };
-  const std::size_t descriptors = countEntries("/proc/self/fd", false);
+  const int descriptors = testing::openDescriptorCount();
   std::uint64_t warmKilobytes = 0;
   std::atomic<long> next = 0, wrong = 0;
   {
@@ -271,7 +232,7 @@ void soak(long runs) {
                                   limits, RunnerOptions{std::nullopt, 4, 1000})
             .value();
     const Manifest manifest =
-        manifestWith(Manifest::Input({Selection::all}, {Selection::selected}));
+        bench::benchManifest(Manifest::Input({Selection::all}, {Selection::selected}));
     const std::pair<std::string, std::string> mix[] = {
         {"output.insert.text = utils.extractNoteID(input.notes.all[3].filename)", "note3.md"},
         {"output.insert.text = String(input.notes.all.length)", "20"},
@@ -299,9 +260,9 @@ void soak(long runs) {
         if (i == 2000) warmKilobytes = hostResidentKilobytes();
         // The host's resident size and descriptors over time, ten times in the soak.
         if (runs >= 10 && (i + 1) % (runs / 10) == 0) {
-          std::printf("Soak: %ld runs started, host resident %llu kB, %zu descriptors\n", i + 1,
+          std::printf("Soak: %ld runs started, host resident %llu kB, %d descriptors\n", i + 1,
                       static_cast<unsigned long long>(hostResidentKilobytes()),
-                      countEntries("/proc/self/fd", false));
+                      testing::openDescriptorCount());
           std::fflush(stdout);
         }
       }
@@ -313,10 +274,10 @@ void soak(long runs) {
                 " %zu child processes while the environment lives\n",
                 runs, wrong.load(), static_cast<unsigned long long>(warmKilobytes),
                 static_cast<unsigned long long>(hostResidentKilobytes()),
-                countEntries("/proc", true));
+                testing::childProcesses().size());
   }
-  std::printf("Soak: after the environment: %zu child processes, %zu descriptors (%zu before)\n",
-              countEntries("/proc", true), countEntries("/proc/self/fd", false), descriptors);
+  std::printf("Soak: after the environment: %zu child processes, %d descriptors (%d before)\n",
+              testing::childProcesses().size(), testing::openDescriptorCount(), descriptors);
 }
 
 // Medians by function name and argument ("AllNotes_Isolated/1000").

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_manifests.h"
 #include "bench_support.h"
 #include "corpora.h"
 #include "quillantra/script/environment.h"
@@ -104,23 +105,6 @@ class NoIDs : public ExtractsNoteID {
  public:
   std::optional<std::string> extractNoteID(const std::string&) override { return std::nullopt; }
 };
-
-Manifest manifest(Manifest::Input input) {
-  return Manifest("bench", "Bench", "", Version(1, 0, 0), Date{}, Version(1, 0, 0), {},
-                  std::move(input),
-                  Manifest::Output(std::nullopt, FileChangeCompletion::showFile,
-                                   Manifest::Output::Text::insert),
-                  {});
-}
-
-const Manifest& trivialManifest() {
-  static const Manifest m = manifest(Manifest::Input({}, {Selection::selected}));
-  return m;
-}
-const Manifest& notesManifest() {
-  static const Manifest m = manifest(Manifest::Input({Selection::all}, {}));
-  return m;
-}
 
 // --- The raw C API baseline: the least each job needs ---
 
@@ -334,7 +318,7 @@ void P1_Runtime(benchmark::State& state) {
       Environment::make(std::make_shared<BenchProvider>(0, "ascii"), std::make_shared<NoIDs>());
   const JavaScript script{kTrivialScript};
   for (auto _ : state) {
-    auto context = environment->context(trivialManifest());
+    auto context = environment->context(bench::trivialManifest());
     auto effects = (*context)->execute(script);
     if (!effects || effects->textEffects.at(0).mutation.text() != "selected words") {
       state.SkipWithError("wrong result");
@@ -385,11 +369,11 @@ int p2Child(const std::string& kind, std::size_t count, const std::string& corpu
                                          std::make_shared<NoIDs>());
     const JavaScript script{kSumScript};
     std::shared_ptr<Context> kept;
-    if (kind == "runtime") kept = *environment->context(notesManifest());
+    if (kind == "runtime") kept = *environment->context(bench::allNotesManifest());
     for (int run = 0; run <= runs; ++run) {
       // A context per run gathers its input as well: a host would make one for each run.
       const auto start = Clock::now();
-      std::shared_ptr<Context> context = kept ? kept : *environment->context(notesManifest());
+      std::shared_ptr<Context> context = kept ? kept : *environment->context(bench::allNotesManifest());
       auto effects = context->execute(script);
       const double elapsed = secondsSince(start);
       right = right && effects && effects->textEffects.at(0).mutation.text() == expected;
@@ -572,7 +556,7 @@ void memoryJob(FILE* out) {
   std::vector<double> times;
   for (int run = 0; run < 8; ++run) {
     const auto start = Clock::now();
-    auto context = *environment->context(notesManifest());
+    auto context = *environment->context(bench::allNotesManifest());
     auto effects = context->execute(JavaScript{kSumScript});
     times.push_back(secondsSince(start));
     if (!effects) times.back() = -1;
@@ -593,7 +577,7 @@ void leakJob(FILE* out) {
   int done = 0;
   for (int target : samples) {
     for (; done < target; ++done) {
-      auto context = environment->context(trivialManifest());
+      auto context = environment->context(bench::trivialManifest());
       (void)(*context)->execute(script);
     }
     curve.push_back({{"runs", done}, {"residentKiB", residentKiB()}});
@@ -605,7 +589,7 @@ void budgetJob(FILE* out) {
   auto environment =
       Environment::make(std::make_shared<BenchProvider>(0, "ascii"), std::make_shared<NoIDs>(),
                         std::chrono::duration<double>(0.1));
-  auto context = *environment->context(trivialManifest());
+  auto context = *environment->context(bench::trivialManifest());
   nlohmann::json seconds = nlohmann::json::array();
   for (int i = 0; i < 5; ++i) {
     const auto start = Clock::now();

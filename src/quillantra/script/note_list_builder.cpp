@@ -147,10 +147,12 @@ class BatchQueue {
   BatchQueue(JSContextRef context, JSObjectRef fill, JSObjectRef notes, bool helpers)
       : context_(context), fill_(fill), notes_(notes), helpers_(helpers) {}
 
-  // Takes the chunk's notes, which go to notes[first...]; false once a hand-over failed.
-  bool add(Chunk& chunk, std::size_t first) {
+  // Takes the chunk's notes, which follow those of the chunks before; false once a hand-over
+  // failed.
+  bool add(Chunk& chunk) {
     Batch batch;
-    batch.first = first;
+    batch.first = nextIndex_;
+    nextIndex_ += chunk.offsets.size() / 3;
     chunk.offsets.push_back(static_cast<double>(chunk.used()));
     batch.offsets = std::move(chunk.offsets);
     chunk.offsets.clear();
@@ -197,6 +199,7 @@ class BatchQueue {
   JSObjectRef notes_;
   bool helpers_;
   bool ok_ = true;
+  std::size_t nextIndex_ = 0;  // the array index of the next chunk's first note
   std::deque<Batch> waiting_;  // a failed run's batches still join their threads here
 };
 
@@ -250,25 +253,22 @@ std::optional<JSObjectRef> NoteListBuilder::build(JSContextRef context,
   bool filled = true;
   {
     BatchQueue batches(context, fill, array, compact);
-    std::size_t first = 0;  // the index of the chunk's first note
     for (const Note& note : notes) {
       // UTF-16 never needs more units than the UTF-8 has bytes.
       const std::size_t most = note.path.size() + note.filename.size() + note.content.size();
       const bool oneByte = compact && isAsciiWithoutNul(note.path) &&
                            isAsciiWithoutNul(note.filename) && isAsciiWithoutNul(note.content);
-      if (!chunk.empty() && (oneByte != chunk.oneByte || chunk.used() + most > chunk.limit())) {
-        const std::size_t count = chunk.offsets.size() / 3;
-        if (!(filled = batches.add(chunk, first))) break;
-        first += count;
+      if (!chunk.empty() && (oneByte != chunk.oneByte || chunk.used() + most > chunk.limit()) &&
+          !(filled = batches.add(chunk))) {
+        break;
       }
       chunk.oneByte = oneByte;
       append(chunk, note, most);
     }
-    if (filled && !chunk.empty()) filled = batches.add(chunk, first);
+    if (filled && !chunk.empty()) filled = batches.add(chunk);
     filled = batches.finish() && filled;
   }
   chunk.clear();
-  if (chunk.offsets.capacity() > kChunkUnits) std::vector<double>().swap(chunk.offsets);
   JSObjectSetPrototype(context, array, prototype);
   if (!filled) return std::nullopt;
   return array;
