@@ -114,16 +114,23 @@ Context::~Context() {
   engine_.reset();
 }
 
-void Context::releaseLargeInput(JSGlobalContextRef context) {
-  if (inputBytes_ < kLargeInputBytes) return;
+void Context::releaseInput(JSGlobalContextRef context) {
+  if (inputBytes_ < kCollectedInputBytes) return;
   ScriptRunState state;  // the collection may run finalizers, never script code
   ScriptRunState::Scope scope(state);
-  // The run's input objects would stay reachable through the global until the next run and
-  // then linger as garbage that the collector, seeing little new allocation, takes its
-  // time over; runs over large note sets would pile up several copies. Drop them now and
-  // collect, so that a run holds at most its own input.
+  // The run's input objects would stay reachable through the global until the next run.
+  // Dropped, they are garbage at once; left to the collector's own pace, a megabyte or more of
+  // note strings per run outgrows what it has freed, and every run then pays for fresh pages
+  // from the system (a fault per page, several times the cost of collecting now). Young
+  // garbage is collected at once, in a fraction of a run's time. A large input is partly old
+  // by now (its size set off collections during the run): all of it is collected, so that runs
+  // over large note sets never pile up several copies.
   setGlobal(context, propertyNames().input.get(), std::nullopt);
-  collectGarbage(context);
+  if (inputBytes_ >= kLargeInputBytes) {
+    collectGarbage(context);
+  } else {
+    collectYoungGarbage(context);
+  }
 }
 
 std::expected<Effects, JavaScriptError> Context::execute(const JavaScript& javaScript) {
@@ -137,7 +144,7 @@ std::expected<Effects, JavaScriptError> Context::execute(const JavaScript& javaS
   runningThread_.store(std::this_thread::get_id());
   std::expected<Effects, JavaScriptError> result = guardedRun([&] { return run(javaScript); });
   // Here, not inside run(), so that no stack slot of the run still points at its input.
-  releaseLargeInput(engine_->context.get());
+  releaseInput(engine_->context.get());
   runningThread_.store(std::thread::id{});
   return result;
 }

@@ -68,10 +68,12 @@ class Context {
           std::unique_ptr<Engine> engine, std::optional<double> timeLimitSeconds);
 
   [[nodiscard]] std::expected<Effects, JavaScriptError> run(const JavaScript& javaScript);
-  void releaseLargeInput(OpaqueJSContext* context);
+  void releaseInput(OpaqueJSContext* context);
 
   // Note text from which a run's input counts as large.
   static constexpr std::size_t kLargeInputBytes = std::size_t{32} << 20;
+  // Note text from which the garbage of a run's input is collected when the run ends.
+  static constexpr std::size_t kCollectedInputBytes = std::size_t{1} << 20;
 
   EnvironmentInput input_;
   EnvironmentOutput output_;

@@ -8,4 +8,8 @@ namespace quillantra {
 // large unreachable values is given back at once.
 void collectGarbage(JSContextRef context);
 
+// Collects, now, only what was made since the group's last collection: cheap when little of it
+// is still reachable, as after a run whose input is dropped.
+void collectYoungGarbage(JSContextRef context);
+
 }  // namespace quillantra
