@@ -16,12 +16,28 @@ namespace {
 // fill(notes, first, count, text, offsets) sets notes[first + i] for the next `count` notes.
 // offsets[3i], offsets[3i+1], offsets[3i+2] are where note i's path, filename and content start
 // in `text`, and each field ends where the next begins (the last at offsets[3 * count]).
-// Function.prototype.call bound to String.prototype.substring calls that function no matter
-// what a script later does to either prototype.
+// String.prototype.substring as it was when the context was made is called, whatever a script
+// later did to it or to Function.prototype.call. While String.prototype still holds it as a
+// plain value, a method call reaches it, which the engine makes faster than a call through
+// the bound `call`; otherwise the bound `call` does.
 constexpr char kFillSource[] = R"JS((function () {
   "use strict";
-  const substring = Function.prototype.call.bind(String.prototype.substring);
+  const original = String.prototype.substring;
+  const substring = Function.prototype.call.bind(original);
+  const describe = Reflect.getOwnPropertyDescriptor;
+  const stringPrototype = String.prototype;
   return function fill(notes, first, count, text, offsets) {
+    const own = describe(stringPrototype, "substring");
+    if (own !== undefined && own.value === original) {
+      for (let i = 0, k = 0; i < count; i++, k += 3) {
+        notes[first + i] = {
+          path: text.substring(offsets[k], offsets[k + 1]),
+          filename: text.substring(offsets[k + 1], offsets[k + 2]),
+          content: text.substring(offsets[k + 2], offsets[k + 3]),
+        };
+      }
+      return;
+    }
     for (let i = 0, k = 0; i < count; i++, k += 3) {
       notes[first + i] = {
         path: substring(text, offsets[k], offsets[k + 1]),
