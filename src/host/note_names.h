@@ -12,8 +12,10 @@ namespace quillantra {
 // allocation each, for as long as the provider keeps its listing.
 class NoteNames {
  public:
-  // The names in byte order (duplicates kept).
-  [[nodiscard]] static NoteNames sorted(std::vector<std::string_view> names);
+  // The names in byte order (duplicates kept), sorted in parts by up to `threads` threads at
+  // once when there are many.
+  [[nodiscard]] static NoteNames sorted(std::vector<std::string_view> names,
+                                        std::size_t threads = 1);
 
   [[nodiscard]] std::size_t size() const { return starts_.empty() ? 0 : starts_.size() - 1; }
   [[nodiscard]] std::string_view operator[](std::size_t i) const {

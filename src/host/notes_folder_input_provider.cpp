@@ -41,6 +41,16 @@ struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
+// The processors this process may run on: more reading threads than that only take turns.
+std::size_t availableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    return static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // The names of the regular note files directly in the open folder, from one pass over its
 // entries: the entry type the listing reports decides, so no entry is examined twice.
 std::expected<NoteNames, int> listNotes(const OpenFolder& folder) {
@@ -85,17 +95,7 @@ std::expected<NoteNames, int> listNotes(const OpenFolder& folder) {
     names.push_back(std::string_view(listed).substr(start, end - start));
     start = end;
   }
-  return NoteNames::sorted(std::move(names));
-}
-
-// The processors this process may run on: more reading threads than that only take turns.
-std::size_t availableProcessors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-    return static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
-  }
-  return std::max(1u, std::thread::hardware_concurrency());
+  return NoteNames::sorted(std::move(names), availableProcessors());
 }
 
 }  // namespace
