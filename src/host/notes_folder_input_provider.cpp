@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -39,12 +41,32 @@ struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
-// The names of the regular note files directly in the folder, from one pass over its entries:
-// the entry type the listing reports decides, so no entry is examined twice.
-std::expected<std::vector<std::string>, int> listNotes(const std::string& folder) {
-  std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
-  if (!dir) return std::unexpected(errno);
-  std::vector<std::string> names;
+// The processors this process may run on: more reading threads than that only take turns.
+std::size_t availableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    return static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// The names of the regular note files directly in the open folder, from one pass over its
+// entries: the entry type the listing reports decides, so no entry is examined twice.
+std::expected<NoteNames, int> listNotes(const OpenFolder& folder) {
+  // A descriptor of its own for the listing: the folder's stays at its start for reading.
+  const int listingFd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listingFd < 0) return std::unexpected(errno);
+  std::unique_ptr<DIR, DirCloser> dir(::fdopendir(listingFd));
+  if (!dir) {
+    const int error = errno;
+    ::close(listingFd);
+    return std::unexpected(error);
+  }
+  // The names go into one buffer as they come (the listing reuses its entry), and are sorted
+  // as views of it.
+  std::string listed;
+  std::vector<std::size_t> ends;
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(dir.get());
@@ -61,10 +83,19 @@ std::expected<std::vector<std::string>, int> listNotes(const std::string& folder
       regular = ::fstatat(::dirfd(dir.get()), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
                 S_ISREG(status.st_mode);
     }
-    if (regular) names.emplace_back(name);
+    if (regular) {
+      listed += name;
+      ends.push_back(listed.size());
+    }
   }
-  std::sort(names.begin(), names.end());
-  return names;
+  std::vector<std::string_view> names;
+  names.reserve(ends.size());
+  std::size_t start = 0;
+  for (const std::size_t end : ends) {
+    names.push_back(std::string_view(listed).substr(start, end - start));
+    start = end;
+  }
+  return NoteNames::sorted(std::move(names), availableProcessors());
 }
 
 }  // namespace
@@ -102,13 +133,14 @@ std::expected<NotesFolderInputProvider, NotesFolderError> NotesFolderInputProvid
     if (error || !fs::is_directory(folder, error)) return fail(NotesFolderError::NotAFolder{});
     provider.base_ = folder.string();
     if (!provider.base_.ends_with('/')) provider.base_ += '/';
-    auto names = listNotes(provider.base_);
+    auto open = OpenFolder::open(provider.base_);
+    if (!open) return fail(NotesFolderError::Unlistable{open.error().errorNumber});
+    provider.folder_ = std::make_shared<const OpenFolder>(std::move(*open));
+    auto names = listNotes(*provider.folder_);
     if (!names) return fail(NotesFolderError::Unlistable{names.error()});
     provider.filenames_ = std::move(*names);
   }
-  const auto isNote = [&](const std::string& name) {
-    return std::binary_search(provider.filenames_.begin(), provider.filenames_.end(), name);
-  };
+  const auto isNote = [&](const std::string& name) { return provider.filenames_.contains(name); };
   using Role = NotesFolderError::NoSuchNote::Role;
   for (const std::string& name : options.selected) {
     if (!isNote(name)) return fail(NotesFolderError::NoSuchNote{Role::selected, name});
@@ -129,14 +161,12 @@ void NotesFolderInputProvider::fail(NotesFolderError::Kind kind) {
 }
 
 std::expected<Note, NotesFolderError::Kind> NotesFolderInputProvider::read(
-    const std::string& filename, std::atomic<std::uint64_t>& used) const {
+    std::string_view filename, std::atomic<std::uint64_t>& used) const {
   try {
-    std::string path = base_ + filename;
-    FileAttributes regular;
-    regular.type = FileAttributes::Type::regular;  // as listed; the reader checks it again
+    std::string name(filename);
     const std::uint64_t before = used.load();
     const std::uint64_t left = before < bound_ ? bound_ - before : 0;
-    auto content = readWholeFile(path, regular, static_cast<std::size_t>(left));
+    auto content = readWholeFileIn(*folder_, name, static_cast<std::size_t>(left));
     if (!content) {
       if (content.error().errorNumber == EFBIG)
         return std::unexpected(NotesFolderError::TooLarge{bound_});
@@ -146,18 +176,25 @@ std::expected<Note, NotesFolderError::Kind> NotesFolderInputProvider::read(
     if (used.fetch_add(content->size()) + content->size() > bound_) {
       return std::unexpected(NotesFolderError::TooLarge{bound_});
     }
-    return Note{std::move(path), filename, std::move(*content)};
+    std::string path;
+    path.reserve(base_.size() + name.size());
+    path += base_;
+    path += name;
+    return Note{std::move(path), std::move(name), std::move(*content)};
   } catch (const std::bad_alloc&) {
     return std::unexpected(NotesFolderError::Unreadable{
-        FileError{FileError::Operation::readFile, base_ + filename, ENOMEM, {}}});
+        FileError{FileError::Operation::readFile, base_ + std::string(filename), ENOMEM, {}}});
   }
 }
 
 std::vector<Note> NotesFolderInputProvider::notes(Manifest::Input::Selection selection) {
-  const std::vector<std::string>& names =
-      selection == Manifest::Input::Selection::all ? filenames_ : selected_;
+  const bool all = selection == Manifest::Input::Selection::all;
+  const std::size_t count = all ? filenames_.size() : selected_.size();
+  const auto nameAt = [&](std::size_t i) -> std::string_view {
+    return all ? filenames_[i] : std::string_view(selected_[i]);
+  };
   failure_.reset();
-  std::vector<Note> notes(names.size());
+  std::vector<Note> notes(count);
   std::atomic<std::uint64_t> used = used_;
 
   // Notes are taken in blocks from a shared counter. Of several failures the one of the
@@ -165,17 +202,17 @@ std::vector<Note> NotesFolderInputProvider::notes(Manifest::Input::Selection sel
   // fails, later blocks are skipped but earlier ones still read.
   constexpr std::size_t kBlock = 64;
   std::atomic<std::size_t> nextBlock = 0;
-  std::atomic<std::size_t> firstFailure = names.size();
+  std::atomic<std::size_t> firstFailure = count;
   std::mutex failureMutex;
   std::optional<NotesFolderError::Kind> failure;
   const auto work = [&] {
     for (;;) {
       const std::size_t begin = nextBlock.fetch_add(kBlock);
-      if (begin >= names.size()) return;
-      const std::size_t end = std::min(begin + kBlock, names.size());
+      if (begin >= count) return;
+      const std::size_t end = std::min(begin + kBlock, count);
       for (std::size_t i = begin; i < end; ++i) {
         if (i > firstFailure.load()) return;
-        auto note = read(names[i], used);
+        auto note = read(nameAt(i), used);
         if (note) {
           notes[i] = std::move(*note);
           continue;
@@ -190,8 +227,7 @@ std::vector<Note> NotesFolderInputProvider::notes(Manifest::Input::Selection sel
     }
   };
   // A thread per 256 notes, up to eight: enough to keep the file system busy.
-  const std::size_t threads = std::min<std::size_t>(
-      {names.size() / 256, 8, std::max(1u, std::thread::hardware_concurrency())});
+  const std::size_t threads = std::min<std::size_t>({count / 256, 8, availableProcessors()});
   {
     std::vector<std::jthread> helpers;
     try {

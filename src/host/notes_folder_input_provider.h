@@ -3,12 +3,16 @@
 #include <atomic>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
+#include "host/note_names.h"
 #include "quillantra/files/file_error.h"
+#include "quillantra/files/open_folder.h"
 #include "quillantra/script/input_provider.h"
 
 namespace quillantra {
@@ -51,9 +55,10 @@ struct NotesFolderError {
 // file name order), some of them selected by file name, one the current note whose content is
 // the text "all", and a selected text.
 //
-// The folder is listed once, when the provider is made; a note's content is read only when a
-// context asks for it, with the library's safe reader (many notes by a few threads at once, as
-// the system calls of opening and reading small files are most of the cost), and handed over
+// The folder is opened and listed once, when the provider is made; a note's content is read
+// only when a context asks for it, by its name in that open folder with the library's safe
+// reader (many notes by as many threads as this process has processors, up to eight, as the
+// system calls of opening and reading small files are most of the cost), and handed over
 // without a copy. One provider serves one run: its bound counts every byte of note content it
 // reads over its life.
 class NotesFolderInputProvider final : public InputProvider {
@@ -86,11 +91,12 @@ class NotesFolderInputProvider final : public InputProvider {
   [[noreturn]] void fail(NotesFolderError::Kind kind);
   // One note, counted against the bound in `used`; safe to call from several threads at once.
   [[nodiscard]] std::expected<Note, NotesFolderError::Kind> read(
-      const std::string& filename, std::atomic<std::uint64_t>& used) const;
+      std::string_view filename, std::atomic<std::uint64_t>& used) const;
 
   std::string folderName_;
-  std::string base_;                    // the folder's absolute path with a final "/"
-  std::vector<std::string> filenames_;  // the notes, in byte order
+  std::string base_;                          // the folder's absolute path with a final "/"
+  std::shared_ptr<const OpenFolder> folder_;  // none when there is no notes folder
+  NoteNames filenames_;                       // the notes, in byte order
   std::vector<std::string> selected_;
   std::optional<std::string> currentNote_;
   std::optional<std::string> selection_;

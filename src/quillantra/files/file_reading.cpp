@@ -43,19 +43,39 @@ FileError notRegular(const std::string& path, FileAttributes::Type type) {
                    std::string("not a regular file (") + kindText(type) + ")"};
 }
 
+// Where a file is opened from: a path (from the working folder, for a relative one), or one
+// name in an open folder. The full path is built only for an error.
+struct Location {
+  int folderFd;
+  const char* name;
+  const std::string* path;   // the path, or nullptr
+  const OpenFolder* folder;  // the folder of `name`, or nullptr
+
+  static Location of(const std::string& path) { return {AT_FDCWD, path.c_str(), &path, nullptr}; }
+  static Location in(const OpenFolder& folder, const std::string& name) {
+    return {folder.fd(), name.c_str(), nullptr, &folder};
+  }
+  [[nodiscard]] std::string pathText() const { return path ? *path : folder->pathOf(name); }
+  [[nodiscard]] FileError error(int errorNumber) const {
+    return readError(pathText(), errorNumber);
+  }
+};
+
 // Opens a file known (from a moment ago) to be regular and checks that it still is.
-std::expected<OpenFile, FileError> openRegularFile(const std::string& path) {
+std::expected<OpenFile, FileError> openRegularFile(const Location& where) {
   // O_NOFOLLOW: a file swapped for a link since it was checked is refused, not followed.
   // O_NONBLOCK and O_NOCTTY: should it have become a FIFO or a terminal meanwhile, opening
   // neither waits for a writer nor adopts a terminal; fstat below then refuses it.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return std::unexpected(readError(path, errno));
+  const int fd = ::openat(where.folderFd, where.name,
+                          O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return std::unexpected(where.error(errno));
   OpenFile unchecked(fd, 0);
 
   struct stat status {};
-  if (::fstat(fd, &status) != 0) return std::unexpected(readError(path, errno));
+  if (::fstat(fd, &status) != 0) return std::unexpected(where.error(errno));
   const auto type = fileTypeOfMode(status.st_mode);
-  if (type != FileAttributes::Type::regular) return std::unexpected(notRegular(path, type));
+  if (type != FileAttributes::Type::regular)
+    return std::unexpected(notRegular(where.pathText(), type));
   return OpenFile(unchecked.release(), std::max<std::int64_t>(status.st_size, 0));
 }
 
@@ -91,11 +111,10 @@ int readInto(const OpenFile& file, char* buffer, std::size_t size, std::int64_t 
 
 // `limit`: the most content accepted; more fails with EFBIG, refused unread when the size
 // already shows it, else as soon as the reads pass it.
-std::expected<std::string, FileError> readRegularFile(const std::string& path, std::size_t limit) {
-  auto file = openRegularFile(path);
+std::expected<std::string, FileError> readRegularFile(const Location& where, std::size_t limit) {
+  auto file = openRegularFile(where);
   if (!file) return std::unexpected(std::move(file).error());
-  if (static_cast<std::uint64_t>(file->size()) > limit)
-    return std::unexpected(readError(path, EFBIG));
+  if (static_cast<std::uint64_t>(file->size()) > limit) return std::unexpected(where.error(EFBIG));
 
   std::string content;
   try {
@@ -121,11 +140,11 @@ std::expected<std::string, FileError> readRegularFile(const std::string& path, s
         }
       }
     }
-    if (failure != 0) return std::unexpected(readError(path, failure));
+    if (failure != 0) return std::unexpected(where.error(failure));
   } catch (const std::bad_alloc&) {
-    return std::unexpected(readError(path, ENOMEM));
+    return std::unexpected(where.error(ENOMEM));
   } catch (const std::length_error&) {
-    return std::unexpected(readError(path, EFBIG));
+    return std::unexpected(where.error(EFBIG));
   }
   return content;
 }
@@ -137,7 +156,7 @@ std::expected<std::string, FileError> readWholeFile(const std::string& path) {
   if (::lstat(path.c_str(), &status) != 0) return std::unexpected(readError(path, errno));
   const auto type = fileTypeOfMode(status.st_mode);
   if (type != FileAttributes::Type::regular) return std::unexpected(notRegular(path, type));
-  return readRegularFile(path, std::numeric_limits<std::size_t>::max());
+  return readRegularFile(Location::of(path), std::numeric_limits<std::size_t>::max());
 }
 
 // Refuses, before anything is opened, an entry that the attributes show not to be regular.
@@ -157,21 +176,33 @@ std::optional<FileError> refusal(const std::string& path, const FileAttributes& 
 std::expected<std::string, FileError> readWholeFile(const std::string& path,
                                                     const FileAttributes& known) {
   if (auto refused = refusal(path, known)) return std::unexpected(std::move(*refused));
-  return readRegularFile(path, std::numeric_limits<std::size_t>::max());
+  return readRegularFile(Location::of(path), std::numeric_limits<std::size_t>::max());
 }
 
 std::expected<std::string, FileError> readWholeFile(const std::string& path,
                                                     const FileAttributes& known,
                                                     std::size_t limit) {
   if (auto refused = refusal(path, known)) return std::unexpected(std::move(*refused));
-  return readRegularFile(path, limit);
+  return readRegularFile(Location::of(path), limit);
+}
+
+std::expected<std::string, FileError> readWholeFileIn(const OpenFolder& folder,
+                                                      const std::string& name, std::size_t limit) {
+  // One name of an entry directly in the folder: with a "/" it could reach through a link
+  // into another folder, "." and ".." are folders themselves, and a NUL would cut it short.
+  if (name.empty() || name == "." || name == ".." ||
+      name.find_first_of(std::string_view("/\0", 2)) != std::string::npos) {
+    return std::unexpected(FileError{FileError::Operation::readFile, folder.pathOf(name), 0,
+                                     "not a name of an entry directly in the folder"});
+  }
+  return readRegularFile(Location::in(folder, name), limit);
 }
 
 std::expected<std::int64_t, FileError> readFileInPieces(
     const std::string& path, const FileAttributes& known,
     const std::function<bool(std::string_view piece)>& consume) {
   if (auto refused = refusal(path, known)) return std::unexpected(std::move(*refused));
-  auto file = openRegularFile(path);
+  auto file = openRegularFile(Location::of(path));
   if (!file) return std::unexpected(std::move(file).error());
   return readFileInPieces(path, *file, consume);
 }

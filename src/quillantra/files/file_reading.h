@@ -10,6 +10,7 @@
 #include "quillantra/files/file_attributes.h"
 #include "quillantra/files/file_error.h"
 #include "quillantra/files/open_file.h"
+#include "quillantra/files/open_folder.h"
 
 namespace quillantra {
 
@@ -32,6 +33,15 @@ namespace quillantra {
 [[nodiscard]] std::expected<std::string, FileError> readWholeFile(const std::string& path,
                                                                   const FileAttributes& known,
                                                                   std::size_t limit);
+
+// As readWholeFile with attributes of a regular file and a limit, for the entry `name` directly
+// in `folder`: the same refusals (a link is not followed, a FIFO is never waited on, only a
+// regular file is read, content beyond `limit` fails with EFBIG), looked up by that one name.
+// A name that is empty, "." or "..", or holds a "/" or a NUL is refused unopened. Errors name
+// the file by the folder's path and the name (OpenFolder::pathOf), built only on failure.
+[[nodiscard]] std::expected<std::string, FileError> readWholeFileIn(const OpenFolder& folder,
+                                                                    const std::string& name,
+                                                                    std::size_t limit);
 
 // Reads the regular file at `path` from start to end in pieces of at most 256 KiB, handing each
 // to `consume` in order, without holding the whole file in memory; `consume` returns false to

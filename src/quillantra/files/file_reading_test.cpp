@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <limits>
 
 #include "support/temporary_folder.h"
 
@@ -94,6 +96,70 @@ TEST(ReadWholeFile, RefusesContentBeyondALimit) {
   // A pseudo-file reports no size: its content is refused once the reads pass the limit.
   EXPECT_EQ(readWholeFile("/proc/self/status", FileAttributes{}, 16).error().errorNumber, EFBIG);
   EXPECT_TRUE(readWholeFile("/proc/self/status", FileAttributes{}, 1 << 20));
+}
+
+// Reading by name in an open folder makes the same refusals as reading by path, names the file
+// the same way in its errors, and refuses a name that would leave the folder or name it.
+TEST(ReadWholeFileIn, ReadsOneEntryOfTheFolderWithTheReadersRefusals) {
+  TemporaryFolder folder;
+  const std::string content("a\0b\xFF\n", 5);
+  folder.write("data.bin", content);
+  folder.write("empty", "");
+  folder.write("ten", "0123456789");
+  folder.write("sub/inner", "x");
+  folder.makeFifo("fifo");
+  folder.makeSymbolicLink("data.bin", "link");
+  const auto open = OpenFolder::open(folder.path());
+  ASSERT_TRUE(open) << open.error().describe();
+  EXPECT_EQ(open->pathOf("x.md"), folder.pathOf("x.md"));
+
+  constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
+  constexpr const char* kIllFormed = "not a name of an entry directly in the folder";
+  struct Case {
+    std::string name;
+    std::size_t limit;
+    std::expected<std::string, FileError> expected;
+  };
+  const auto refused = [&](const std::string& name, int errorNumber, std::string reason) {
+    return std::unexpected(
+        FileError{FileError::Operation::readFile, folder.pathOf(name), errorNumber, reason});
+  };
+  const Case cases[] = {
+      {"data.bin", kNoLimit, content},
+      {"empty", 0, ""},
+      {"ten", 10, "0123456789"},
+      {"ten", 9, refused("ten", EFBIG, "")},
+      {"fifo", kNoLimit, refused("fifo", 0, "not a regular file (FIFO)")},
+      {"sub", kNoLimit, refused("sub", EISDIR, "")},
+      {"link", kNoLimit, refused("link", ELOOP, "")},
+      {"missing", kNoLimit, refused("missing", ENOENT, "")},
+      {"", kNoLimit, refused("", 0, kIllFormed)},
+      {".", kNoLimit, refused(".", 0, kIllFormed)},
+      {"..", kNoLimit, refused("..", 0, kIllFormed)},
+      {"sub/inner", kNoLimit, refused("sub/inner", 0, kIllFormed)},
+      {std::string("data.bin\0x", 10), kNoLimit,
+       refused(std::string("data.bin\0x", 10), 0, kIllFormed)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(readWholeFileIn(*open, c.name, c.limit), c.expected) << c.name << " " << c.limit;
+  }
+}
+
+// The folder is the one opened: renamed afterwards, its entries still read, under the name it
+// was opened by.
+TEST(ReadWholeFileIn, ReadsFromTheFolderOpenedEvenWhenItMoves) {
+  TemporaryFolder folder;
+  folder.write("notes/a.md", "alpha");
+  const auto open = OpenFolder::open(folder.pathOf("notes"));
+  ASSERT_TRUE(open);
+  ASSERT_EQ(std::rename(folder.pathOf("notes").c_str(), folder.pathOf("moved").c_str()), 0);
+  folder.write("notes/a.md", "impostor");
+  EXPECT_EQ(readWholeFileIn(*open, "a.md", 100), "alpha");
+  EXPECT_EQ(readWholeFileIn(*open, "b.md", 100).error().path, folder.pathOf("notes/b.md"));
+
+  EXPECT_EQ(OpenFolder::open(folder.pathOf("moved/a.md")).error().errorNumber, ENOTDIR);
+  EXPECT_EQ(OpenFolder::open(folder.pathOf("gone")).error(),
+            (FileError{FileError::Operation::listFolder, folder.pathOf("gone"), ENOENT, ""}));
 }
 
 TEST(ReadFileInPieces, HandsOverTheWholeContentInOrder) {
