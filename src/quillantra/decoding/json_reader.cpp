@@ -103,9 +103,9 @@ DecodingError JsonReader::dataCorrupted(std::string description) const {
 DecodingError JsonReader::typeMismatch(std::string_view expected) const {
   const auto kind =
       isNull() ? DecodingError::Kind::valueNotFound : DecodingError::Kind::typeMismatch;
-  return DecodingError{
-      kind, codingPath(),
-      "expected " + std::string(expected) + ", found " + std::string(jsonTypeDescription(node().type))};
+  return DecodingError{kind, codingPath(),
+                       "expected " + std::string(expected) + ", found " +
+                           std::string(jsonTypeDescription(node().type))};
 }
 
 std::expected<JsonReader, DecodingError> JsonReader::object() const {

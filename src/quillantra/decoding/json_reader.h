@@ -26,8 +26,8 @@
 
 #include <cstddef>
 #include <expected>
-#include <nlohmann/json.hpp>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -101,7 +101,7 @@ class JsonReader {
 
   const JsonTree* tree_;
   std::size_t index_ = 0;
-  const CodingPath* base_ = nullptr;  // the path of the tree's root, when not empty
+  const CodingPath* base_ = nullptr;    // the path of the tree's root, when not empty
   std::shared_ptr<const Owned> owned_;  // the copy of a nlohmann value, and its path
 };
 

@@ -462,7 +462,12 @@ std::optional<std::size_t> JsonTree::member(std::size_t index, std::string_view 
   std::optional<std::size_t> found;
   const std::size_t end = nodes_[index].end;
   for (std::size_t child = firstChild(index); child < end; child = nextSibling(child)) {
-    if (this->key(child) == key) found = child;
+    // Length and first byte tell most keys apart without a call to compare the rest.
+    const Node& n = nodes_[child];
+    if (n.keyLength == key.size() &&
+        (key.empty() || (text_[n.keyOffset] == key[0] && this->key(child) == key))) {
+      found = child;
+    }
   }
   return found;
 }

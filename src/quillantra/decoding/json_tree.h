@@ -45,8 +45,8 @@ class JsonTree {
     Type type = Type::null;
     bool boolean = false;
     std::size_t parent = kNoParent;
-    std::size_t end = 0;    // one past the last node of this subtree
-    std::size_t index = 0;  // the position in the parent array or object
+    std::size_t end = 0;                       // one past the last node of this subtree
+    std::size_t index = 0;                     // the position in the parent array or object
     std::size_t keyOffset = 0, keyLength = 0;  // the key, for a member of an object
     union {
       struct {
