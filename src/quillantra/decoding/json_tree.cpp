@@ -110,12 +110,29 @@ class JsonTree::Parser {
       ++p_;
       return true;
     }
+    // A bit per length and first byte of the keys so far: only a key whose bit is taken
+    // needs comparing with the others, to learn whether the object repeats a key.
+    std::uint64_t seen = 0;
     for (std::size_t index = 0;; ++index) {
       skipSpace();
       if (p_ == end_ || *p_ != '"') return false;
       std::size_t keyOffset = 0;
       std::size_t keyLength = 0;
       if (!parseString(keyOffset, keyLength)) return false;
+      const unsigned char first = keyLength > 0 ? static_cast<unsigned char>(begin_[keyOffset]) : 0;
+      const std::uint64_t bit = std::uint64_t{1} << ((keyLength * 31 + first) & 63);
+      if ((seen & bit) != 0 && !tree_.nodes_[at].repeatedKeys) {
+        const std::string_view key(begin_ + keyOffset, keyLength);
+        for (std::size_t child = firstChild(at); child < tree_.nodes_.size();
+             child = tree_.nodes_[child].end) {
+          const Node& other = tree_.nodes_[child];
+          if (std::string_view(begin_ + other.keyOffset, other.keyLength) == key) {
+            tree_.nodes_[at].repeatedKeys = true;
+            break;
+          }
+        }
+      }
+      seen |= bit;
       skipSpace();
       if (p_ == end_ || *p_ != ':') return false;
       ++p_;
@@ -466,7 +483,8 @@ std::optional<std::size_t> JsonTree::member(std::size_t index, std::string_view 
     const Node& n = nodes_[child];
     if (n.keyLength == key.size() &&
         (key.empty() || (text_[n.keyOffset] == key[0] && this->key(child) == key))) {
-      found = child;
+      if (!nodes_[index].repeatedKeys) return child;
+      found = child;  // the last of a repeated key counts
     }
   }
   return found;

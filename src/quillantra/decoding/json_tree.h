@@ -44,6 +44,7 @@ class JsonTree {
   struct Node {
     Type type = Type::null;
     bool boolean = false;
+    bool repeatedKeys = false;  // an object that has a key more than once
     std::size_t parent = kNoParent;
     std::size_t end = 0;                       // one past the last node of this subtree
     std::size_t index = 0;                     // the position in the parent array or object
