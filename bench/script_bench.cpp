@@ -11,6 +11,8 @@
 //           other's), in rounds that take the variants in turn: the runtime on a context made
 //           once; the raw baseline, written on the plain C API with its own plain converter and
 //           nothing it does not need; the runtime with a context per run; the Node vm peer.
+//           A process's figure is its median run; against Node, the mean run (which keeps the
+//           runs that paid for a collection) is printed too, for information.
 //   memory  8 consecutive runs over 100 000 notes in a child process: peak resident memory
 //           against the notes' bytes, and the slowest run against the median.
 //   leaks   100 000 trivial runs in a child process: the resident memory curve.
@@ -431,8 +433,14 @@ std::string nodePeerPath() {
 
 int p2Runs(std::size_t count) { return count <= 1000 ? 30 : count <= 10000 ? 8 : 3; }
 
-// The median seconds of one variant's runs in a fresh process; NaN when it failed.
-double p2Measure(const std::string& variant, std::size_t count, const std::string& corpus) {
+// One variant's runs in a fresh process: the median run, and the mean (which also carries the
+// runs that paid for a collection); NaN when it failed.
+struct P2Figure {
+  double median = std::nan("");
+  double mean = std::nan("");
+};
+
+P2Figure p2Measure(const std::string& variant, std::size_t count, const std::string& corpus) {
   // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on the chained form.
   std::string command;
   if (variant == "node") {
@@ -444,8 +452,12 @@ double p2Measure(const std::string& variant, std::size_t count, const std::strin
   command.append(std::to_string(p2Runs(count)));
   if (variant == "node") command.append(" 2>/dev/null");
   const nlohmann::json result = jsonFromCommand(command);
-  if (!result.is_object() || !result["seconds"].is_array()) return std::nan("");
-  return bench::spreadOf(result["seconds"].get<std::vector<double>>()).median;
+  if (!result.is_object() || !result["seconds"].is_array()) return {};
+  const auto runs = result["seconds"].get<std::vector<double>>();
+  if (runs.empty()) return {};
+  double sum = 0;
+  for (double run : runs) sum += run;
+  return {bench::spreadOf(runs).median, sum / static_cast<double>(runs.size())};
 }
 
 struct P2Options {
@@ -475,21 +487,26 @@ void runP2(const P2Options& options) {
       std::vector<std::string> variants{"runtime", "raw"};
       // The Node peer and the context per run take part where Node is compared.
       if (haveNode && corpus == "ascii") variants.insert(variants.end(), {"fresh", "node"});
-      std::map<std::string, std::vector<double>> seconds;
+      std::map<std::string, std::vector<double>> seconds;  // each process's median run
+      std::map<std::string, std::vector<double>> means;    // each process's mean run
       for (int round = 0; round < options.rounds; ++round) {
         // Each round takes the variants in another order, so that none always goes first.
         std::vector<std::string> order = variants;
         std::rotate(order.begin(), order.begin() + round % order.size(), order.end());
         for (const std::string& variant : order) {
-          seconds[variant].push_back(p2Measure(variant, count, corpus));
+          const P2Figure figure = p2Measure(variant, count, corpus);
+          seconds[variant].push_back(figure.median);
+          means[variant].push_back(figure.mean);
         }
       }
-      const auto ratio = [&](const std::string& measured, const std::string& baseline) {
+      const auto ratioOf = [&](std::map<std::string, std::vector<double>>& of,
+                               const std::string& measured, const std::string& baseline) {
         std::vector<double> ratios;
-        for (int r = 0; r < options.rounds; ++r) {
-          ratios.push_back(seconds[baseline][r] / seconds[measured][r]);
-        }
+        for (int r = 0; r < options.rounds; ++r) ratios.push_back(of[baseline][r] / of[measured][r]);
         return bench::spreadOf(ratios);
+      };
+      const auto ratio = [&](const std::string& measured, const std::string& baseline) {
+        return ratioOf(seconds, measured, baseline);
       };
       const double mb = static_cast<double>(bytesOf(makeNotes(count, corpus))) / 1e6;
       std::printf(
@@ -505,6 +522,13 @@ void runP2(const P2Options& options) {
             count, corpus.c_str(), bench::spreadOf(seconds["node"]).median * 1e3 / mb,
             bench::describe(ratio("runtime", "node")).c_str(),
             bench::describe(ratio("fresh", "node")).c_str());
+        // The median run leaves out the runs that paid for a collection; the mean keeps them.
+        // For information: the target stays on the median.
+        std::printf(
+            "P2 %6zu notes %-9s: by mean run (collections included), runtime speed / Node %s;"
+            " with a context per run %s (for information)\n",
+            count, corpus.c_str(), bench::describe(ratioOf(means, "runtime", "node")).c_str(),
+            bench::describe(ratioOf(means, "fresh", "node")).c_str());
       }
       std::fflush(stdout);
     }

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
-#include <future>
 #include <iterator>
 #include <memory>
-#include <system_error>
 
 #include "quillantra/script/js_string.h"
+#include "quillantra/script/one_byte_string_maker.h"
 #include "quillantra/text/utf16.h"
 
 namespace quillantra {
@@ -17,12 +16,28 @@ namespace {
 // fill(notes, first, count, text, offsets) sets notes[first + i] for the next `count` notes.
 // offsets[3i], offsets[3i+1], offsets[3i+2] are where note i's path, filename and content start
 // in `text`, and each field ends where the next begins (the last at offsets[3 * count]).
-// Function.prototype.call bound to String.prototype.substring calls that function no matter
-// what a script later does to either prototype.
+// String.prototype.substring as it was when the context was made is called, whatever a script
+// later did to it or to Function.prototype.call. While String.prototype still holds it as a
+// plain value, a method call reaches it, which the engine makes faster than a call through
+// the bound `call`; otherwise the bound `call` does.
 constexpr char kFillSource[] = R"JS((function () {
   "use strict";
-  const substring = Function.prototype.call.bind(String.prototype.substring);
+  const original = String.prototype.substring;
+  const substring = Function.prototype.call.bind(original);
+  const describe = Reflect.getOwnPropertyDescriptor;
+  const stringPrototype = String.prototype;
   return function fill(notes, first, count, text, offsets) {
+    const own = describe(stringPrototype, "substring");
+    if (own !== undefined && own.value === original) {
+      for (let i = 0, k = 0; i < count; i++, k += 3) {
+        notes[first + i] = {
+          path: text.substring(offsets[k], offsets[k + 1]),
+          filename: text.substring(offsets[k + 1], offsets[k + 2]),
+          content: text.substring(offsets[k + 2], offsets[k + 3]),
+        };
+      }
+      return;
+    }
     for (let i = 0, k = 0; i < count; i++, k += 3) {
       notes[first + i] = {
         path: substring(text, offsets[k], offsets[k + 1]),
@@ -60,12 +75,19 @@ class UnitBuffer {
   }
   void wrote(std::size_t units) { used_ += units; }
   [[nodiscard]] std::size_t used() const { return used_; }
+  [[nodiscard]] std::size_t capacity() const { return capacity_; }
   [[nodiscard]] const Unit* data() const { return units_.get(); }
   // Hands the written units over and leaves the buffer empty, without storage.
   [[nodiscard]] std::unique_ptr<Unit[]> take() {
     used_ = 0;
     capacity_ = 0;
     return std::move(units_);
+  }
+  // Takes storage of kChunk units that an earlier take() handed over, if it has none.
+  void adopt(std::unique_ptr<Unit[]> units) {
+    if (units_) return;
+    units_ = std::move(units);
+    capacity_ = kChunk;
   }
   // Empties the buffer; one that a huge note made huge is given back.
   void clear() {
@@ -104,24 +126,18 @@ bool isAsciiWithoutNul(std::string_view text) {
   return allAscii(text) && text.find('\0') == std::string_view::npos;
 }
 
-// The engine string of one-byte text ending in a NUL. The engine keeps ASCII handed over as
-// UTF-8 at one byte per character (it reads it up to the NUL, which such text never holds).
-JSString oneByteString(const char* text) {
-  return JSString::adopt(JSStringCreateWithUTF8CString(text));
-}
-
-// A chunk on its way into the array: its text as an engine string (for one-byte text, being
-// made on a helper thread), and where its notes go.
+// A chunk on its way into the array: its text as an engine string (for one-byte text, perhaps
+// still being made), and where its notes go.
 struct Batch {
-  std::future<JSString> pendingText;
+  OneByteStringMaker::Ticket pending;
+  std::size_t capacity = 0;  // of the one-byte text's storage
   JSString text;
   std::vector<double> offsets;  // three per note, then the end
   std::size_t first = 0;        // the index of its first note in the array
 };
 
 // Hands a batch's notes to `fill` as notes[first...].
-bool handOver(JSContextRef context, JSObjectRef fill, JSObjectRef notes, Batch& batch) {
-  if (batch.pendingText.valid()) batch.text = batch.pendingText.get();
+bool handOver(JSContextRef context, JSObjectRef fill, JSObjectRef notes, const Batch& batch) {
   const std::size_t count = batch.offsets.size() / 3;
   JSValueRef exception = nullptr;
   JSObjectRef offsets = JSObjectMakeTypedArray(context, kJSTypedArrayTypeFloat64Array,
@@ -139,9 +155,9 @@ bool handOver(JSContextRef context, JSObjectRef fill, JSObjectRef notes, Batch& 
 }
 
 // Batches in order of their notes. The engine's check and conversion of one-byte text is the
-// slow part of a large input, and needs no engine lock: helper threads make those strings
-// while this thread assembles the next chunks. At most kInFlight wait, which bounds the
-// memory they hold.
+// slow part of a large input: helper threads make those strings while this thread assembles
+// the next chunks, and this thread makes what they have not begun when it needs it. At most
+// kInFlight wait, which bounds the memory they hold; their storage is used again.
 class BatchQueue {
  public:
   BatchQueue(JSContextRef context, JSObjectRef fill, JSObjectRef notes, bool helpers)
@@ -158,17 +174,12 @@ class BatchQueue {
     chunk.offsets.clear();
     if (chunk.oneByte) {
       *chunk.bytes.reserve(1) = '\0';
-      // Shared with the helper's task, so that the text is still here if no thread starts.
-      const std::shared_ptr<const char[]> text = chunk.bytes.take();
-      if (helpers_) {
-        try {
-          batch.pendingText =
-              std::async(std::launch::async, [text] { return oneByteString(text.get()); });
-        } catch (const std::system_error&) {
-          helpers_ = false;  // no thread to be had: made here from now on
-        }
+      batch.capacity = chunk.bytes.capacity();
+      batch.pending = maker().add(chunk.bytes.take());
+      if (!spares_.empty()) {
+        chunk.bytes.adopt(std::move(spares_.back()));
+        spares_.pop_back();
       }
-      if (!batch.pendingText.valid()) batch.text = oneByteString(text.get());
     } else {
       batch.text = JSString::adopt(JSStringCreateWithCharacters(
           reinterpret_cast<const JSChar*>(chunk.units.data()), chunk.units.used()));
@@ -176,7 +187,7 @@ class BatchQueue {
     chunk.clear();
     waiting_.push_back(std::move(batch));
     // Strings made here are ready: everything before them goes first, in order.
-    const std::size_t keep = waiting_.back().pendingText.valid() ? kInFlight : 0;
+    const std::size_t keep = waiting_.back().pending ? kInFlight : 0;
     return handOverWhileMoreThan(keep);
   }
 
@@ -186,9 +197,25 @@ class BatchQueue {
  private:
   static constexpr std::size_t kInFlight = 4;
 
+  OneByteStringMaker& maker() {
+    if (!maker_) {
+      maker_.emplace(helpers_ ? OneByteStringMaker::helpersFor(kInFlight - 1) : 0);
+    }
+    return *maker_;
+  }
+
   bool handOverWhileMoreThan(std::size_t keep) {
     while (ok_ && waiting_.size() > keep) {
-      ok_ = handOver(context_, fill_, notes_, waiting_.front());
+      Batch& batch = waiting_.front();
+      if (batch.pending) {
+        std::unique_ptr<char[]> storage;
+        batch.text = maker_->take(batch.pending, storage);
+        batch.pending.reset();
+        if (batch.capacity == kOneByteChunkUnits && spares_.size() < kInFlight) {
+          spares_.push_back(std::move(storage));
+        }
+      }
+      ok_ = handOver(context_, fill_, notes_, batch);
       waiting_.pop_front();
     }
     return ok_;
@@ -200,7 +227,10 @@ class BatchQueue {
   bool helpers_;
   bool ok_ = true;
   std::size_t nextIndex_ = 0;  // the array index of the next chunk's first note
-  std::deque<Batch> waiting_;  // a failed run's batches still join their threads here
+  std::deque<Batch> waiting_;
+  std::vector<std::unique_ptr<char[]>> spares_;  // one-byte chunk storage to be used again
+  // Declared last: ends first, joining its helpers before the batches they work on go.
+  std::optional<OneByteStringMaker> maker_;
 };
 
 // Appends the note's three fields to the chunk, in its form.

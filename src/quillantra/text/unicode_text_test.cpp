@@ -96,8 +96,8 @@ std::u16string icuUtf8ToUtf16(std::string_view utf8) {
   return out;
 }
 
-// Every kind of sequence, well-formed or not, at every offset around the 16-byte steps of the
-// ASCII path and cut short at the end.
+// Every kind of sequence, well-formed or not, at every offset around the 16- and 32-byte steps
+// of the ASCII paths and cut short at the end.
 TEST(Utf16, AgreesWithIcuOnEverySequenceAtEveryOffset) {
   const std::string pieces[] = {
       "\xC3\xA9",         "\xD0\x96",         "\xE6\x97\xA5", "\xF0\x9F\x98\x80",
@@ -107,11 +107,30 @@ TEST(Utf16, AgreesWithIcuOnEverySequenceAtEveryOffset) {
       "\xE2\x82",         "\xF0\x9F\x98",     "\xC3",         std::string("\0", 1),
   };
   for (const std::string& piece : pieces) {
-    for (std::size_t offset = 0; offset < 40; ++offset) {
+    for (std::size_t offset = 0; offset < 90; ++offset) {
       for (const std::string& tail : {std::string(), std::string("x"), std::string(20, 'y')}) {
         const std::string text = std::string(offset, 'a') + piece + tail;
         EXPECT_EQ(utf8ToUtf16(text), icuUtf8ToUtf16(text)) << "offset " << offset;
       }
+    }
+  }
+}
+
+// Text of three-byte sequences is decoded a stretch at a time: every kind of sequence agrees
+// with ICU where a stretch ends, including runs of continuation bytes longer than any sequence.
+TEST(Utf16, AgreesWithIcuWhereAStretchOfEastAsianTextEnds) {
+  const std::string pieces[] = {"\xE6\x97\xA5",     "\xF0\x9F\x98\x80", "\xC3\xA9",
+                                "\xE2\x82",         "\xF0\x9F\x98",     "\x80\x80\x80\x80\x80",
+                                "\xF0\x90\x80\x80\x80", "\xED\xA0\x80",     "x"};
+  std::string prefix;
+  while (prefix.size() < 1000) prefix += "\xE6\x97\xA5\xE6\x9C\xAC";  // CJK, a 3-byte lead first
+  for (const std::string& piece : pieces) {
+    for (std::size_t offset = 0; offset < 40; ++offset) {
+      const std::string text = prefix + std::string(offset, 'a') + piece + "\xE8\xAA\x9E tail";
+      EXPECT_EQ(utf8ToUtf16(text), icuUtf8ToUtf16(text)) << "offset " << offset;
+      const std::string cjkPadded = prefix.substr(0, 1014) + std::string(offset % 4, 'b') + piece;
+      EXPECT_EQ(utf8ToUtf16(cjkPadded + prefix), icuUtf8ToUtf16(cjkPadded + prefix))
+          << "offset " << offset;
     }
   }
 }

@@ -1,6 +1,7 @@
 #include "quillantra/text/utf16.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
+#include <unicode/ustring.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
@@ -45,6 +46,54 @@ std::size_t decodeCarefully(const uint8_t* s, std::size_t length, std::size_t i,
   return i;
 }
 
+// Widens the ASCII run at the start of s[0, length) 32 bytes at a time while whole blocks are
+// ASCII, on processors that have AVX2 (twice the width of the baseline's loop); gives how many
+// bytes it widened.
+__attribute__((target("avx2"))) std::size_t widenAsciiWide(const uint8_t* s, std::size_t length,
+                                                           char16_t* d) {
+  std::size_t i = 0;
+  while (i + 32 <= length) {
+    const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    if (_mm256_movemask_epi8(chunk) != 0) break;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
+                        _mm256_cvtepu8_epi16(_mm256_castsi256_si128(chunk)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 16),
+                        _mm256_cvtepu8_epi16(_mm256_extracti128_si256(chunk, 1)));
+    i += 32;
+  }
+  return i;
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+
+// A place at or just before `at` (after `from`) where the text may be cut without cutting a
+// sequence or an ill-formed part of one: before a byte that is no continuation byte, or, when
+// four continuation bytes in a row end at `at`, at `at` (no sequence has four).
+std::size_t cutBefore(const uint8_t* s, std::size_t from, std::size_t at) {
+  for (std::size_t back = 0; back < 4 && at - back > from; ++back) {
+    if ((s[at - back] & 0xC0) != 0x80) return at - back;
+  }
+  return at;
+}
+
+// Decodes s[i, i + kStretch) or the rest of the text, if shorter, with ICU, which substitutes
+// U+FFFD exactly as this file does and is the faster of the two on text of three-byte
+// sequences (most East Asian writing); gives where it stopped. Stretches keep the calls few
+// and let the ASCII path take over again where the text turns to ASCII.
+std::size_t decodeStretchWithIcu(const uint8_t* s, std::size_t length, std::size_t i,
+                                 char16_t*& d) {
+  constexpr std::size_t kStretch = 1024;
+  const std::size_t stop = length - i > kStretch ? cutBefore(s, i, i + kStretch) : length;
+  int32_t written = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strFromUTF8WithSub(d, static_cast<int32_t>(stop - i), &written,
+                       reinterpret_cast<const char*>(s + i), static_cast<int32_t>(stop - i),
+                       0xFFFD, nullptr, &status);
+  if (U_FAILURE(status)) return decodeCarefully(s, length, i, stop, d);  // never, in fact
+  d += written;
+  return stop;
+}
+
 }  // namespace
 
 std::size_t writeUtf8AsUtf16(std::string_view utf8, char16_t* out) {
@@ -57,11 +106,24 @@ std::size_t writeUtf8AsUtf16(std::string_view utf8, char16_t* out) {
     // Sixteen ASCII bytes at a time, widened with two stores.
     if (i + 16 <= length) {
       const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-      if (_mm_movemask_epi8(chunk) == 0) {
+      const int ascii = _mm_movemask_epi8(chunk);
+      if (ascii == 0) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(chunk, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(chunk, zero));
         i += 16;
         d += 16;
+        // An ASCII block: the run likely goes on, at twice the width where the processor can.
+        if (kHasAvx2) {
+          const std::size_t widened = widenAsciiWide(s + i, length - i, d);
+          i += widened;
+          d += widened;
+        }
+        continue;
+      }
+      // Text of three-byte sequences goes to ICU, a stretch at a time.
+      const uint8_t lead = s[i + static_cast<std::size_t>(__builtin_ctz(ascii))];
+      if (lead >= 0xE0 && lead < 0xF0) {
+        i = decodeStretchWithIcu(s, length, i, d);
         continue;
       }
     }
