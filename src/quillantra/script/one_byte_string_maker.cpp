@@ -80,15 +80,19 @@ JSString OneByteStringMaker::take(const Ticket& job, std::unique_ptr<char[]>& st
       next = queue_.back();
       queue_.pop_back();
     }
-    next->state = Job::State::making;
-    lock.unlock();
-    JSString string = oneByteString(next->text.get());
-    lock.lock();
-    next->string = std::move(string);
-    next->state = Job::State::made;
+    make(*next, lock);
   }
   storage = std::move(job->text);
   return std::move(job->string);
+}
+
+void OneByteStringMaker::make(Job& job, std::unique_lock<std::mutex>& lock) {
+  job.state = Job::State::making;
+  lock.unlock();
+  JSString string = oneByteString(job.text.get());
+  lock.lock();
+  job.string = std::move(string);
+  job.state = Job::State::made;
 }
 
 void OneByteStringMaker::help() {
@@ -98,12 +102,7 @@ void OneByteStringMaker::help() {
     if (ending_) return;
     const Ticket job = queue_.front();
     queue_.pop_front();
-    job->state = Job::State::making;
-    lock.unlock();
-    JSString string = oneByteString(job->text.get());
-    lock.lock();
-    job->string = std::move(string);
-    job->state = Job::State::made;
+    make(*job, lock);
     made_.notify_all();
   }
 }

@@ -46,6 +46,8 @@ class OneByteStringMaker {
   [[nodiscard]] JSString take(const Ticket& ticket, std::unique_ptr<char[]>& storage);
 
  private:
+  // Makes the job's string with the lock let go meanwhile, and marks it made.
+  void make(Job& job, std::unique_lock<std::mutex>& lock);
   void help();
 
   std::mutex mutex_;
