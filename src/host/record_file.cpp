@@ -154,10 +154,10 @@ std::expected<std::vector<InstalledPlugin>, RecordFileError> readRecordFile(
         RecordFileError{path, RecordFileError::Malformed{DecodingError{
                                   DecodingError::Kind::dataCorrupted, {}, error.message()}}});
   }
-  auto json = parseJson(*bytes);
-  if (!json)
-    return std::unexpected(RecordFileError{path, RecordFileError::Malformed{json.error()}});
-  auto records = JsonReader(*json).arrayOf<InstalledPlugin>(
+  auto tree = parseJsonTree(*bytes);
+  if (!tree)
+    return std::unexpected(RecordFileError{path, RecordFileError::Malformed{tree.error()}});
+  auto records = JsonReader(*tree).arrayOf<InstalledPlugin>(
       [](const JsonReader& item) { return decodeInstalledPlugin(item); });
   if (!records) {
     return std::unexpected(RecordFileError{path, RecordFileError::Malformed{records.error()}});

@@ -3,6 +3,7 @@
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
 
+#include <array>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -14,6 +15,21 @@ namespace quillantra {
 namespace {
 
 constexpr std::size_t kMaxCuts = 3;
+
+// The numbers of a version's pieces; there are never more than kMaxCuts + 1, so they are kept
+// in place rather than on the heap.
+class Numbers {
+ public:
+  using value_type = int64_t;
+  void push_back(int64_t n) { values_[size_++] = n; }
+  [[nodiscard]] std::size_t size() const { return size_; }
+  [[nodiscard]] bool empty() const { return size_ == 0; }
+  int64_t operator[](std::size_t i) const { return values_[i]; }
+
+ private:
+  std::array<int64_t, kMaxCuts + 1> values_{};
+  std::size_t size_ = 0;
+};
 
 bool isAscii(std::string_view text) {
   for (char c : text) {
@@ -45,8 +61,8 @@ std::optional<int64_t> absoluteNumber(CharView piece) {
 }
 
 // ASCII text: every "." is a user-perceived character of its own, so plain cuts will do.
-std::vector<int64_t> numbersOfAscii(std::string_view text) {
-  std::vector<int64_t> numbers;
+Numbers numbersOfAscii(std::string_view text) {
+  Numbers numbers;
   std::size_t cuts = 0;
   std::size_t pieceStart = 0;
   for (std::size_t i = 0; i <= text.size(); ++i) {
@@ -64,7 +80,7 @@ std::vector<int64_t> numbersOfAscii(std::string_view text) {
 // Other text: "." cuts only where it is a whole grapheme cluster, so a full stop followed by a
 // combining mark stays part of its piece. Each thread keeps its own break iterator, since
 // making one costs far more than reading a version.
-std::vector<int64_t> numbersOfUnicode(std::string_view text) {
+Numbers numbersOfUnicode(std::string_view text) {
   thread_local std::unique_ptr<icu::BreakIterator> breaks = [] {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::BreakIterator> made(
@@ -90,7 +106,7 @@ std::vector<int64_t> numbersOfUnicode(std::string_view text) {
     }
     pieces.emplace_back(u, pieceStart);
   }
-  std::vector<int64_t> numbers;
+  Numbers numbers;
   for (const auto& piece : pieces) {
     if (auto n = absoluteNumber(
             std::u16string_view(piece.getBuffer(), static_cast<std::size_t>(piece.length())))) {
@@ -103,8 +119,7 @@ std::vector<int64_t> numbersOfUnicode(std::string_view text) {
 }  // namespace
 
 std::expected<Version, Version::ParsingError> Version::fromString(std::string_view text) {
-  const std::vector<int64_t> numbers =
-      isAscii(text) ? numbersOfAscii(text) : numbersOfUnicode(text);
+  const Numbers numbers = isAscii(text) ? numbersOfAscii(text) : numbersOfUnicode(text);
   if (numbers.empty()) {
     return std::unexpected(
         ParsingError{"Version.init(string:) expects to find at least one number"});

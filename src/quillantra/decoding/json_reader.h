@@ -1,8 +1,10 @@
 #pragma once
 
-// Typed reading of a parsed JSON value, every error carrying the coding path of the faulty
-// value. A JsonReader is a cheap view: it points into the nlohmann::json it was made from,
-// which must outlive it and every reader derived from it.
+// Typed reading of a parsed JSON document, every error carrying the coding path of the faulty
+// value. A JsonReader is a cheap view of one value of a JsonTree, which must outlive it and
+// every reader derived from it; it makes no copy of the path on the way down, the tree
+// knowing where each value sits. A reader made from a nlohmann::json value keeps a tree of
+// its own copy instead.
 //
 //   // {"id": "com.example.x", "checksum": {"value": "ab12..."}}
 //   std::expected<Record, DecodingError> readRecord(const JsonReader& json) {
@@ -15,15 +17,16 @@
 //     return Record{*id, *value};
 //   }
 //
-//   auto json = parseJson(bytes);
-//   if (!json) return std::unexpected(std::move(json).error());
-//   auto record = readRecord(JsonReader(*json));
+//   auto tree = parseJsonTree(bytes);
+//   if (!tree) return std::unexpected(std::move(tree).error());
+//   auto record = readRecord(JsonReader(*tree));
 //
 // Null counts as a missing value: a typed read of null fails with valueNotFound, and the
 // optional reads give no value for a key that is absent or null.
 
 #include <cstddef>
 #include <expected>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -32,17 +35,20 @@
 #include <vector>
 
 #include "quillantra/decoding/decoding_error.h"
+#include "quillantra/decoding/json_tree.h"
 
 namespace quillantra {
 
 class JsonReader {
  public:
-  explicit JsonReader(const nlohmann::json& value, CodingPath codingPath = {})
-      : value_(&value), codingPath_(std::move(codingPath)) {}
+  // The root of `tree`, at the empty path.
+  explicit JsonReader(const JsonTree& tree) : tree_(&tree) {}
+  // A copy of `value`, which sits at `codingPath` in its document.
+  explicit JsonReader(const nlohmann::json& value, CodingPath codingPath = {});
 
-  [[nodiscard]] const nlohmann::json& json() const { return *value_; }
-  [[nodiscard]] const CodingPath& codingPath() const { return codingPath_; }
-  [[nodiscard]] bool isNull() const { return value_->is_null(); }
+  // Where this value sits, from the document's root.
+  [[nodiscard]] CodingPath codingPath() const;
+  [[nodiscard]] bool isNull() const { return node().type == JsonTree::Type::null; }
 
   // The value of `key` in this object, which may be null. Fails when this is not an object
   // (valueNotFound for null, else typeMismatch) or has no such key (keyNotFound, whose path
@@ -56,6 +62,8 @@ class JsonReader {
   // This value as the named JSON type: valueNotFound for null, typeMismatch ("expected a
   // string, found a number") for any other type.
   [[nodiscard]] std::expected<std::string, DecodingError> string() const;
+  // The same without a copy: the text lives as long as the tree.
+  [[nodiscard]] std::expected<std::string_view, DecodingError> stringView() const;
   [[nodiscard]] std::expected<bool, DecodingError> boolean() const;
   // This value itself, checked to be an object.
   [[nodiscard]] std::expected<JsonReader, DecodingError> object() const;
@@ -82,21 +90,33 @@ class JsonReader {
   [[nodiscard]] DecodingError typeMismatch(std::string_view expected) const;
 
  private:
-  const nlohmann::json* value_;
-  CodingPath codingPath_;
+  struct Owned;
+
+  JsonReader(const JsonReader& parent, std::size_t index)
+      : tree_(parent.tree_), index_(index), base_(parent.base_), owned_(parent.owned_) {}
+
+  [[nodiscard]] const JsonTree::Node& node() const { return tree_->node(index_); }
+  // The path of the member `key` of this object.
+  [[nodiscard]] CodingPath memberPath(std::string_view key) const;
+
+  const JsonTree* tree_;
+  std::size_t index_ = 0;
+  const CodingPath* base_ = nullptr;    // the path of the tree's root, when not empty
+  std::shared_ptr<const Owned> owned_;  // the copy of a nlohmann value, and its path
 };
 
 // "null", "a boolean", "a number", "a string", "an array", "an object".
 [[nodiscard]] std::string_view jsonTypeDescription(const nlohmann::json& value);
+[[nodiscard]] std::string_view jsonTypeDescription(JsonTree::Type type);
 
 template <typename T, typename E, typename Read>
 std::expected<std::vector<T>, E> JsonReader::arrayOf(Read&& read) const {
-  auto items = elements();
-  if (!items) return std::unexpected(E(std::move(items).error()));
+  if (node().type != JsonTree::Type::array) return std::unexpected(E(typeMismatch("an array")));
   std::vector<T> out;
-  out.reserve(items->size());
-  for (const JsonReader& item : *items) {
-    auto value = read(item);
+  const std::size_t end = node().end;
+  for (std::size_t child = JsonTree::firstChild(index_); child < end;
+       child = tree_->nextSibling(child)) {
+    auto value = read(JsonReader(*this, child));
     if (!value) return std::unexpected(std::move(value).error());
     out.push_back(std::move(*value));
   }

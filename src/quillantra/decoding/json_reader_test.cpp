@@ -109,6 +109,27 @@ TEST(JsonReader, ArrayElementsCarryTheirIndex) {
             (std::vector<std::string>{"a", "b"}));
 }
 
+TEST(JsonReader, FindsThePathOfAValueInATreeOnlyFromTheTree) {
+  const auto tree =
+      parseJsonTree(R"([{"x": 0}, {"a\"b": [null, {"c": 1}], "a\"b": [1, {"c": 2}]}])");
+  ASSERT_TRUE(tree.has_value());
+  const auto items = JsonReader(*tree).elements();
+  ASSERT_TRUE(items.has_value());
+  ASSERT_EQ(items->size(), 2U);
+  // Of the repeated key the last value counts.
+  const auto inner = (*items)[1].required("a\"b");
+  ASSERT_TRUE(inner.has_value());
+  const auto second =
+      inner->arrayOf<bool>([](const JsonReader& item) { return item.requiredBool("c"); });
+  EXPECT_EQ(second.error(), (DecodingError{Kind::typeMismatch,
+                                           {std::size_t{1}, "a\"b", std::size_t{0}},
+                                           "expected an object, found a number"}));
+  const auto c = (*inner->elements())[1].required("c");
+  ASSERT_TRUE(c.has_value());
+  EXPECT_EQ(c->codingPath(), (CodingPath{std::size_t{1}, "a\"b", std::size_t{1}, "c"}));
+  EXPECT_EQ(c->string().error().describe(), R"([1].a"b[1].c: expected a string, found a number)");
+}
+
 TEST(DecodingError, DescribesOnOneLine) {
   const DecodingError error{Kind::dataCorrupted, {"releaseDate"}, "bad: 2021\n03\t04\x01"};
   EXPECT_EQ(error.describe(), "releaseDate: bad: 2021\\n03\\t04\\x01");

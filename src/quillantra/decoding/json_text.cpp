@@ -329,294 +329,29 @@ Attempt parseAttempt(std::string_view bytes, std::string_view text,
   }
 }
 
-// A parser for the common case, well-formed JSON within the depth limit, that builds the same
-// tree as nlohmann's parser at a fraction of its cost (that lexer handles one byte at a time
-// through several layers and keeps a copy of every token for its error messages). It gives up
-// on anything else, without saying why: the full path then finds the error and words it.
-class TreeParser {
- public:
-  explicit TreeParser(std::string_view bytes)
-      : p_(reinterpret_cast<const unsigned char*>(bytes.data())), end_(p_ + bytes.size()) {}
+std::optional<DecodingError> invalidUtf8(std::string_view bytes) {
+  const auto bad = firstInvalidUtf8(bytes);
+  if (!bad) return std::nullopt;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const auto byte = static_cast<unsigned char>(bytes[*bad]);
+  const std::string hex{kHex[byte >> 4], kHex[byte & 0xF]};
+  return corrupted("The given data was not valid UTF-8: invalid byte 0x" + hex + " at " +
+                   position(bytes, *bad));
+}
 
-  std::optional<Json> parse() {
-    if (end_ - p_ >= 3 && p_[0] == 0xEF && p_[1] == 0xBB && p_[2] == 0xBF) p_ += 3;
-    Json value;
-    if (!parseValue(value, 0)) return std::nullopt;
-    skipSpace();
-    if (p_ != end_) return std::nullopt;
-    return value;
-  }
-
- private:
-  void skipSpace() {
-    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
-  }
-
-  bool literal(std::string_view word) {
-    if (static_cast<std::size_t>(end_ - p_) < word.size() ||
-        std::memcmp(p_, word.data(), word.size()) != 0) {
-      return false;
-    }
-    p_ += word.size();
-    return true;
-  }
-
-  bool parseValue(Json& out, std::size_t depth) {
-    skipSpace();
-    if (p_ == end_) return false;
-    switch (*p_) {
-      case '{':
-        return parseObject(out, depth + 1);
-      case '[':
-        return parseArray(out, depth + 1);
-      case '"': {
-        std::string text;
-        if (!parseString(text)) return false;
-        out = std::move(text);
-        return true;
-      }
-      case 't':
-        out = true;
-        return literal("true");
-      case 'f':
-        out = false;
-        return literal("false");
-      case 'n':
-        out = nullptr;
-        return literal("null");
-      default:
-        return parseNumber(out);
-    }
-  }
-
-  bool parseObject(Json& out, std::size_t depth) {
-    if (depth > kMaxJsonDepth) return false;
-    ++p_;
-    out = Json::object();
-    auto& object = out.get_ref<Json::object_t&>();
-    skipSpace();
-    if (p_ != end_ && *p_ == '}') {
-      ++p_;
-      return true;
-    }
-    std::string key;
-    for (;;) {
-      skipSpace();
-      if (p_ == end_ || *p_ != '"') return false;
-      key.clear();
-      if (!parseString(key)) return false;
-      skipSpace();
-      if (p_ == end_ || *p_ != ':') return false;
-      ++p_;
-      Json value;
-      if (!parseValue(value, depth)) return false;
-      object.insert_or_assign(key, std::move(value));  // the last of a repeated key counts
-      skipSpace();
-      if (p_ == end_) return false;
-      if (*p_ == ',') {
-        ++p_;
-        continue;
-      }
-      if (*p_ != '}') return false;
-      ++p_;
-      return true;
-    }
-  }
-
-  bool parseArray(Json& out, std::size_t depth) {
-    if (depth > kMaxJsonDepth) return false;
-    ++p_;
-    out = Json::array();
-    auto& array = out.get_ref<Json::array_t&>();
-    skipSpace();
-    if (p_ != end_ && *p_ == ']') {
-      ++p_;
-      return true;
-    }
-    for (;;) {
-      Json value;
-      if (!parseValue(value, depth)) return false;
-      array.push_back(std::move(value));
-      skipSpace();
-      if (p_ == end_) return false;
-      if (*p_ == ',') {
-        ++p_;
-        continue;
-      }
-      if (*p_ != ']') return false;
-      ++p_;
-      return true;
-    }
-  }
-
-  static int hexDigit(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  }
-
-  bool hex4(uint32_t& value) {
-    if (end_ - p_ < 4) return false;
-    value = 0;
-    for (int i = 0; i < 4; ++i) {
-      const int digit = hexDigit(p_[i]);
-      if (digit < 0) return false;
-      value = value * 16 + static_cast<uint32_t>(digit);
-    }
-    p_ += 4;
-    return true;
-  }
-
-  static void appendUtf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-
-  // At the opening quote. Plain runs are copied whole; the UTF-8 of the whole text was
-  // checked before, so only escapes and control characters need looking at.
-  bool parseString(std::string& out) {
-    ++p_;
-    for (;;) {
-      const unsigned char* run = p_;
-      while (p_ != end_ && *p_ != '"' && *p_ != '\\' && *p_ >= 0x20) ++p_;
-      out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p_ - run));
-      if (p_ == end_ || *p_ < 0x20) return false;
-      if (*p_ == '"') {
-        ++p_;
-        return true;
-      }
-      ++p_;  // the backslash
-      if (p_ == end_) return false;
-      const unsigned char escaped = *p_++;
-      switch (escaped) {
-        case '"':
-        case '\\':
-        case '/':
-          out += static_cast<char>(escaped);
-          break;
-        case 'b':
-          out += '\b';
-          break;
-        case 'f':
-          out += '\f';
-          break;
-        case 'n':
-          out += '\n';
-          break;
-        case 'r':
-          out += '\r';
-          break;
-        case 't':
-          out += '\t';
-          break;
-        case 'u': {
-          uint32_t c = 0;
-          if (!hex4(c)) return false;
-          if (c >= 0xDC00 && c <= 0xDFFF) return false;  // a lone trail surrogate
-          if (c >= 0xD800 && c <= 0xDBFF) {
-            uint32_t trail = 0;
-            if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
-            p_ += 2;
-            if (!hex4(trail) || trail < 0xDC00 || trail > 0xDFFF) return false;
-            c = 0x10000 + ((c - 0xD800) << 10) + (trail - 0xDC00);
-          }
-          appendUtf8(out, c);
-          break;
-        }
-        default:
-          return false;
-      }
-    }
-  }
-
-  // RFC 8259 numbers: integers that fit become signed (negative) or unsigned values, the
-  // rest doubles, as nlohmann's parser has them. Out-of-range doubles give up.
-  bool parseNumber(Json& out) {
-    const unsigned char* start = p_;
-    if (p_ != end_ && *p_ == '-') ++p_;
-    if (p_ == end_) return false;
-    if (*p_ == '0') {
-      ++p_;
-    } else if (*p_ >= '1' && *p_ <= '9') {
-      while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
-    } else {
-      return false;
-    }
-    bool integral = true;
-    if (p_ != end_ && *p_ == '.') {
-      integral = false;
-      ++p_;
-      const unsigned char* digits = p_;
-      while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
-      if (p_ == digits) return false;
-    }
-    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
-      integral = false;
-      ++p_;
-      if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
-      const unsigned char* digits = p_;
-      while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
-      if (p_ == digits) return false;
-    }
-    const char* first = reinterpret_cast<const char*>(start);
-    const char* last = reinterpret_cast<const char*>(p_);
-    if (integral) {
-      if (*first == '-') {
-        std::int64_t value = 0;
-        const auto result = std::from_chars(first, last, value);
-        if (result.ec == std::errc{} && result.ptr == last) {
-          out = value;
-          return true;
-        }
-      } else {
-        std::uint64_t value = 0;
-        const auto result = std::from_chars(first, last, value);
-        if (result.ec == std::errc{} && result.ptr == last) {
-          out = value;
-          return true;
-        }
-      }
-    }
-    double value = 0;
-    const auto result = std::from_chars(first, last, value);
-    if (result.ec != std::errc{} || result.ptr != last || !std::isfinite(value)) return false;
-    out = value;
-    return true;
-  }
-
-  const unsigned char* p_;
-  const unsigned char* end_;
-};
-
-}  // namespace
-
-std::expected<Json, DecodingError> parseJson(std::string_view bytes) {
-  if (const auto bad = firstInvalidUtf8(bytes)) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    const auto byte = static_cast<unsigned char>(bytes[*bad]);
-    const std::string hex{kHex[byte >> 4], kHex[byte & 0xF]};
-    return std::unexpected(corrupted("The given data was not valid UTF-8: invalid byte 0x" + hex +
-                                     " at " + position(bytes, *bad)));
-  }
+// The tree of well-formed text, or none (also when memory runs out: the full parse then fails
+// the same way and says so).
+std::optional<JsonTree> wellFormedTree(std::string_view bytes) {
   try {
-    if (auto tree = TreeParser(bytes).parse()) return std::move(*tree);
+    return JsonTree::parseWellFormed(bytes, kMaxJsonDepth);
   } catch (const std::bad_alloc&) {
-    // Out of memory: the full parse below fails the same way and says so.
+    return std::nullopt;
   }
+}
+
+// nlohmann's parser, for the text that the direct parser gave up on: it finds the error and
+// words it, or reads what the direct parser leaves to it (numbers too large for a double).
+std::expected<Json, DecodingError> fullParse(std::string_view bytes) {
   Attempt attempt = parseAttempt(bytes, bytes, {});
   std::vector<Overflow> overflows;
   if (std::holds_alternative<NumberOverflow>(attempt)) {
@@ -651,6 +386,33 @@ std::expected<Json, DecodingError> parseJson(std::string_view bytes) {
     return std::unexpected(std::move(*error));
   }
   return std::get<Json>(std::move(attempt));
+}
+
+}  // namespace
+
+std::expected<Json, DecodingError> parseJson(std::string_view bytes) {
+  if (auto error = invalidUtf8(bytes)) return std::unexpected(std::move(*error));
+  if (auto tree = wellFormedTree(bytes)) {
+    try {
+      return tree->toJson();
+    } catch (const std::bad_alloc&) {
+      // As above: the full parse words it.
+    }
+  }
+  return fullParse(bytes);
+}
+
+std::expected<JsonTree, DecodingError> parseJsonTree(std::string_view bytes) {
+  if (auto error = invalidUtf8(bytes)) return std::unexpected(std::move(*error));
+  if (auto tree = wellFormedTree(bytes)) return std::move(*tree);
+  auto json = fullParse(bytes);
+  if (!json) return std::unexpected(std::move(json).error());
+  try {
+    return JsonTree::from(*json);
+  } catch (const std::exception& error) {
+    return std::unexpected(
+        corrupted(std::string("The given data could not be read as JSON: ") + error.what()));
+  }
 }
 
 std::string dumpJson(const Json& value, int indent) {

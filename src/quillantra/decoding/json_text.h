@@ -1,14 +1,16 @@
 #pragma once
 
-// JSON text to and from nlohmann::json values, with errors as values.
+// JSON text to and from nlohmann::json values, and to the decoders' JsonTree, with errors as
+// values.
 //
+//   auto tree = parseJsonTree(bytes);        // std::expected<JsonTree, DecodingError>
+//   if (!tree) return std::unexpected(std::move(tree).error());
+//   JsonReader root(*tree);                  // see json_reader.h for typed reading
 //   auto json = parseJson(bytes);            // std::expected<nlohmann::json, DecodingError>
-//   if (!json) return std::unexpected(std::move(json).error());
-//   JsonReader root(*json);                  // see json_reader.h for typed reading
 //   ...
 //   std::string text = dumpJson(nlohmann::json{{"id", id}}, 2);
 //
-// Neither function lets an exception out.
+// None of these functions lets an exception out.
 
 #include <cstddef>
 #include <expected>
@@ -17,6 +19,7 @@
 #include <string_view>
 
 #include "quillantra/decoding/decoding_error.h"
+#include "quillantra/decoding/json_tree.h"
 
 namespace quillantra {
 
@@ -31,6 +34,9 @@ inline constexpr std::size_t kMaxJsonDepth = 512;
 // "The given data was not valid JSON: syntax error at byte 10 (line 2, column 8) while
 // parsing value - invalid literal; last read: '"a": x'".
 [[nodiscard]] std::expected<nlohmann::json, DecodingError> parseJson(std::string_view bytes);
+
+// The same document as a JsonTree, with the same errors; what the decoders read.
+[[nodiscard]] std::expected<JsonTree, DecodingError> parseJsonTree(std::string_view bytes);
 
 // Compact JSON text when `indent` is negative, else pretty-printed with that many spaces per
 // level. Invalid UTF-8 in strings is written as U+FFFD instead of failing.

@@ -168,6 +168,43 @@ TEST(ParseJson, CapsNestingDepthBeforeBuildingTheTree) {
   EXPECT_EQ(dumpJson(copy), std::string(512, '[') + std::string(512, ']'));
 }
 
+// The tree is parsed in place over a copy of the text, so strings with escapes are moved
+// down over their own bytes: what follows an escape, and the keys and values after such a
+// string, must still read right. Text the direct parser leaves to nlohmann's (huge numbers,
+// errors) must come out the same as parseJson has it.
+TEST(ParseJsonTree, ReadsWhatParseJsonReadsAndFailsAsItFails) {
+  const std::string documents[] = {
+      R"({"a\nb": "x\ty\u00e9z", "c": "plain", "\u0041": ["\\", "\"q\"", "e\ud83d\ude00f"]})",
+      R"(["ab\/cd\\ef", {"k\"": {"": [true, false, null, -0, 1.5e3]}}, "tail"])",
+      R"({"a": 1, "a": {"b": 2}, "z": []})",
+      "\xEF\xBB\xBF [\"caf\xC3\xA9\", \"\\u4e2d\xE4\xB8\xAD\"] \n",
+      R"({"x": 1e400, "y": ["\n", -1e999]})",
+      "[" + std::string(512 - 1, '[') + std::string(512, ']'),
+      "{\"a\": x}",
+      "[\"\\ud800\"]",
+      "{}\0"s,
+      "[\"\xFF\"]",
+      std::string(600, '['),
+      "",
+  };
+  for (const std::string& document : documents) {
+    const auto json = parseJson(document);
+    const auto tree = parseJsonTree(document);
+    ASSERT_EQ(tree.has_value(), json.has_value()) << document;
+    if (!json) {
+      EXPECT_EQ(tree.error(), json.error()) << document;
+      continue;
+    }
+    EXPECT_EQ(tree->toJson().dump(), json->dump()) << document;
+    // Every node lies within its parent and knows its place there.
+    for (std::size_t i = 1; i < tree->size(); ++i) {
+      const JsonTree::Node& node = tree->node(i);
+      ASSERT_LT(node.parent, i) << document;
+      EXPECT_LE(node.end, tree->node(node.parent).end) << document;
+    }
+  }
+}
+
 TEST(DumpJson, WritesInvalidUtf8AsReplacementInsteadOfThrowing) {
   const nlohmann::json value = {{"id",
                                  "a\xFF"

@@ -90,10 +90,13 @@ std::optional<Date> parseIsoDate(std::string_view text) {
 }
 
 std::expected<Date, DecodingError> decodeIsoDate(const JsonReader& value) {
-  auto text = value.string();
+  auto text = value.stringView();
   if (!text) return std::unexpected(std::move(text).error());
   const auto date = parseIsoDate(*text);
-  if (!date) return std::unexpected(value.dataCorrupted("Cannot decode ISO date string: " + *text));
+  if (!date) {
+    return std::unexpected(
+        value.dataCorrupted("Cannot decode ISO date string: " + std::string(*text)));
+  }
   return *date;
 }
 

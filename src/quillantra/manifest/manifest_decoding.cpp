@@ -18,7 +18,7 @@ using Result = std::expected<T, ManifestError>;
 
 // `"shwoFile" is not one of "notify", "showFile"`.
 template <typename Enum, std::size_t N>
-std::string notOneOf(const std::string& text, const Enum (&values)[N]) {
+std::string notOneOf(std::string_view text, const Enum (&values)[N]) {
   std::string out = jsonQuoted(text) + " is not one of ";
   for (std::size_t i = 0; i < N; ++i) {
     if (i > 0) out += ", ";
@@ -29,7 +29,7 @@ std::string notOneOf(const std::string& text, const Enum (&values)[N]) {
 
 Result<Selection> decodeSelection(const JsonReader& value) {
   static constexpr Selection kAll[] = {Selection::selected, Selection::all};
-  auto text = value.string();
+  auto text = value.stringView();
   if (!text) return std::unexpected(std::move(text).error());
   const auto selection = selectionFromRawValue(*text);
   if (!selection) return std::unexpected(value.dataCorrupted(notOneOf(*text, kAll)));
@@ -40,7 +40,7 @@ Result<FileChangeCompletion> decodeCompletion(const JsonReader& value) {
   static constexpr FileChangeCompletion kAll[] = {
       FileChangeCompletion::notify, FileChangeCompletion::showFile,
       FileChangeCompletion::showFileInNewTab, FileChangeCompletion::showFileInNewWindow};
-  auto text = value.string();
+  auto text = value.stringView();
   if (!text) return std::unexpected(std::move(text).error());
   const auto completion = fileChangeCompletionFromRawValue(*text);
   if (!completion) return std::unexpected(value.dataCorrupted(notOneOf(*text, kAll)));
@@ -178,12 +178,12 @@ std::string ManifestError::describe() const {
 }
 
 std::expected<Version, ManifestError> decodeVersion(const JsonReader& value) {
-  auto text = value.string();
+  auto text = value.stringView();
   if (!text) return std::unexpected(std::move(text).error());
   auto version = Version::fromString(*text);
   if (!version) {
     return std::unexpected(
-        ManifestError(std::move(version).error(), value.codingPath(), std::move(*text)));
+        ManifestError(std::move(version).error(), value.codingPath(), std::string(*text)));
   }
   return *version;
 }
@@ -200,9 +200,9 @@ std::expected<Filename, ManifestError> decodeFilename(const JsonReader& value) {
 
 std::expected<Manifest, ManifestError> decodeManifest(std::string_view bytes) {
   try {
-    auto json = parseJson(bytes);
-    if (!json) return std::unexpected(std::move(json).error());
-    return decodeManifestObject(JsonReader(*json));
+    auto tree = parseJsonTree(bytes);
+    if (!tree) return std::unexpected(std::move(tree).error());
+    return decodeManifestObject(JsonReader(*tree));
   } catch (const std::exception& error) {
     // Only allocation can throw here; it must still not leave the library.
     return std::unexpected(

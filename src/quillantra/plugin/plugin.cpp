@@ -72,8 +72,8 @@ std::expected<Plugin, PluginLoadError> Plugin::load(const Folder& folder) {
   try {
     // The fingerprint comes first; it keeps the bytes of the two plugin files as it reads
     // them, so that they are read once and are exactly what the checksum covers.
-    const std::vector<std::string> pluginFiles{manifestBasename().string(),
-                                               mainJSBasename().string()};
+    static const std::vector<std::string> pluginFiles{manifestBasename().string(),
+                                                      mainJSBasename().string()};
     auto fingerprint = fingerprintFolderKeeping(folder, pluginFiles, defaultFileManager());
     if (!fingerprint) return failure(folder, std::move(fingerprint).error());
 

@@ -1,0 +1,493 @@
+#include "quillantra/decoding/json_tree.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+namespace quillantra {
+
+// Reads well-formed JSON into the tree at a fraction of nlohmann's cost (that lexer handles
+// one byte at a time through several layers and keeps a copy of every token for its error
+// messages). It works in place on the tree's copy of the text: a string's decoded bytes are
+// never longer than its escaped form, so each string is decoded over its own bytes and most
+// strings, having no escapes, are not moved at all. It gives up on anything else without
+// saying why: the full parser then finds the error and words it.
+class JsonTree::Parser {
+ public:
+  Parser(JsonTree& tree, std::size_t maxDepth)
+      : tree_(tree),
+        begin_(tree.text_.data()),
+        p_(begin_),
+        end_(begin_ + tree.text_.size()),
+        maxDepth_(maxDepth) {}
+
+  bool parse() {
+    if (end_ - p_ >= 3 && static_cast<unsigned char>(p_[0]) == 0xEF &&
+        static_cast<unsigned char>(p_[1]) == 0xBB && static_cast<unsigned char>(p_[2]) == 0xBF) {
+      p_ += 3;
+    }
+    if (!parseValue(kNoParent, 0, 0, 0, 0)) return false;
+    skipSpace();
+    return p_ == end_;
+  }
+
+ private:
+  void skipSpace() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+
+  bool literal(std::string_view word) {
+    if (static_cast<std::size_t>(end_ - p_) < word.size() ||
+        std::memcmp(p_, word.data(), word.size()) != 0) {
+      return false;
+    }
+    p_ += word.size();
+    return true;
+  }
+
+  std::size_t offset(const char* at) const { return static_cast<std::size_t>(at - begin_); }
+
+  // Appends the node of the value at p_ and of everything in it.
+  bool parseValue(std::size_t parent, std::size_t index, std::size_t keyOffset,
+                  std::size_t keyLength, std::size_t depth) {
+    skipSpace();
+    if (p_ == end_) return false;
+    const std::size_t at = tree_.nodes_.size();
+    {
+      Node& node = tree_.nodes_.emplace_back();
+      node.parent = parent;
+      node.index = index;
+      node.keyOffset = keyOffset;
+      node.keyLength = keyLength;
+    }
+    bool ok = false;
+    switch (*p_) {
+      case '{':
+        tree_.nodes_[at].type = Type::object;
+        ok = parseObject(at, depth + 1);
+        break;
+      case '[':
+        tree_.nodes_[at].type = Type::array;
+        ok = parseArray(at, depth + 1);
+        break;
+      case '"': {
+        std::size_t start = 0;
+        std::size_t length = 0;
+        ok = parseString(start, length);
+        Node& node = tree_.nodes_[at];
+        node.type = Type::string;
+        node.text = {start, length};
+        break;
+      }
+      case 't':
+        tree_.nodes_[at].type = Type::boolean;
+        tree_.nodes_[at].boolean = true;
+        ok = literal("true");
+        break;
+      case 'f':
+        tree_.nodes_[at].type = Type::boolean;
+        ok = literal("false");
+        break;
+      case 'n':
+        ok = literal("null");
+        break;
+      default:
+        ok = parseNumber(tree_.nodes_[at]);
+        break;
+    }
+    tree_.nodes_[at].end = tree_.nodes_.size();
+    return ok;
+  }
+
+  bool parseObject(std::size_t at, std::size_t depth) {
+    if (depth > maxDepth_) return false;
+    ++p_;
+    skipSpace();
+    if (p_ != end_ && *p_ == '}') {
+      ++p_;
+      return true;
+    }
+    // A bit per length and first byte of the keys so far: only a key whose bit is taken
+    // needs comparing with the others, to learn whether the object repeats a key.
+    std::uint64_t seen = 0;
+    for (std::size_t index = 0;; ++index) {
+      skipSpace();
+      if (p_ == end_ || *p_ != '"') return false;
+      std::size_t keyOffset = 0;
+      std::size_t keyLength = 0;
+      if (!parseString(keyOffset, keyLength)) return false;
+      const unsigned char first = keyLength > 0 ? static_cast<unsigned char>(begin_[keyOffset]) : 0;
+      const std::uint64_t bit = std::uint64_t{1} << ((keyLength * 31 + first) & 63);
+      if ((seen & bit) != 0 && !tree_.nodes_[at].repeatedKeys) {
+        const std::string_view key(begin_ + keyOffset, keyLength);
+        for (std::size_t child = firstChild(at); child < tree_.nodes_.size();
+             child = tree_.nodes_[child].end) {
+          const Node& other = tree_.nodes_[child];
+          if (std::string_view(begin_ + other.keyOffset, other.keyLength) == key) {
+            tree_.nodes_[at].repeatedKeys = true;
+            break;
+          }
+        }
+      }
+      seen |= bit;
+      skipSpace();
+      if (p_ == end_ || *p_ != ':') return false;
+      ++p_;
+      if (!parseValue(at, index, keyOffset, keyLength, depth)) return false;
+      skipSpace();
+      if (p_ == end_) return false;
+      if (*p_ == ',') {
+        ++p_;
+        continue;
+      }
+      if (*p_ != '}') return false;
+      ++p_;
+      return true;
+    }
+  }
+
+  bool parseArray(std::size_t at, std::size_t depth) {
+    if (depth > maxDepth_) return false;
+    ++p_;
+    skipSpace();
+    if (p_ != end_ && *p_ == ']') {
+      ++p_;
+      return true;
+    }
+    for (std::size_t index = 0;; ++index) {
+      if (!parseValue(at, index, 0, 0, depth)) return false;
+      skipSpace();
+      if (p_ == end_) return false;
+      if (*p_ == ',') {
+        ++p_;
+        continue;
+      }
+      if (*p_ != ']') return false;
+      ++p_;
+      return true;
+    }
+  }
+
+  static int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+
+  bool hex4(std::uint32_t& value) {
+    if (end_ - p_ < 4) return false;
+    value = 0;
+    for (int i = 0; i < 4; ++i) {
+      const int digit = hexDigit(p_[i]);
+      if (digit < 0) return false;
+      value = value * 16 + static_cast<std::uint32_t>(digit);
+    }
+    p_ += 4;
+    return true;
+  }
+
+  static char* putUtf8(char* out, std::uint32_t c) {
+    if (c < 0x80) {
+      *out++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+      *out++ = static_cast<char>(0xC0 | (c >> 6));
+      *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      *out++ = static_cast<char>(0xE0 | (c >> 12));
+      *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      *out++ = static_cast<char>(0xF0 | (c >> 18));
+      *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+  }
+
+  static bool plain(char c) {
+    return c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20;
+  }
+
+  // At the opening quote; the decoded text is left at [start, start + length). The UTF-8 of
+  // the whole text was checked before, so only escapes and control characters need looking at.
+  bool parseString(std::size_t& start, std::size_t& length) {
+    ++p_;
+    char* const first = p_;
+    char* out = p_;  // never ahead of p_: an escape is longer than what it stands for
+    for (;;) {
+      char* const run = p_;
+      while (p_ != end_ && plain(*p_)) ++p_;
+      if (out != run) std::memmove(out, run, static_cast<std::size_t>(p_ - run));
+      out += p_ - run;
+      if (p_ == end_ || static_cast<unsigned char>(*p_) < 0x20) return false;
+      if (*p_ == '"') {
+        ++p_;
+        start = offset(first);
+        length = static_cast<std::size_t>(out - first);
+        return true;
+      }
+      ++p_;  // the backslash
+      if (p_ == end_) return false;
+      const char escaped = *p_++;
+      switch (escaped) {
+        case '"':
+        case '\\':
+        case '/':
+          *out++ = escaped;
+          break;
+        case 'b':
+          *out++ = '\b';
+          break;
+        case 'f':
+          *out++ = '\f';
+          break;
+        case 'n':
+          *out++ = '\n';
+          break;
+        case 'r':
+          *out++ = '\r';
+          break;
+        case 't':
+          *out++ = '\t';
+          break;
+        case 'u': {
+          std::uint32_t c = 0;
+          if (!hex4(c)) return false;
+          if (c >= 0xDC00 && c <= 0xDFFF) return false;  // a lone trail surrogate
+          if (c >= 0xD800 && c <= 0xDBFF) {
+            std::uint32_t trail = 0;
+            if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
+            p_ += 2;
+            if (!hex4(trail) || trail < 0xDC00 || trail > 0xDFFF) return false;
+            c = 0x10000 + ((c - 0xD800) << 10) + (trail - 0xDC00);
+          }
+          out = putUtf8(out, c);
+          break;
+        }
+        default:
+          return false;
+      }
+    }
+  }
+
+  // RFC 8259 numbers: integers that fit become signed (negative) or unsigned values, the
+  // rest doubles, as nlohmann's parser has them. Out-of-range doubles give up.
+  bool parseNumber(Node& node) {
+    const char* start = p_;
+    if (p_ != end_ && *p_ == '-') ++p_;
+    if (p_ == end_) return false;
+    if (*p_ == '0') {
+      ++p_;
+    } else if (*p_ >= '1' && *p_ <= '9') {
+      while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+    } else {
+      return false;
+    }
+    bool integral = true;
+    if (p_ != end_ && *p_ == '.') {
+      integral = false;
+      ++p_;
+      const char* digits = p_;
+      while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+      if (p_ == digits) return false;
+    }
+    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+      integral = false;
+      ++p_;
+      if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      const char* digits = p_;
+      while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+      if (p_ == digits) return false;
+    }
+    const char* last = p_;
+    if (integral) {
+      if (*start == '-') {
+        std::int64_t value = 0;
+        const auto result = std::from_chars(start, last, value);
+        if (result.ec == std::errc{} && result.ptr == last) {
+          node.type = Type::integer;
+          node.integer = value;
+          return true;
+        }
+      } else {
+        std::uint64_t value = 0;
+        const auto result = std::from_chars(start, last, value);
+        if (result.ec == std::errc{} && result.ptr == last) {
+          node.type = Type::unsignedInteger;
+          node.unsignedInteger = value;
+          return true;
+        }
+      }
+    }
+    double value = 0;
+    const auto result = std::from_chars(start, last, value);
+    if (result.ec != std::errc{} || result.ptr != last || !std::isfinite(value)) return false;
+    node.type = Type::floating;
+    node.floating = value;
+    return true;
+  }
+
+  JsonTree& tree_;
+  char* const begin_;
+  char* p_;
+  char* const end_;
+  std::size_t maxDepth_;
+};
+
+// Copies a nlohmann value in document order, its keys and strings appended to the text.
+class JsonTree::Builder {
+ public:
+  explicit Builder(JsonTree& tree) : tree_(tree) {}
+
+  void add(const nlohmann::json& value, std::size_t parent, std::size_t index,
+           std::string_view key) {
+    const std::size_t at = tree_.nodes_.size();
+    {
+      Node& node = tree_.nodes_.emplace_back();
+      node.parent = parent;
+      node.index = index;
+      node.keyOffset = append(key);
+      node.keyLength = key.size();
+    }
+    using T = nlohmann::json::value_t;
+    switch (value.type()) {
+      case T::null:
+        break;
+      case T::boolean:
+        tree_.nodes_[at].type = Type::boolean;
+        tree_.nodes_[at].boolean = value.get<bool>();
+        break;
+      case T::number_integer:
+        tree_.nodes_[at].type = Type::integer;
+        tree_.nodes_[at].integer = value.get<std::int64_t>();
+        break;
+      case T::number_unsigned:
+        tree_.nodes_[at].type = Type::unsignedInteger;
+        tree_.nodes_[at].unsignedInteger = value.get<std::uint64_t>();
+        break;
+      case T::number_float:
+        tree_.nodes_[at].type = Type::floating;
+        tree_.nodes_[at].floating = value.get<double>();
+        break;
+      case T::string: {
+        const auto& text = value.get_ref<const std::string&>();
+        const std::size_t offset = append(text);
+        tree_.nodes_[at].type = Type::string;
+        tree_.nodes_[at].text = {offset, text.size()};
+        break;
+      }
+      case T::array: {
+        tree_.nodes_[at].type = Type::array;
+        std::size_t i = 0;
+        for (const auto& element : value) add(element, at, i++, {});
+        break;
+      }
+      case T::object: {
+        tree_.nodes_[at].type = Type::object;
+        std::size_t i = 0;
+        for (const auto& [name, member] : value.items()) add(member, at, i++, name);
+        break;
+      }
+      case T::binary:
+        tree_.nodes_[at].type = Type::binary;
+        break;
+      case T::discarded:
+        tree_.nodes_[at].type = Type::discarded;
+        break;
+    }
+    tree_.nodes_[at].end = tree_.nodes_.size();
+  }
+
+ private:
+  std::size_t append(std::string_view text) {
+    const std::size_t offset = tree_.text_.size();
+    tree_.text_.append(text);
+    return offset;
+  }
+
+  JsonTree& tree_;
+};
+
+JsonTree JsonTree::from(const nlohmann::json& value) {
+  JsonTree tree;
+  Builder(tree).add(value, kNoParent, 0, {});
+  return tree;
+}
+
+std::optional<JsonTree> JsonTree::parseWellFormed(std::string_view bytes, std::size_t maxDepth) {
+  JsonTree tree;
+  tree.text_.assign(bytes);
+  // Roughly one value per dozen bytes of a typical document, so most trees allocate once.
+  tree.nodes_.reserve(std::min<std::size_t>(bytes.size() / 12 + 4, 4096));
+  if (!Parser(tree, maxDepth).parse()) return std::nullopt;
+  return tree;
+}
+
+namespace {
+
+nlohmann::json toJsonAt(const JsonTree& tree, std::size_t index) {
+  const JsonTree::Node& node = tree.node(index);
+  switch (node.type) {
+    case JsonTree::Type::null:
+      return nullptr;
+    case JsonTree::Type::boolean:
+      return node.boolean;
+    case JsonTree::Type::integer:
+      return node.integer;
+    case JsonTree::Type::unsignedInteger:
+      return node.unsignedInteger;
+    case JsonTree::Type::floating:
+      return node.floating;
+    case JsonTree::Type::string:
+      return std::string(tree.string(index));
+    case JsonTree::Type::array: {
+      nlohmann::json array = nlohmann::json::array();
+      auto& elements = array.get_ref<nlohmann::json::array_t&>();
+      for (std::size_t child = JsonTree::firstChild(index); child < node.end;
+           child = tree.nextSibling(child)) {
+        elements.push_back(toJsonAt(tree, child));
+      }
+      return array;
+    }
+    case JsonTree::Type::object: {
+      nlohmann::json object = nlohmann::json::object();
+      auto& members = object.get_ref<nlohmann::json::object_t&>();
+      for (std::size_t child = JsonTree::firstChild(index); child < node.end;
+           child = tree.nextSibling(child)) {
+        members.insert_or_assign(std::string(tree.key(child)), toJsonAt(tree, child));
+      }
+      return object;
+    }
+    case JsonTree::Type::binary:
+      return nlohmann::json::binary({});
+    case JsonTree::Type::discarded:
+      return nlohmann::json(nlohmann::json::value_t::discarded);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+nlohmann::json JsonTree::toJson() const { return nodes_.empty() ? nullptr : toJsonAt(*this, 0); }
+
+std::optional<std::size_t> JsonTree::member(std::size_t index, std::string_view key) const {
+  std::optional<std::size_t> found;
+  const std::size_t end = nodes_[index].end;
+  for (std::size_t child = firstChild(index); child < end; child = nextSibling(child)) {
+    // Length and first byte tell most keys apart without a call to compare the rest.
+    const Node& n = nodes_[child];
+    if (n.keyLength == key.size() &&
+        (key.empty() || (text_[n.keyOffset] == key[0] && this->key(child) == key))) {
+      if (!nodes_[index].repeatedKeys) return child;
+      found = child;  // the last of a repeated key counts
+    }
+  }
+  return found;
+}
+
+}  // namespace quillantra
