@@ -102,6 +102,9 @@ std::size_t writeUtf8AsUtf16(std::string_view utf8, char16_t* out) {
   char16_t* d = out;
   std::size_t i = 0;
   const __m128i zero = _mm_setzero_si128();
+  // Whether the next block with multi-byte characters starts a stretch of them: only then is
+  // its writing looked at, so that a long stretch of one writing pays for that once.
+  bool stretchStarts = true;
   while (i < length) {
     // Sixteen ASCII bytes at a time, widened with two stores.
     if (i + 16 <= length) {
@@ -118,15 +121,21 @@ std::size_t writeUtf8AsUtf16(std::string_view utf8, char16_t* out) {
           i += widened;
           d += widened;
         }
+        stretchStarts = true;
         continue;
       }
-      // Text of three-byte sequences goes to ICU, a stretch at a time.
-      const uint8_t lead = s[i + static_cast<std::size_t>(__builtin_ctz(ascii))];
-      if (lead >= 0xE0 && lead < 0xF0) {
-        i = decodeStretchWithIcu(s, length, i, d);
-        continue;
+      // Text of three-byte sequences goes to ICU, a stretch at a time; not the punctuation and
+      // symbols of U+2000 to U+2FFF (a dash or a quotation mark in Latin text), which mostly
+      // stand alone between characters this loop decodes faster.
+      if (stretchStarts) {
+        const uint8_t lead = s[i + static_cast<std::size_t>(__builtin_ctz(ascii))];
+        if (lead >= 0xE0 && lead < 0xF0 && lead != 0xE2) {
+          i = decodeStretchWithIcu(s, length, i, d);
+          continue;
+        }
       }
     }
+    stretchStarts = false;
     // A block with multi-byte characters: decoded as if well-formed, with the checks folded
     // into one flag instead of a branch each; a block found ill-formed (or cut short by the
     // end) is decoded again, carefully.
