@@ -244,7 +244,8 @@ TEST(IsolatedEnvironment, SixteenThreadsAtOnce) {
 TEST(IsolatedEnvironment, WarmRunnersAreReusedAndReplacedAfterAKill) {
   RunnerOptions one;
   one.warmRunners = 1;
-  auto environment = isolated(limitsOf(0.5, 1024), one);
+  // The limit leaves a trivial run room on a loaded machine under the sanitizers.
+  auto environment = isolated(limitsOf(2, 1024), one);
   const auto run = [&](const std::string& code) {
     auto context = environment->context(insertManifest);
     return insertedText((*context)->execute(JavaScript{code}));

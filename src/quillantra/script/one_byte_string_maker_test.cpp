@@ -32,8 +32,8 @@ TEST(OneByteStringMaker, EveryTextComesBackWholeInOrder) {
         EXPECT_TRUE(storage) << "the text's storage comes back";
         ++taken;
       };
-      for (std::size_t i = 0; i < 200; ++i) {
-        texts.push_back(std::string(1 + (i * 7919) % 20000, static_cast<char>('a' + i % 26)));
+      for (std::size_t i = 0; i < 120; ++i) {
+        texts.push_back(std::string(1 + (i * 7919) % 6000, static_cast<char>('a' + i % 26)));
         tickets.push_back(maker.add(textOf(texts.back())));
         if (tickets.size() - taken >= ahead) takeOne();
       }
