@@ -205,6 +205,24 @@ TEST(ParseJsonTree, ReadsWhatParseJsonReadsAndFailsAsItFails) {
   }
 }
 
+// A key given twice counts with its last value, as parseJson has it, whether the object has
+// few keys or many (past the first few the tree tells repeats apart another way).
+TEST(ParseJsonTree, TheLastOfARepeatedKeyCountsInSmallAndLargeObjects) {
+  for (const std::size_t keys : {3u, 15u, 16u, 17u, 40u, 2000u}) {
+    for (const std::size_t repeated : {std::size_t{0}, keys / 2, keys - 1}) {
+      std::string document = "{";
+      for (std::size_t i = 0; i < keys; ++i) document += "\"k" + std::to_string(i) + "\": 1, ";
+      document += "\"k" + std::to_string(repeated) + "\": 2}";
+      const auto tree = parseJsonTree(document);
+      ASSERT_TRUE(tree) << keys;
+      const auto member = tree->member(0, "k" + std::to_string(repeated));
+      ASSERT_TRUE(member) << keys << " keys, k" << repeated;
+      EXPECT_EQ(tree->node(*member).unsignedInteger, 2u) << keys << " keys, k" << repeated;
+      EXPECT_EQ(tree->toJson().dump(), parseJson(document)->dump()) << keys;
+    }
+  }
+}
+
 TEST(DumpJson, WritesInvalidUtf8AsReplacementInsteadOfThrowing) {
   const nlohmann::json value = {{"id",
                                  "a\xFF"

@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 namespace quillantra {
@@ -110,29 +112,47 @@ class JsonTree::Parser {
       ++p_;
       return true;
     }
-    // A bit per length and first byte of the keys so far: only a key whose bit is taken
-    // needs comparing with the others, to learn whether the object repeats a key.
+    // Whether the object repeats a key. For its first kFewKeys keys, a bit per length and
+    // first byte of the keys so far: only a key whose bit is taken is compared with the others.
+    // Past that, a set of the keys, so that an object of very many keys costs no more than
+    // linear time (comparing each with all before it would take a manifest of a hundred
+    // thousand keys tens of seconds).
+    constexpr std::size_t kFewKeys = 16;
     std::uint64_t seen = 0;
+    std::unordered_set<std::string_view> keys;
     for (std::size_t index = 0;; ++index) {
       skipSpace();
       if (p_ == end_ || *p_ != '"') return false;
       std::size_t keyOffset = 0;
       std::size_t keyLength = 0;
       if (!parseString(keyOffset, keyLength)) return false;
-      const unsigned char first = keyLength > 0 ? static_cast<unsigned char>(begin_[keyOffset]) : 0;
-      const std::uint64_t bit = std::uint64_t{1} << ((keyLength * 31 + first) & 63);
-      if ((seen & bit) != 0 && !tree_.nodes_[at].repeatedKeys) {
-        const std::string_view key(begin_ + keyOffset, keyLength);
-        for (std::size_t child = firstChild(at); child < tree_.nodes_.size();
-             child = tree_.nodes_[child].end) {
-          const Node& other = tree_.nodes_[child];
-          if (std::string_view(begin_ + other.keyOffset, other.keyLength) == key) {
-            tree_.nodes_[at].repeatedKeys = true;
-            break;
+      const std::string_view key(begin_ + keyOffset, keyLength);
+      if (tree_.nodes_[at].repeatedKeys) {
+        // Known already.
+      } else if (index < kFewKeys) {
+        const unsigned char first = keyLength > 0 ? static_cast<unsigned char>(key[0]) : 0;
+        const std::uint64_t bit = std::uint64_t{1} << ((keyLength * 31 + first) & 63);
+        if ((seen & bit) != 0) {
+          for (std::size_t child = firstChild(at); child < tree_.nodes_.size();
+               child = tree_.nodes_[child].end) {
+            const Node& other = tree_.nodes_[child];
+            if (std::string_view(begin_ + other.keyOffset, other.keyLength) == key) {
+              tree_.nodes_[at].repeatedKeys = true;
+              break;
+            }
           }
         }
+        seen |= bit;
+      } else {
+        if (keys.empty()) {
+          for (std::size_t child = firstChild(at); child < tree_.nodes_.size();
+               child = tree_.nodes_[child].end) {
+            const Node& other = tree_.nodes_[child];
+            keys.insert(std::string_view(begin_ + other.keyOffset, other.keyLength));
+          }
+        }
+        if (!keys.insert(key).second) tree_.nodes_[at].repeatedKeys = true;
       }
-      seen |= bit;
       skipSpace();
       if (p_ == end_ || *p_ != ':') return false;
       ++p_;
