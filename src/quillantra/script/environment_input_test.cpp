@@ -144,7 +144,7 @@ TEST(EnvironmentInput, NotesAreBuiltWhateverEarlierRunsDidToThePrototypes) {
 // order, with its own fields, whatever its size and characters (one note is larger than a
 // whole batch, many are empty or tiny, some hold U+0000, astral characters or ill-formed bytes).
 // A large input keeps its ASCII notes at one byte per character: the second case is past that
-// line, with ASCII and other notes taking turns.
+// line, with ASCII and other notes taking turns, and a long run of ASCII notes.
 TEST(EnvironmentInput, ManyNotesArriveWholeInOrderAcrossBatches) {
   const std::string pieces[] = {"", "a", "caf\xC3\xA9", std::string("nul\0byte", 8),
                                 "\xF0\x9F\x93\x9D emoji", "bad \xFF\xC0 bytes",
@@ -157,6 +157,8 @@ TEST(EnvironmentInput, ManyNotesArriveWholeInOrderAcrossBatches) {
       for (int r = 0; r < i % 97; ++r) content += pieces[(i + r) % std::size(pieces)];
       if (i == 1500) content = std::string(700000, 'L') + "\xC3\xA9";
       if (large && i % 100 == 0) content += std::string(std::size_t{3} << 20 >> 1, 'A' + i % 26);
+      // A long run of ASCII batches: more than can be on their way at once.
+      if (large && i >= 2000 && i < 2200) content = std::string(70000 + i, 'a' + i % 26);
       Note note{"/n/" + std::to_string(i) + pieces[i % std::size(pieces)],
                 i % 11 == 0 ? "" : std::to_string(i) + ".md", content};
       if (i > 0) expected += "\x02";

@@ -51,10 +51,11 @@ constexpr char kFillSource[] = R"JS((function () {
 // Units per chunk string: large enough that the per-chunk calls vanish, small enough that
 // building one costs little memory beside the notes (the text is copied twice on its way into
 // the engine). UTF-16 chunks stay small, since the engine's large blocks come fresh from the
-// system and each page costs a fault; one-byte chunks serve large inputs, where a bigger block
-// wastes less of the engine's memory. A note longer than this gets a chunk of its own.
+// system and each page costs a fault. One-byte chunks, which serve large inputs, are as small:
+// many of them can then be on their way at once for little memory. A note longer than this
+// gets a chunk of its own.
 constexpr std::size_t kChunkUnits = std::size_t{1} << 15;
-constexpr std::size_t kOneByteChunkUnits = std::size_t{1} << 18;
+constexpr std::size_t kOneByteChunkUnits = std::size_t{1} << 16;
 
 // A growing run of text units that is never zero-filled: every unit is written before use.
 template <typename Unit, std::size_t kChunk>
@@ -157,7 +158,10 @@ bool handOver(JSContextRef context, JSObjectRef fill, JSObjectRef notes, const B
 // Batches in order of their notes. The engine's check and conversion of one-byte text is the
 // slow part of a large input: helper threads make those strings while this thread assembles
 // the next chunks, and this thread makes what they have not begun when it needs it. At most
-// kInFlight wait, which bounds the memory they hold; their storage is used again.
+// kInFlight wait, which bounds the memory they hold (a few megabytes); their storage is used
+// again. The queue is deep so that neither side waits for the other: with a few chunks in
+// flight this thread caught up with the helpers at every chunk, and sleeping and waking each
+// time made a run over 100 000 notes take two and a half times as long.
 class BatchQueue {
  public:
   BatchQueue(JSContextRef context, JSObjectRef fill, JSObjectRef notes, bool helpers)
@@ -195,11 +199,12 @@ class BatchQueue {
   bool finish() { return handOverWhileMoreThan(0); }
 
  private:
-  static constexpr std::size_t kInFlight = 4;
+  static constexpr std::size_t kInFlight = 64;
+  static constexpr std::size_t kHelpers = 3;  // enough to keep up with this thread
 
   OneByteStringMaker& maker() {
     if (!maker_) {
-      maker_.emplace(helpers_ ? OneByteStringMaker::helpersFor(kInFlight - 1) : 0);
+      maker_.emplace(helpers_ ? OneByteStringMaker::helpersFor(kHelpers) : 0);
     }
     return *maker_;
   }
