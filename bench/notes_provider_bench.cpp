@@ -1,18 +1,20 @@
 // The notes-folder provider over 100 000 notes of 2 KB (205 MB):
 //  - reading them all, against the least that job needs (one listing, then open, fstat, read
-//    and close per note into a note value);
+//    and close per note into a note value), on one thread and on as many as the provider uses;
 //  - its share of a whole run of a plugin that reads every note;
 //  - the peak resident size of `quillantra run` over the same notes, against their bytes, each
 //    run in its own process.
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <thread>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -77,19 +79,28 @@ void BM_ProviderReadsAllNotes(benchmark::State& state) {
 }
 BENCHMARK(BM_ProviderReadsAllNotes)->Unit(benchmark::kMillisecond);
 
-void BM_PlainRead(benchmark::State& state) {
-  for (auto _ : state) {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(fixture().notes.c_str());
-    while (const dirent* entry = ::readdir(dir)) {
-      if (entry->d_type == DT_REG) names.emplace_back(entry->d_name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    std::vector<Note> notes;
-    notes.reserve(names.size());
-    for (const auto& name : names) {
-      std::string path = fixture().notes + "/" + name;
+// The threads the provider reads with: one per processor this process may run on, up to eight.
+std::size_t providerThreads() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return static_cast<std::size_t>(std::clamp(CPU_COUNT(&set), 1, 8));
+}
+
+// The least the job needs: one listing, then open, fstat, read and close per note into a note
+// value, the notes split evenly over `threads` threads.
+void plainRead(std::size_t threads) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(fixture().notes.c_str());
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_type == DT_REG) names.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  std::vector<Note> notes(names.size());
+  const auto readPart = [&](std::size_t part) {
+    for (std::size_t i = part; i < names.size(); i += threads) {
+      std::string path = fixture().notes + "/" + names[i];
       const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
       struct stat status {};
       ::fstat(fd, &status);
@@ -99,12 +110,27 @@ void BM_PlainRead(benchmark::State& state) {
                                      return static_cast<std::size_t>(::read(fd, buffer, size));
                                    });
       ::close(fd);
-      notes.push_back(Note{std::move(path), name, std::move(content)});
+      notes[i] = Note{std::move(path), names[i], std::move(content)};
     }
-    benchmark::DoNotOptimize(notes.data());
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t part = 1; part < threads; ++part) helpers.emplace_back(readPart, part);
+    readPart(0);
   }
+  benchmark::DoNotOptimize(notes.data());
+}
+
+void BM_PlainRead(benchmark::State& state) {
+  for (auto _ : state) plainRead(1);
 }
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+
+// The same on as many threads as the provider uses here.
+void BM_PlainReadInParallel(benchmark::State& state) {
+  for (auto _ : state) plainRead(providerThreads());
+}
+BENCHMARK(BM_PlainReadInParallel)->Unit(benchmark::kMillisecond);
 
 void BM_WholeRun(benchmark::State& state) {
   const auto plugin = Plugin::load(Folder::atPath(fixture().plugin));
@@ -163,10 +189,15 @@ int main(int argc, char** argv) {
   const double plain = medians.at("BM_PlainRead");
   const double run = medians.at("BM_WholeRun");
   std::printf("\n");
+  const double parallel = medians.at("BM_PlainReadInParallel");
   std::printf("%-54s %.2fx the plain read's speed (for information)\n",
               "provider reading 100k notes of 2 KB", plain / provider);
+  std::printf("%-54s %.2fx its speed (for information)\n",
+              "  against the plain read on as many threads", parallel / provider);
   std::printf("%-54s %.0f%% of the run (target <= 15%%)\n", "provider's share of a whole run",
               100 * provider / run);
+  std::printf("%-54s %.0f%% of the same run (for information)\n",
+              "  the plain read on as many threads", 100 * parallel / run);
 #ifdef QUILLANTRA_TOOL
   const double bytes = static_cast<double>(kNotes) * kNoteSize;
   std::printf("%-54s %.2fx the notes' bytes, %ld MiB (target <= 2.50x)\n",
