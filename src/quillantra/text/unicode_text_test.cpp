@@ -97,7 +97,8 @@ std::u16string icuUtf8ToUtf16(std::string_view utf8) {
 }
 
 // Every kind of sequence, well-formed or not, at every offset around the 16- and 32-byte steps
-// of the ASCII paths and cut short at the end.
+// of the ASCII and two-byte paths, after ASCII or after two-byte text (Cyrillic), and cut short
+// at the end.
 TEST(Utf16, AgreesWithIcuOnEverySequenceAtEveryOffset) {
   const std::string pieces[] = {
       "\xC3\xA9",         "\xD0\x96",         "\xE6\x97\xA5", "\xF0\x9F\x98\x80",
@@ -106,11 +107,19 @@ TEST(Utf16, AgreesWithIcuOnEverySequenceAtEveryOffset) {
       "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xFF",         "\x80",
       "\xE2\x82",         "\xF0\x9F\x98",     "\xC3",         std::string("\0", 1),
   };
+  std::string cyrillic;
+  while (cyrillic.size() < 90) cyrillic += "\xD0\x96\xD1\x8F";
   for (const std::string& piece : pieces) {
     for (std::size_t offset = 0; offset < 90; ++offset) {
-      for (const std::string& tail : {std::string(), std::string("x"), std::string(20, 'y')}) {
-        const std::string text = std::string(offset, 'a') + piece + tail;
-        EXPECT_EQ(utf8ToUtf16(text), icuUtf8ToUtf16(text)) << "offset " << offset;
+      // Two-byte text before the piece, even in length, with an ASCII byte at odd offsets.
+      const std::string twoByte = cyrillic.substr(0, offset & ~std::size_t{1}) +
+                                  std::string(offset & 1, 'a');
+      for (const std::string& before : {std::string(offset, 'a'), twoByte}) {
+        for (const std::string& tail : {std::string(), std::string("x"), std::string(20, 'y'),
+                                        cyrillic.substr(0, 20)}) {
+          const std::string text = before + piece + tail;
+          EXPECT_EQ(utf8ToUtf16(text), icuUtf8ToUtf16(text)) << "offset " << offset;
+        }
       }
     }
   }

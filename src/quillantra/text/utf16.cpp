@@ -66,6 +66,80 @@ __attribute__((target("avx2"))) std::size_t widenAsciiWide(const uint8_t* s, std
 
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 
+// For each set of eight 16-bit lanes to keep (bit j: lane j), the byte shuffle that moves the
+// kept lanes to the front, in order.
+struct LaneCompaction {
+  alignas(16) uint8_t shuffle[256][16];
+  uint8_t kept[256];
+};
+
+constexpr LaneCompaction makeLaneCompaction() {
+  LaneCompaction table{};
+  for (int mask = 0; mask < 256; ++mask) {
+    int out = 0;
+    for (int lane = 0; lane < 8; ++lane) {
+      if ((mask & (1 << lane)) == 0) continue;
+      table.shuffle[mask][2 * out] = static_cast<uint8_t>(2 * lane);
+      table.shuffle[mask][2 * out + 1] = static_cast<uint8_t>(2 * lane + 1);
+      ++out;
+    }
+    for (int rest = 2 * out; rest < 16; ++rest) table.shuffle[mask][rest] = 0x80;
+    table.kept[mask] = static_cast<uint8_t>(out);
+  }
+  return table;
+}
+
+constexpr LaneCompaction kLaneCompaction = makeLaneCompaction();
+
+// Eight characters' values, one per 16-bit lane: a continuation byte's lane holds the sequence
+// it ends with the byte before, any other lane its own byte.
+__attribute__((target("avx2"))) __m128i twoByteLanes(__m128i current, __m128i before,
+                                                     __m128i isContinuation) {
+  const __m128i paired =
+      _mm_or_si128(_mm_slli_epi16(_mm_and_si128(before, _mm_set1_epi16(0x1F)), 6),
+                   _mm_and_si128(current, _mm_set1_epi16(0x3F)));
+  return _mm_blendv_epi8(current, paired, isContinuation);
+}
+
+// Decodes the 16 bytes at s if they hold only ASCII and whole, well-formed two-byte sequences
+// (most Cyrillic, Greek, Hebrew and Arabic text, and accented Latin), and gives how many units
+// it wrote to d; gives -1, having written nothing that counts, for any other block. Every
+// character ends at a byte that is no lead byte: each such byte's value is computed in its own
+// lane, from it and the byte before, and the lanes of lead bytes are squeezed out. Writes up
+// to 16 units at d, so the caller needs room for 16 there.
+__attribute__((target("avx2"))) int decodeTwoByteBlock(const uint8_t* s, char16_t* d) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  const int high = _mm_movemask_epi8(bytes);
+  // As signed bytes, continuation bytes 80..BF are -128..-65 and leads C2..DF are -62..-33.
+  const __m128i continuation = _mm_cmplt_epi8(bytes, _mm_set1_epi8(-64));
+  const __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-63)),
+                                     _mm_cmplt_epi8(bytes, _mm_set1_epi8(-32)));
+  const int continuations = _mm_movemask_epi8(continuation);
+  const int leads = _mm_movemask_epi8(lead);
+  // No other byte above 7F, and every lead followed by exactly one continuation byte, within
+  // the block (a lead in the last byte fails: its continuation would be bit 16).
+  if ((continuations | leads) != high || (leads << 1) != continuations) return -1;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i previous = _mm_slli_si128(bytes, 1);
+  const __m128i low =
+      twoByteLanes(_mm_unpacklo_epi8(bytes, zero), _mm_unpacklo_epi8(previous, zero),
+                   _mm_unpacklo_epi8(continuation, continuation));
+  const __m128i upper =
+      twoByteLanes(_mm_unpackhi_epi8(bytes, zero), _mm_unpackhi_epi8(previous, zero),
+                   _mm_unpackhi_epi8(continuation, continuation));
+  const int keep = ~leads & 0xFFFF;
+  const int keepLow = keep & 0xFF;
+  const int keepHigh = keep >> 8;
+  const auto shuffleFor = [](int kept) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(kLaneCompaction.shuffle[kept]));
+  };
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi8(low, shuffleFor(keepLow)));
+  const int first = kLaneCompaction.kept[keepLow];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + first),
+                   _mm_shuffle_epi8(upper, shuffleFor(keepHigh)));
+  return first + kLaneCompaction.kept[keepHigh];
+}
+
 // A place at or just before `at` (after `from`) where the text may be cut without cutting a
 // sequence or an ill-formed part of one: before a byte that is no continuation byte, or, when
 // four continuation bytes in a row end at `at`, at `at` (no sequence has four).
@@ -131,6 +205,17 @@ std::size_t writeUtf8AsUtf16(std::string_view utf8, char16_t* out) {
         const uint8_t lead = s[i + static_cast<std::size_t>(__builtin_ctz(ascii))];
         if (lead >= 0xE0 && lead < 0xF0 && lead != 0xE2) {
           i = decodeStretchWithIcu(s, length, i, d);
+          continue;
+        }
+      }
+      // ASCII and two-byte sequences only: sixteen bytes at once (the 16 units it may write fit,
+      // as there are never more units than bytes and 16 bytes are left).
+      if (kHasAvx2) {
+        const int written = decodeTwoByteBlock(s + i, d);
+        if (written >= 0) {
+          i += 16;
+          d += written;
+          stretchStarts = false;
           continue;
         }
       }
