@@ -6,9 +6,9 @@ namespace quillantra {
 // before it makes its first virtual machine. The time limit depends on it: with the default
 // signal-based traps, optimised code that was stopped once at the limit (a thrown value's
 // toString, which the engine itself runs while reporting the exception, a function an earlier
-// run left behind) is not stopped again the next time it runs, and the run never ends. Applied when the library is loaded and
-// checked again before each context group is made; the engine's settings cannot change once
-// it has made a virtual machine.
+// run left behind) is not stopped again the next time it runs, and the run never ends. Applied
+// when the library is loaded and checked again before each context group is made; the
+// engine's settings cannot change once it has made a virtual machine.
 void applyEngineOptions();
 
 // Whether the engine runs with polling traps (and so whether a time limit holds).
