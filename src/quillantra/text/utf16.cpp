@@ -201,16 +201,15 @@ std::size_t writeUtf8AsUtf16(std::string_view utf8, char16_t* out) {
       // Text of three-byte sequences goes to ICU, a stretch at a time; not the punctuation and
       // symbols of U+2000 to U+2FFF (a dash or a quotation mark in Latin text), which mostly
       // stand alone between characters this loop decodes faster.
-      if (stretchStarts) {
-        const uint8_t lead = s[i + static_cast<std::size_t>(__builtin_ctz(ascii))];
-        if (lead >= 0xE0 && lead < 0xF0 && lead != 0xE2) {
-          i = decodeStretchWithIcu(s, length, i, d);
-          continue;
-        }
+      const uint8_t lead = s[i + static_cast<std::size_t>(__builtin_ctz(ascii))];
+      if (stretchStarts && lead >= 0xE0 && lead < 0xF0 && lead != 0xE2) {
+        i = decodeStretchWithIcu(s, length, i, d);
+        continue;
       }
       // ASCII and two-byte sequences only: sixteen bytes at once (the 16 units it may write fit,
-      // as there are never more units than bytes and 16 bytes are left).
-      if (kHasAvx2) {
+      // as there are never more units than bytes and 16 bytes are left). Not tried on a block
+      // whose first multi-byte character is longer, which would fail it.
+      if (kHasAvx2 && lead < 0xE0) {
         const int written = decodeTwoByteBlock(s + i, d);
         if (written >= 0) {
           i += 16;
