@@ -90,13 +90,13 @@ TEST(IsolatedEnvironment, CpuBudgetStillStopsEachEvaluation) {
 TEST(IsolatedEnvironment, ExtractorTimeIsNotThePlugins) {
   struct Slow : ExtractsNoteID {
     std::optional<std::string> extractNoteID(const std::string& text) override {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2500));
       return text + "!";
     }
   };
-  // The two calls take 3 s of the host's time; the run's own work stays far below the 2 s
-  // limit even on a loaded machine.
-  auto environment = isolated(limitsOf(2, 1024), {}, std::make_shared<Slow>());
+  // The two calls take 5 s of the host's time; the run's own work stays below the 4 s limit
+  // even under the sanitizers on a loaded machine (it once took over 2 s there).
+  auto environment = isolated(limitsOf(4, 1024), {}, std::make_shared<Slow>());
   auto context = *environment->context(insertManifest);
   EXPECT_EQ(insertedText(context->execute(JavaScript{
                 "output.insert.text = utils.extractNoteID('a') + utils.extractNoteID('b')"})),

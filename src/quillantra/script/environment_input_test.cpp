@@ -157,8 +157,9 @@ TEST(EnvironmentInput, ManyNotesArriveWholeInOrderAcrossBatches) {
       for (int r = 0; r < i % 97; ++r) content += pieces[(i + r) % std::size(pieces)];
       if (i == 1500) content = std::string(700000, 'L') + "\xC3\xA9";
       if (large && i % 100 == 0) content += std::string(std::size_t{3} << 20 >> 1, 'A' + i % 26);
-      // A long run of ASCII batches: more than can be on their way at once.
-      if (large && i >= 2000 && i < 2200) content = std::string(70000 + i, 'a' + i % 26);
+      // A long run of ASCII batches, each note over a batch's size: more than can be on their
+      // way at once.
+      if (large && i >= 2000 && i < 2070) content = std::string(66000 + i, 'a' + i % 26);
       Note note{"/n/" + std::to_string(i) + pieces[i % std::size(pieces)],
                 i % 11 == 0 ? "" : std::to_string(i) + ".md", content};
       if (i > 0) expected += "\x02";
