@@ -131,9 +131,7 @@ std::expected<NotesFolderInputProvider, NotesFolderError> NotesFolderInputProvid
     std::error_code error;
     const fs::path folder = fs::absolute(*options.notesFolder, error).lexically_normal();
     if (error || !fs::is_directory(folder, error)) return fail(NotesFolderError::NotAFolder{});
-    provider.base_ = folder.string();
-    if (!provider.base_.ends_with('/')) provider.base_ += '/';
-    auto open = OpenFolder::open(provider.base_);
+    auto open = OpenFolder::open(folder.string());
     if (!open) return fail(NotesFolderError::Unlistable{open.error().errorNumber});
     provider.folder_ = std::make_shared<const OpenFolder>(std::move(*open));
     auto names = listNotes(*provider.folder_);
@@ -176,14 +174,11 @@ std::expected<Note, NotesFolderError::Kind> NotesFolderInputProvider::read(
     if (used.fetch_add(content->size()) + content->size() > bound_) {
       return std::unexpected(NotesFolderError::TooLarge{bound_});
     }
-    std::string path;
-    path.reserve(base_.size() + name.size());
-    path += base_;
-    path += name;
+    std::string path = folder_->pathOf(name);
     return Note{std::move(path), std::move(name), std::move(*content)};
   } catch (const std::bad_alloc&) {
     return std::unexpected(NotesFolderError::Unreadable{
-        FileError{FileError::Operation::readFile, base_ + std::string(filename), ENOMEM, {}}});
+        FileError{FileError::Operation::readFile, folder_->pathOf(filename), ENOMEM, {}}});
   }
 }
 

@@ -94,7 +94,6 @@ class NotesFolderInputProvider final : public InputProvider {
       std::string_view filename, std::atomic<std::uint64_t>& used) const;
 
   std::string folderName_;
-  std::string base_;                          // the folder's absolute path with a final "/"
   std::shared_ptr<const OpenFolder> folder_;  // none when there is no notes folder
   NoteNames filenames_;                       // the notes, in byte order
   std::vector<std::string> selected_;

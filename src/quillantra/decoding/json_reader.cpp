@@ -42,30 +42,6 @@ std::string_view jsonTypeDescription(JsonTree::Type type) {
   return "an unknown value";
 }
 
-std::string_view jsonTypeDescription(const nlohmann::json& value) {
-  switch (value.type()) {
-    case nlohmann::json::value_t::null:
-      return "null";
-    case nlohmann::json::value_t::boolean:
-      return "a boolean";
-    case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned:
-    case nlohmann::json::value_t::number_float:
-      return "a number";
-    case nlohmann::json::value_t::string:
-      return "a string";
-    case nlohmann::json::value_t::array:
-      return "an array";
-    case nlohmann::json::value_t::object:
-      return "an object";
-    case nlohmann::json::value_t::binary:
-      return "binary data";
-    case nlohmann::json::value_t::discarded:
-      return "a discarded value";
-  }
-  return "an unknown value";
-}
-
 CodingPath JsonReader::codingPath() const {
   // The keys from this value up to the root, then reversed; one allocation.
   std::size_t depth = 0;

@@ -106,7 +106,6 @@ class JsonReader {
 };
 
 // "null", "a boolean", "a number", "a string", "an array", "an object".
-[[nodiscard]] std::string_view jsonTypeDescription(const nlohmann::json& value);
 [[nodiscard]] std::string_view jsonTypeDescription(JsonTree::Type type);
 
 template <typename T, typename E, typename Read>

@@ -52,6 +52,25 @@ class JsonTree::Parser {
 
   std::size_t offset(const char* at) const { return static_cast<std::size_t>(at - begin_); }
 
+  // At a container's opening bracket: steps past it, and past `close` too when the container
+  // is empty. False when it is one level too deep.
+  bool open(char close, std::size_t depth, bool& empty) {
+    if (depth > maxDepth_) return false;
+    ++p_;
+    skipSpace();
+    empty = p_ != end_ && *p_ == close;
+    if (empty) ++p_;
+    return true;
+  }
+
+  // After a member or element: a "," (more follow) or `close` (the container ends).
+  enum class After { more, end, error };
+  After separator(char close) {
+    skipSpace();
+    if (p_ == end_ || (*p_ != ',' && *p_ != close)) return After::error;
+    return *p_++ == ',' ? After::more : After::end;
+  }
+
   // Appends the node of the value at p_ and of everything in it.
   bool parseValue(std::size_t parent, std::size_t index, std::size_t keyOffset,
                   std::size_t keyLength, std::size_t depth) {
@@ -105,13 +124,9 @@ class JsonTree::Parser {
   }
 
   bool parseObject(std::size_t at, std::size_t depth) {
-    if (depth > maxDepth_) return false;
-    ++p_;
-    skipSpace();
-    if (p_ != end_ && *p_ == '}') {
-      ++p_;
-      return true;
-    }
+    bool empty = false;
+    if (!open('}', depth, empty)) return false;
+    if (empty) return true;
     // Whether the object repeats a key. For its first kFewKeys keys, a bit per length and
     // first byte of the keys so far: only a key whose bit is taken is compared with the others.
     // Past that, a set of the keys, so that an object of very many keys costs no more than
@@ -157,37 +172,19 @@ class JsonTree::Parser {
       if (p_ == end_ || *p_ != ':') return false;
       ++p_;
       if (!parseValue(at, index, keyOffset, keyLength, depth)) return false;
-      skipSpace();
-      if (p_ == end_) return false;
-      if (*p_ == ',') {
-        ++p_;
-        continue;
-      }
-      if (*p_ != '}') return false;
-      ++p_;
-      return true;
+      const After after = separator('}');
+      if (after != After::more) return after == After::end;
     }
   }
 
   bool parseArray(std::size_t at, std::size_t depth) {
-    if (depth > maxDepth_) return false;
-    ++p_;
-    skipSpace();
-    if (p_ != end_ && *p_ == ']') {
-      ++p_;
-      return true;
-    }
+    bool empty = false;
+    if (!open(']', depth, empty)) return false;
+    if (empty) return true;
     for (std::size_t index = 0;; ++index) {
       if (!parseValue(at, index, 0, 0, depth)) return false;
-      skipSpace();
-      if (p_ == end_) return false;
-      if (*p_ == ',') {
-        ++p_;
-        continue;
-      }
-      if (*p_ != ']') return false;
-      ++p_;
-      return true;
+      const After after = separator(']');
+      if (after != After::more) return after == After::end;
     }
   }
 

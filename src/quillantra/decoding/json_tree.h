@@ -41,6 +41,11 @@ class JsonTree {
 
   static constexpr std::size_t kNoParent = std::numeric_limits<std::size_t>::max();
 
+  // Where a string's decoded text lies in the tree's text.
+  struct Span {
+    std::size_t offset, length;
+  };
+
   struct Node {
     Type type = Type::null;
     bool boolean = false;
@@ -50,9 +55,7 @@ class JsonTree {
     std::size_t index = 0;                     // the position in the parent array or object
     std::size_t keyOffset = 0, keyLength = 0;  // the key, for a member of an object
     union {
-      struct {
-        std::size_t offset, length;
-      } text;  // a string
+      Span text;  // a string
       std::int64_t integer;
       std::uint64_t unsignedInteger;
       double floating;
