@@ -13,8 +13,8 @@
 #include "host/plugin_folders.h"
 #include "host/record_file.h"
 #include "main_window.h"
-#include "pathutils/folder.h"
 #include "quillantra/isolation/runner_location.h"
+#include "quillantra/pathutils/folder.h"
 #include "quillantra/presentation/sortable.h"
 #include "quillantra/text/unicode_text.h"
 

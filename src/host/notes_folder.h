@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/note_file_error.h"
-#include "pathutils/filename.h"
+#include "quillantra/pathutils/filename.h"
 
 namespace quillantra {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "pathutils/folder.h"
+#include "quillantra/pathutils/folder.h"
 #include "quillantra/plugin/plugin.h"
 
 namespace quillantra {

@@ -5,7 +5,7 @@
 
 #include "quillantra/plugin/plugin.h"
 #include "quillantra/script/environment.h"
-#include "version/version.h"
+#include "quillantra/version/version.h"
 
 namespace {
 

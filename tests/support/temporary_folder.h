@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "pathutils/path.h"
+#include "quillantra/pathutils/path.h"
 
 namespace quillantra::testsupport {
 

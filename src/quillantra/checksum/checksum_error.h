@@ -8,9 +8,9 @@
 #include <utility>
 #include <variant>
 
-#include "pathutils/path.h"
 #include "quillantra/export.h"
 #include "quillantra/files/file_error.h"
+#include "quillantra/pathutils/path.h"
 
 namespace quillantra {
 

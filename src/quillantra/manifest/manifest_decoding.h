@@ -17,12 +17,12 @@
 #include <string_view>
 #include <variant>
 
-#include "pathutils/filename.h"
 #include "quillantra/decoding/decoding_error.h"
 #include "quillantra/decoding/json_reader.h"
 #include "quillantra/manifest/manifest.h"
 #include "quillantra/manifest/manifest_error.h"
-#include "version/version.h"
+#include "quillantra/pathutils/filename.h"
+#include "quillantra/version/version.h"
 
 namespace quillantra {
 

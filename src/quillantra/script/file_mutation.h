@@ -4,8 +4,8 @@
 #include <utility>
 #include <variant>
 
-#include "pathutils/filename.h"
 #include "quillantra/export.h"
+#include "quillantra/pathutils/filename.h"
 
 namespace quillantra {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "pathutils/filename.h"
 #include "quillantra/manifest/file_change_completion.h"
+#include "quillantra/pathutils/filename.h"
 #include "quillantra/script/file_effect.h"
 
 namespace quillantra {

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "pathutils/filename.h"
 #include "quillantra/export.h"
+#include "quillantra/pathutils/filename.h"
 
 namespace quillantra {
 

@@ -1,4 +1,4 @@
-#include "pathutils/contentful_string.h"
+#include "quillantra/pathutils/contentful_string.h"
 
 #include "quillantra/text/unicode_text.h"
 

@@ -1,4 +1,4 @@
-#include "version/version.h"
+#include "quillantra/version/version.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "pathutils/url.h"
 #include "quillantra/export.h"
+#include "quillantra/pathutils/url.h"
 
 namespace quillantra {
 

@@ -1,4 +1,4 @@
-#include "pathutils/url.h"
+#include "quillantra/pathutils/url.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "pathutils/path.h"
+#include "quillantra/pathutils/path.h"
 
 #include <gtest/gtest.h>
 

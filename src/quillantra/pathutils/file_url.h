@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "pathutils/basename.h"
-#include "pathutils/folder.h"
 #include "quillantra/export.h"
+#include "quillantra/pathutils/basename.h"
+#include "quillantra/pathutils/folder.h"
 
 namespace quillantra {
 
