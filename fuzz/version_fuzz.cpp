@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to the version reader: a version or an error value, never a crash; a
 // version read back from its own text form is the same version.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A tiny host built against the installed package: loads a plugin folder given on the command
 // line and runs it with the selected text "the quick brown fox".
 #include <cstdio>

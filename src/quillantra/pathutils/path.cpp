@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/pathutils/path.h"
 
 #include "quillantra/text/unicode_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/pathutils/url.h"
 
 #include <unistd.h>

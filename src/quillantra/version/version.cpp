@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/version/version.h"
 
 #include <unicode/brkiter.h>

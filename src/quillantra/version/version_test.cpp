@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/version/version.h"
 
 #include <gtest/gtest.h>
