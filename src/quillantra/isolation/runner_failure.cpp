@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/isolation/runner_failure.h"
 
 #include "quillantra/isolation/channel_messages.h"
