@@ -239,7 +239,7 @@ void soak(long runs) {
         {"output.insert.text = String(input.notes.all.length)", "20"},
         {"throw new Error('no')", "error: Error: no"},
         {"output.insert.text = input.text.selected", "selected words"},
-        {"while (true) {}", "error: the plugin exceeded its time limit of 2 seconds"},
+        {"while (true) {}", "error: the plugin exceeded its wall-clock limit of 2 seconds"},
         {"let a = []; for (;;) a.push(new Array(1e6).fill(1));",
          "error: the plugin exceeded its memory limit of 256 MB"},
     };

@@ -361,7 +361,7 @@ TEST_P(RunawayPluginTest, IsStoppedByItsTimeLimit) {
   openNote("Todo.md");
   const RunReport report = run(PluginIdentifier("com.example.runaway"));
   EXPECT_FALSE(report.ran);
-  EXPECT_THAT(report.error.toStdString(), HasSubstr("time"));
+  EXPECT_THAT(report.error.toStdString(), HasSubstr("limit of 0.3 seconds"));
   auto* dialog = window_->findChild<QMessageBox*>("runErrorDialog");
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->windowTitle(), "Test runaway");

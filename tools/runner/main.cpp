@@ -234,7 +234,8 @@ int serve(const Arguments& arguments) {
       if (open->cpuLimitSeconds > 0) cpu = open->cpuLimitSeconds;
       auto made = Context::make(std::move(open->input), EnvironmentOutput{open->output},
                                 Utils::make(extractor), engine.group.get(), engine.groupLock,
-                                *engine.rejections, *engine.definer, cpu);
+                                *engine.rejections, *engine.definer, cpu,
+                                OutputBounds{open->effectBytes, open->errorMessageBytes});
       if (made) context = std::move(*made);
     } else if (auto* execute = std::get_if<channel::Execute>(&message)) {
       if (!context) {

@@ -84,6 +84,8 @@ void writeOpen(PayloadWriter& out, const Open& open) {
   out.bytes(rawValue(open.output.fileChangeCompletion()));
   out.u8(open.output.text() ? 1 : 0);
   out.f64(open.cpuLimitSeconds);
+  out.u64(open.effectBytes);
+  out.u64(open.errorMessageBytes);
 }
 
 std::expected<FileChangeCompletion, ChannelError> readCompletion(PayloadReader& in) {
@@ -133,10 +135,13 @@ std::expected<Message, ChannelError> readOpen(PayloadReader& in) {
   if (insert > 1) return invalid("the text output is not 0 or 1");
   QUILLANTRA_READ(cpuLimit, in.f64("the CPU limit"));
   if (!std::isfinite(cpuLimit)) return invalid("the CPU limit is not a finite number");
+  QUILLANTRA_READ(effectBytes, in.u64("the effect bound"));
+  QUILLANTRA_READ(errorMessageBytes, in.u64("the error message bound"));
   std::optional<Manifest::Output::Text> textOutput;
   if (insert) textOutput = Manifest::Output::Text::insert;
   return Open{EnvironmentInput(std::move(notes), std::move(text)),
-              Manifest::Output(std::move(file), completion, textOutput), cpuLimit};
+              Manifest::Output(std::move(file), completion, textOutput), cpuLimit, effectBytes,
+              errorMessageBytes};
 }
 
 void writeResult(PayloadWriter& out, const Result& result) {
@@ -170,11 +175,13 @@ std::expected<Message, ChannelError> readResult(PayloadReader& in) {
   if (succeeded != 1) return invalid("the result's outcome is not 0 or 1");
   Effects effects;
   QUILLANTRA_READ(textCount, in.count("text effects", 8));
+  if (textCount > 1) return invalid("a result holds more than one text effect");
   for (std::uint64_t i = 0; i < textCount; ++i) {
     QUILLANTRA_READ(text, in.bytes("a text effect"));
     effects.textEffects.push_back(TextEffect{TextMutation::insert(std::move(text))});
   }
   QUILLANTRA_READ(fileCount, in.count("file effects", 17));
+  if (fileCount > 1) return invalid("a result holds more than one file effect");
   for (std::uint64_t i = 0; i < fileCount; ++i) {
     QUILLANTRA_READ(kind, in.u8("a file effect's kind"));
     if (kind == 2) {

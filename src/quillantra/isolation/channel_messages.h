@@ -24,7 +24,7 @@ namespace quillantra::channel {
 // The version of these messages. A runner's first message starts with the version it speaks,
 // so a host and a runner of different builds tell each other apart before either misreads a
 // message. Raised whenever a message changes.
-inline constexpr std::uint64_t kProtocolVersion = 2;
+inline constexpr std::uint64_t kProtocolVersion = 3;
 
 enum class Kind : std::uint8_t {
   ready = 1,      // runner: its engine is up and its filter in place
@@ -52,6 +52,9 @@ struct Open {
   EnvironmentInput input;
   Manifest::Output output;
   double cpuLimitSeconds = 0;  // none when not positive
+  // What the runner's context holds its results to (OutputBounds).
+  std::uint64_t effectBytes = 0;
+  std::uint64_t errorMessageBytes = 0;
   bool operator==(const Open&) const = default;
 };
 
@@ -76,6 +79,8 @@ struct Extracted {
   bool operator==(const Extracted&) const = default;
 };
 
+// A run yields at most one text effect and one file effect; a result with more is no
+// message.
 struct Result {
   std::expected<Effects, JavaScriptError> value;
   bool operator==(const Result&) const = default;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "quillantra/isolation/result_check.h"
 #include "quillantra/isolation/runner_pool.h"
 #include "quillantra/script/guarded_run.h"
 
@@ -58,8 +59,9 @@ std::expected<void, RunnerFailure> IsolatedContext::openRunner() {
     auto runner = pool_->acquire();
     if (!runner) return std::unexpected(std::move(runner).error());
     runner_ = std::move(*runner);
-    sent =
-        runner_->send(channel::Open{input_, output_.configuration, cpu}, Clock::now() + kOpenTime);
+    sent = runner_->send(channel::Open{input_, output_.configuration, cpu, limits_.effectBytes,
+                                       limits_.errorMessageBytes},
+                         Clock::now() + kOpenTime);
     if (sent) {
       ++runner_->contextsOpened;
       return {};
@@ -72,8 +74,8 @@ std::expected<void, RunnerFailure> IsolatedContext::openRunner() {
 JavaScriptError IsolatedContext::errorOf(const RunnerFailure& failure) const {
   switch (failure.kind) {
     case RunnerFailure::Kind::timeLimit:
-      return {"the plugin exceeded its time limit of " + numberText(limits_.wallClock.count()) +
-              " seconds"};
+      return {"the plugin exceeded its wall-clock limit of " +
+              numberText(limits_.wallClock.count()) + " seconds"};
     case RunnerFailure::Kind::memoryLimit:
       return {"the plugin exceeded its memory limit of " + std::to_string(limits_.memoryMegabytes) +
               " MB"};
@@ -145,6 +147,10 @@ std::expected<Effects, JavaScriptError> IsolatedContext::run(const JavaScript& j
     auto message = runner_->receive(deadline);
     if (!message) return fail(message.error());
     if (auto* result = std::get_if<channel::Result>(&*message)) {
+      if (auto checked = checkResult(*result, output_.configuration, limits_); !checked) {
+        runner_->stop();
+        return fail(RunnerFailure{RunnerFailure::Kind::malformed, std::move(checked).error()});
+      }
       endCancellable();
       return std::move(result->value);
     }

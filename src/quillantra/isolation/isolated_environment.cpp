@@ -19,9 +19,19 @@ std::expected<std::shared_ptr<IsolatedEnvironment>, IsolationError> IsolatedEnvi
   }
   RunnerProcess::Settings settings;
   settings.path = std::move(*path);
-  settings.memoryLimitBytes = limits.memoryMegabytes == 0
-                                  ? std::numeric_limits<std::uint64_t>::max() / 4
+  // No limit: zero, or more than 64-bit byte counts can say.
+  constexpr std::uint64_t kNoLimit = std::numeric_limits<std::uint64_t>::max() / 4;
+  settings.memoryLimitBytes = limits.memoryMegabytes == 0 || limits.memoryMegabytes > (kNoLimit >> 20)
+                                  ? kNoLimit
                                   : limits.memoryMegabytes << 20;
+  // A fixed cap on what one frame from the runner may hold, whatever its memory limit: the
+  // largest result the bounds allow (an insertion and a file's content, each at the effect
+  // bound, or a cut error) with room for the frame's own fields.
+  const std::uint64_t effects = limits.effectBytes > kNoLimit ? kNoLimit : limits.effectBytes;
+  const std::uint64_t errors =
+      limits.errorMessageBytes > kNoLimit ? kNoLimit : limits.errorMessageBytes;
+  settings.maxInboundBytes =
+      std::max(std::uint64_t{64} << 20, 2 * effects + errors + (std::uint64_t{1} << 20));
   auto pool = RunnerPool::make(std::move(settings), options.warmRunners,
                                std::max(1, options.contextsPerRunner));
   if (!pool) return std::unexpected(IsolationError{pool.error().describe()});

@@ -51,7 +51,7 @@ TEST(IsolatedEnvironment, LimitsEndRunsWithTheirErrorAndTheContextKeepsWorking) 
   struct Case {
     std::string name, script, error;
   };
-  const std::string time = "the plugin exceeded its time limit of 1.5 seconds";
+  const std::string time = "the plugin exceeded its wall-clock limit of 1.5 seconds";
   const std::string memory = "the plugin exceeded its memory limit of 300 MB";
   const Case cases[] = {
       {"endless loop", "while (true) {}", time},
@@ -189,11 +189,11 @@ TEST(IsolatedEnvironment, MisbehavingRunnersGiveClearErrors) {
        ""},
       {"garbage after an execute",
        ready + "head -c 50 <&3 >/dev/null\nprintf 'garbage and more garbage' >&3\nsleep 5\n",
-       true, "the plugin's runner sent malformed channel data: "},
+       true, "the runner sent malformed data: "},
       {"a frame claiming a petabyte",
        ready + "head -c 50 <&3 >/dev/null\nprintf '\\007\\377\\377\\377\\377\\377\\377\\000\\000' >&3\nsleep 5\n",
-       true, "the plugin's runner sent malformed channel data: a frame of"},
-      {"silence", ready + "sleep 30\n", true, "the plugin exceeded its time limit of 1 seconds"},
+       true, "the runner sent malformed data: a frame of"},
+      {"silence", ready + "sleep 30\n", true, "the plugin exceeded its wall-clock limit of 1 seconds"},
   };
   const int descriptors = testing::openDescriptorCount();
   for (const Case& c : cases) {
@@ -295,7 +295,7 @@ TEST(IsolatedEnvironment, WarmRunnersAreReusedAndReplacedAfterAKill) {
   ASSERT_EQ(run("var leftover = 1; output.insert.text = 'two'"), "two");
   EXPECT_EQ(run("output.insert.text = typeof leftover"), "undefined");
   EXPECT_EQ(testing::childProcesses(), runners) << "the same runner served every context";
-  ASSERT_THAT(run("while (true) {}"), StartsWith("error: the plugin exceeded its time limit"));
+  ASSERT_THAT(run("while (true) {}"), StartsWith("error: the plugin exceeded its wall-clock limit"));
   const auto replaced = testing::childProcesses();
   EXPECT_EQ(replaced.size(), 1u);
   EXPECT_NE(replaced, runners);

@@ -16,8 +16,15 @@ struct IsolationLimits {
   // Wall-clock time of each run, however the script spends it (endless promise jobs,
   // waiting). No limit when zero, negative or not finite.
   std::chrono::duration<double> wallClock = std::chrono::seconds(10);
-  // The runner process's resident size. No limit when zero.
+  // The runner process's resident size. No limit when zero; a limit beyond what the
+  // machine's addresses can hold is no limit either.
   std::uint64_t memoryMegabytes = 1024;
+  // Most bytes (UTF-8) of one effect's text or content: a run that writes more fails with
+  // "the plugin's output exceeds the bound of N MiB". Always in force: the host never takes
+  // more from a runner than what it asked for may need.
+  std::uint64_t effectBytes = std::uint64_t{64} << 20;
+  // Most bytes of an error message kept; a longer one is cut with "… (cut at N KiB)".
+  std::uint64_t errorMessageBytes = std::uint64_t{64} << 10;
 };
 
 // How runners are found and kept.

@@ -14,7 +14,7 @@ std::string RunnerFailure::describe() const {
     case Kind::stopped:
       return "the plugin's runner stopped unexpectedly" + (detail.empty() ? "" : " (" + detail + ")");
     case Kind::malformed:
-      return "the plugin's runner sent " + (detail.empty() ? "malformed data" : detail);
+      return "the runner sent malformed data" + (detail.empty() ? "" : ": " + detail);
     case Kind::otherProtocol:
       return "the plugin's runner speaks channel protocol version " + detail +
              ", this library version " + std::to_string(channel::kProtocolVersion);

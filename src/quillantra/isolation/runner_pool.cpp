@@ -87,7 +87,11 @@ std::expected<std::unique_ptr<RunnerProcess>, RunnerFailure> RunnerPool::acquire
 
 void RunnerPool::release(std::unique_ptr<RunnerProcess> runner) {
   if (!runner) return;
-  if (runner->healthy() && runner->contextsOpened < contextsPerRunner_) {
+  // A runner that still holds much of its limit after a context (its engine's heap has not
+  // shrunk back) would charge one plugin's memory to the next: it is retired instead.
+  const bool heldBack = runner->healthy() && runner->contextsOpened < contextsPerRunner_ &&
+                        runner->residentBytes() <= settings_.memoryLimitBytes / 4;
+  if (heldBack) {
     std::lock_guard lock(mutex_);
     if (idle_.size() < warmRunners_) {
       idle_.push_back(std::move(runner));

@@ -27,7 +27,8 @@ class RunnerPool {
 
   // A started runner whose report has arrived.
   [[nodiscard]] std::expected<std::unique_ptr<RunnerProcess>, RunnerFailure> acquire();
-  // Takes a runner back; keeps it when it is healthy and has contexts left to serve.
+  // Takes a runner back; keeps it when it is healthy, has contexts left to serve and holds
+  // no more than a quarter of its memory limit.
   void release(std::unique_ptr<RunnerProcess> runner);
 
   [[nodiscard]] const RunnerProcess::Settings& settings() const { return settings_; }

@@ -171,19 +171,17 @@ std::expected<std::unique_ptr<RunnerProcess>, RunnerFailure> RunnerProcess::star
   const int statm = open((proc + "/statm").c_str(), O_RDONLY | O_CLOEXEC);
   const int status = open((proc + "/status").c_str(), O_RDONLY | O_CLOEXEC);
   return std::unique_ptr<RunnerProcess>(
-      new RunnerProcess(spawned.pid, sockets[0], statm, status, settings.memoryLimitBytes));
+      new RunnerProcess(spawned.pid, sockets[0], statm, status, settings));
 }
 
 RunnerProcess::RunnerProcess(pid_t pid, int channel, int statm, int status,
-                             std::uint64_t memoryLimitBytes)
+                             const Settings& settings)
     : pid_(pid),
       channel_(channel),
       statm_(statm),
       status_(status),
-      memoryLimitBytes_(memoryLimitBytes),
-      // A runner cannot hand back more than it holds; twice its limit leaves room for the
-      // wider UTF-8 form of what it holds as UTF-16.
-      maxInboundBytes_(2 * memoryLimitBytes + (std::uint64_t{64} << 20)) {}
+      memoryLimitBytes_(settings.memoryLimitBytes),
+      maxInboundBytes_(settings.maxInboundBytes) {}
 
 RunnerProcess::~RunnerProcess() {
   stop();
@@ -315,15 +313,11 @@ RunnerFailure RunnerProcess::failureOf(Wait wait) {
   }
 }
 
-std::expected<void, RunnerFailure> RunnerProcess::readExactly(char* out, std::size_t size,
-                                                              Clock::time_point deadline) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got = read(channel_, out + done, size - done);
-    if (got > 0) {
-      done += static_cast<std::size_t>(got);
-      continue;
-    }
+std::expected<std::size_t, RunnerFailure> RunnerProcess::readSome(char* out, std::size_t size,
+                                                                  Clock::time_point deadline) {
+  for (;;) {
+    const ssize_t got = read(channel_, out, size);
+    if (got > 0) return static_cast<std::size_t>(got);
     if (got == 0) return std::unexpected(stoppedFailure());
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return std::unexpected(stoppedFailure());
@@ -332,8 +326,39 @@ std::expected<void, RunnerFailure> RunnerProcess::readExactly(char* out, std::si
       return std::unexpected(failureOf(wait));
     }
   }
+}
+
+std::expected<void, RunnerFailure> RunnerProcess::readExactly(char* out, std::size_t size,
+                                                              Clock::time_point deadline) {
+  for (std::size_t done = 0; done < size;) {
+    auto got = readSome(out + done, size - done, deadline);
+    if (!got) return std::unexpected(std::move(got).error());
+    done += *got;
+  }
   return {};
 }
+
+// The channel as the source of one payload: the decoder takes texts straight into their
+// strings as their bytes arrive, so what the host holds grows with what the runner has
+// actually sent, never with what a frame's header claims. A wait that fails (a limit, the
+// runner gone) ends the source and is kept for the receiver.
+class RunnerProcess::ChannelSource : public PayloadSource {
+ public:
+  ChannelSource(RunnerProcess& runner, Clock::time_point deadline)
+      : runner_(runner), deadline_(deadline) {}
+  std::size_t readSome(char* out, std::size_t size) override {
+    if (failure) return 0;
+    auto got = runner_.readSome(out, size, deadline_);
+    if (got) return *got;
+    failure = std::move(got).error();
+    return 0;
+  }
+  std::optional<RunnerFailure> failure;
+
+ private:
+  RunnerProcess& runner_;
+  Clock::time_point deadline_;
+};
 
 std::expected<channel::Message, RunnerFailure> RunnerProcess::receive(Clock::time_point deadline) {
   if (!healthy_) return std::unexpected(RunnerFailure{RunnerFailure::Kind::stopped, "stopped earlier"});
@@ -345,16 +370,15 @@ std::expected<channel::Message, RunnerFailure> RunnerProcess::receive(Clock::tim
       FrameHeader::decode(std::string_view(headerBytes, sizeof headerBytes), maxInboundBytes_);
   if (!header) {
     stop();
-    return std::unexpected(RunnerFailure{RunnerFailure::Kind::malformed, header.error().describe()});
+    return std::unexpected(RunnerFailure{RunnerFailure::Kind::malformed, header.error().message});
   }
-  std::string payload(header->length, '\0');
-  if (auto read = readExactly(payload.data(), payload.size(), deadline); !read) {
-    return std::unexpected(std::move(read).error());
-  }
-  auto message = channel::decode(header->kind, payload);
+  ChannelSource source(*this, deadline);
+  PayloadReader in(source, header->length);
+  auto message = channel::decode(header->kind, in);
+  if (source.failure) return std::unexpected(std::move(*source.failure));
   if (!message) {
     stop();
-    return std::unexpected(RunnerFailure{RunnerFailure::Kind::malformed, message.error().describe()});
+    return std::unexpected(RunnerFailure{RunnerFailure::Kind::malformed, message.error().message});
   }
   return std::move(*message);
 }
@@ -366,8 +390,8 @@ std::expected<channel::Ready, RunnerFailure> RunnerProcess::ready(Clock::time_po
   const auto* ready = std::get_if<channel::Ready>(&*message);
   if (!ready) {
     stop();
-    return std::unexpected(RunnerFailure{RunnerFailure::Kind::malformed,
-                                         "malformed channel data: a message before its report"});
+    return std::unexpected(
+        RunnerFailure{RunnerFailure::Kind::malformed, "a message before its report"});
   }
   if (ready->protocolVersion != channel::kProtocolVersion) {
     stop();

@@ -28,6 +28,9 @@ class RunnerProcess {
   struct Settings {
     std::string path;
     std::uint64_t memoryLimitBytes = std::uint64_t{1} << 30;
+    // The largest frame taken from the runner, whatever its limits: what the answers the
+    // host asks for may need.
+    std::uint64_t maxInboundBytes = std::uint64_t{64} << 20;
     std::vector<std::string> extraArguments;  // handed to the runner as they stand
   };
 
@@ -58,6 +61,8 @@ class RunnerProcess {
   [[nodiscard]] bool idleAndAlive() const;
   // False once the runner failed, was stopped, or its channel broke.
   [[nodiscard]] bool healthy() const { return healthy_; }
+  // The runner's resident size now; 0 once it has ended.
+  [[nodiscard]] std::uint64_t residentBytes();
   // The runner's peak resident size, known once it was stopped: its own high-water mark,
   // read before it is killed, or the largest size sampled when it ended by itself.
   [[nodiscard]] std::uint64_t peakResidentBytes() const { return peakResidentBytes_; }
@@ -65,15 +70,18 @@ class RunnerProcess {
   int contextsOpened = 0;
 
  private:
-  RunnerProcess(pid_t pid, int channel, int statm, int status, std::uint64_t memoryLimitBytes);
+  RunnerProcess(pid_t pid, int channel, int statm, int status, const Settings& settings);
+  class ChannelSource;
 
   enum class Wait { ready, timedOut, overMemory, broken };
   [[nodiscard]] Wait waitFor(short events, Clock::time_point deadline);
   [[nodiscard]] std::expected<void, RunnerFailure> readExactly(char* out, std::size_t size,
                                                                Clock::time_point deadline);
+  // Reads what has arrived, at least one byte, waiting for it until the deadline.
+  [[nodiscard]] std::expected<std::size_t, RunnerFailure> readSome(char* out, std::size_t size,
+                                                                   Clock::time_point deadline);
   [[nodiscard]] RunnerFailure failureOf(Wait wait);
   [[nodiscard]] RunnerFailure stoppedFailure();
-  [[nodiscard]] std::uint64_t residentBytes();
   // The high-water mark of the runner's own memory (its resident size since it started its
   // program; none once it has ended).
   [[nodiscard]] std::uint64_t ownPeakResidentBytes() const;

@@ -13,6 +13,7 @@
 #include "quillantra/script/js_keyed_set.h"
 #include "quillantra/script/js_protected_value.h"
 #include "quillantra/script/js_string.h"
+#include "quillantra/script/output_bounding.h"
 #include "quillantra/script/output_js_exports.h"
 #include "quillantra/script/promise_rejection_tracker.h"
 #include "quillantra/script/property_names.h"
@@ -72,7 +73,7 @@ std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Context::make(
     EnvironmentInput input, EnvironmentOutput output, std::shared_ptr<Utils> utils,
     JSContextGroupRef group, const JSGroupLock& groupLock,
     const PromiseRejectionTracker& rejections, const PropertyDefiner& definer,
-    std::optional<double> timeLimitSeconds) {
+    std::optional<double> timeLimitSeconds, OutputBounds bounds) {
   if (!group) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
   const JSGroupLock::Hold hold = groupLock.hold();  // also over a failed context's release
   JSGlobalContext jsContext = JSGlobalContext::create(group);
@@ -87,15 +88,17 @@ std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Context::make(
     if (!engine->noteLists) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
   }
   return std::shared_ptr<Context>(new Context(std::move(input), std::move(output), std::move(utils),
-                                              std::move(engine), timeLimitSeconds));
+                                              std::move(engine), timeLimitSeconds, bounds));
 }
 
 Context::Context(EnvironmentInput input, EnvironmentOutput output, std::shared_ptr<Utils> utils,
-                 std::unique_ptr<Engine> engine, std::optional<double> timeLimitSeconds)
+                 std::unique_ptr<Engine> engine, std::optional<double> timeLimitSeconds,
+                 OutputBounds bounds)
     : input_(std::move(input)),
       output_(std::move(output)),
       utils_(std::move(utils)),
       timeLimitSeconds_(timeLimitSeconds),
+      bounds_(bounds),
       engine_(std::move(engine)) {
   if (const auto& notes = input_.notes()) {
     for (const auto* list : {&notes->selected(), &notes->all()}) {
@@ -147,7 +150,7 @@ std::expected<Effects, JavaScriptError> Context::execute(const JavaScript& javaS
   // Here, not inside run(), so that no stack slot of the run still points at its input.
   releaseInput(engine_->context.get());
   runningThread_.store(std::thread::id{});
-  return result;
+  return bounded(std::move(result), bounds_);
 }
 
 std::expected<Effects, JavaScriptError> Context::run(const JavaScript& javaScript) {

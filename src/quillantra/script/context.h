@@ -15,6 +15,7 @@
 #include "quillantra/script/environment_output.h"
 #include "quillantra/script/javascript_core_error.h"
 #include "quillantra/script/javascript_error.h"
+#include "quillantra/script/output_bounds.h"
 #include "quillantra/script/utils.h"
 
 // The engine's handle types, named here so that this header needs no engine header.
@@ -41,7 +42,7 @@ class Context {
       EnvironmentInput input, EnvironmentOutput output, std::shared_ptr<Utils> utils,
       const OpaqueJSContextGroup* group, const JSGroupLock& groupLock,
       const PromiseRejectionTracker& rejections, const PropertyDefiner& definer,
-      std::optional<double> timeLimitSeconds = {});
+      std::optional<double> timeLimitSeconds = {}, OutputBounds bounds = {});
   // \endcond
 
   Context(const Context&) = delete;
@@ -66,7 +67,8 @@ class Context {
   struct Engine;
 
   Context(EnvironmentInput input, EnvironmentOutput output, std::shared_ptr<Utils> utils,
-          std::unique_ptr<Engine> engine, std::optional<double> timeLimitSeconds);
+          std::unique_ptr<Engine> engine, std::optional<double> timeLimitSeconds,
+          OutputBounds bounds);
 
   [[nodiscard]] std::expected<Effects, JavaScriptError> run(const JavaScript& javaScript);
   void releaseInput(OpaqueJSContext* context);
@@ -80,6 +82,7 @@ class Context {
   EnvironmentOutput output_;
   std::shared_ptr<Utils> utils_;
   std::optional<double> timeLimitSeconds_;
+  OutputBounds bounds_;
   std::size_t inputBytes_ = 0;
   std::unique_ptr<Engine> engine_;
   std::mutex runMutex_;

@@ -23,20 +23,22 @@ struct Environment::Engine {
 
 std::shared_ptr<Environment> Environment::make(
     std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
-    std::optional<std::chrono::duration<double>> timeLimit) {
+    std::optional<std::chrono::duration<double>> timeLimit, OutputBounds bounds) {
   if (timeLimit && !(std::isfinite(timeLimit->count()) && timeLimit->count() > 0)) {
     timeLimit.reset();
   }
   return std::shared_ptr<Environment>(
-      new Environment(std::move(inputProvider), std::move(idExtractor), timeLimit));
+      new Environment(std::move(inputProvider), std::move(idExtractor), timeLimit, bounds));
 }
 
 Environment::Environment(std::shared_ptr<InputProvider> inputProvider,
                          std::shared_ptr<ExtractsNoteID> idExtractor,
-                         std::optional<std::chrono::duration<double>> timeLimit)
+                         std::optional<std::chrono::duration<double>> timeLimit,
+                         OutputBounds bounds)
     : inputProvider_(std::move(inputProvider)),
       idExtractor_(std::move(idExtractor)),
       timeLimit_(timeLimit),
+      bounds_(bounds),
       engine_(std::make_unique<Engine>()) {
   const JSGroupLock::Hold hold = engine_->groupLock.hold();
   if (engine_->group) {
@@ -64,7 +66,7 @@ std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Environment::contex
   }
   return Context::make(std::move(*input), Output{manifest.output()}, std::move(utils),
                        engine_->group.get(), engine_->groupLock, *engine_->rejections,
-                       *engine_->definer, seconds);
+                       *engine_->definer, seconds, bounds_);
 }
 
 }  // namespace quillantra

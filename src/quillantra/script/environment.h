@@ -14,6 +14,7 @@
 #include "quillantra/script/extracts_note_id.h"
 #include "quillantra/script/input_provider.h"
 #include "quillantra/script/javascript_core_error.h"
+#include "quillantra/script/output_bounds.h"
 
 namespace quillantra {
 
@@ -30,9 +31,11 @@ class Environment {
 
   // `timeLimit` bounds the CPU time of each run (and of each promise job); a run that
   // exceeds it is stopped and fails. No limit when absent, zero, negative or not finite.
+  // `bounds` bound what a run hands back; by default none: effects of any size, and an
+  // error's message exactly the thrown value's string form.
   [[nodiscard]] QUILLANTRA_EXPORT static std::shared_ptr<Environment> make(
       std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
-      std::optional<std::chrono::duration<double>> timeLimit = {});
+      std::optional<std::chrono::duration<double>> timeLimit = {}, OutputBounds bounds = {});
 
   Environment(const Environment&) = delete;
   Environment& operator=(const Environment&) = delete;
@@ -49,6 +52,9 @@ class Environment {
     return timeLimit_;
   }
 
+  // The bounds of what each run hands back.
+  [[nodiscard]] const OutputBounds& outputBounds() const { return bounds_; }
+
   // Gathers the input the manifest asks for (calling the provider now) and makes a context
   // for it. Fails when the engine gives no context, and also when the provider throws or
   // is missing while the manifest asks for input: no context can then be made for it.
@@ -58,11 +64,12 @@ class Environment {
  private:
   Environment(std::shared_ptr<InputProvider> inputProvider,
               std::shared_ptr<ExtractsNoteID> idExtractor,
-              std::optional<std::chrono::duration<double>> timeLimit);
+              std::optional<std::chrono::duration<double>> timeLimit, OutputBounds bounds);
 
   std::shared_ptr<InputProvider> inputProvider_;
   std::shared_ptr<ExtractsNoteID> idExtractor_;
   std::optional<std::chrono::duration<double>> timeLimit_;
+  OutputBounds bounds_;
   // The engine context group and its promise rejection tracker (environment.cpp).
   struct Engine;
   std::unique_ptr<Engine> engine_;
