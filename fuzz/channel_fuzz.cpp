@@ -2,7 +2,8 @@
 // Feeds arbitrary bytes to the runner channel's decoder as a stream of frames: each frame is
 // a message or an error value, never a crash or an allocation the bytes do not pay for; a
 // decoded message encodes back to a payload that decodes to the same message; and read from
-// a source in small pieces, as the runner reads its channel, a frame decodes the same way.
+// a source in small pieces, as the runner reads its channel, a frame decodes the same way; and
+// a result passes the host's check of what a runner may answer, or fails it with a reason.
 
 #include <algorithm>
 #include <cstddef>
@@ -11,9 +12,11 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "quillantra/isolation/channel_frame.h"
 #include "quillantra/isolation/channel_messages.h"
+#include "quillantra/isolation/result_check.h"
 
 namespace {
 
@@ -31,6 +34,28 @@ class Pieces : public quillantra::PayloadSource {
   std::string_view bytes_;
   std::size_t piece_;
 };
+
+const std::vector<quillantra::Manifest::Output>& declarations() {
+  using quillantra::Manifest;
+  static const std::vector<Manifest::Output> all{
+      Manifest::Output(std::nullopt, quillantra::FileChangeCompletion::notify, std::nullopt),
+      Manifest::Output(Manifest::Output::Change{*quillantra::Filename::from("Scratch")},
+                       quillantra::FileChangeCompletion::notify, std::nullopt),
+      Manifest::Output(Manifest::Output::New{}, quillantra::FileChangeCompletion::showFile,
+                       Manifest::Output::Text::insert),
+  };
+  return all;
+}
+
+const quillantra::IsolationLimits& limits() {
+  static const quillantra::IsolationLimits small = [] {
+    quillantra::IsolationLimits limits;
+    limits.effectBytes = 64;
+    limits.errorMessageBytes = 16;
+    return limits;
+  }();
+  return small;
+}
 
 }  // namespace
 
@@ -57,6 +82,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       continue;
     }
     if (static_cast<std::uint8_t>(channel::kindOf(*message)) != header->kind) std::abort();
+    // The host's check of a runner's result, as the stand-in runner's lies reach it: under
+    // each declaration a result either passes or names what is wrong on one line.
+    if (const auto* result = std::get_if<channel::Result>(&*message)) {
+      for (const Manifest::Output& declared : declarations()) {
+        const auto checked = checkResult(*result, declared, limits());
+        if (!checked && checked.error().find('\n') != std::string::npos) std::abort();
+        if (checked && result->value && result->value->fileEffects.size() +
+                                                result->value->textEffects.size() > 2) {
+          std::abort();
+        }
+      }
+    }
     const auto again = channel::decode(header->kind, channel::encode(*message));
     if (!again || !(*again == *message)) std::abort();
   }

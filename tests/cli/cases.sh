@@ -91,7 +91,7 @@ expect "a runaway script is stopped by the time limit" 1 "" '^error: .*time limi
   timeout 20 "$tool" run "$work/runaway" --timeout 0.2
 expect "an isolated run prints the same effects" 0 '"filename": ?"Todo"' "" -- \
   "$tool" run "$examples/user/todo-collector" --notes "$notes" --json --isolated
-expect "an isolated runaway script is stopped by the wall-clock limit" 1 "" '^error: the plugin exceeded its time limit of 0\.5 seconds$' -- \
+expect "an isolated runaway script is stopped by the wall-clock limit" 1 "" '^error: the plugin exceeded its wall-clock limit of 0\.5 seconds$' -- \
   timeout 20 "$tool" run "$work/runaway" --isolated --timeout 0 --wall-limit 0.5
 plugin bomb "$(manifest '{"insertText":true}')" 'let a = []; for (;;) a.push(new Array(1e6).fill(1.5));'
 expect "an isolated memory bomb is stopped by the memory limit" 1 "" '^error: the plugin exceeded its memory limit of 200 MB$' -- \
@@ -101,6 +101,26 @@ for value in nan inf -inf -1 1e400 ten; do
   expect "--timeout $value is wrong usage" 2 "" '^--timeout: must be a finite number of seconds' -- \
     timeout 20 "$tool" run "$work/runaway" --timeout "$value"
 done
+# A memory limit is a whole number of megabytes up to 1 TiB; a sign or more would wrap or
+# overflow into another limit.
+for value in -1 17592186044416 1048577 1.5 ten; do
+  expect "--memory-limit $value is wrong usage" 2 "" '^--memory-limit: must be a whole number of megabytes' -- \
+    timeout 20 "$tool" run "$work/runaway" --isolated --memory-limit "$value"
+done
+expect "--wall-limit -1 is wrong usage" 2 "" '^--wall-limit: must be a finite number of seconds' -- \
+  timeout 20 "$tool" run "$work/runaway" --isolated --wall-limit -1
+plugin huge-error "$(manifest '{"insertText":true}')" "throw 'x'.repeat(1e6) + 'end';"
+for isolated in "" --isolated; do
+  expect "a long error is cut at 64 KiB $isolated" 1 "" '^error: x+… \(cut at 64 KiB\)$' -- \
+    "$tool" run "$work/huge-error" $isolated
+  # "error: ", 64 KiB of the message, the three bytes of "…" and " (cut at 64 KiB)", the line feed
+  if [ "$(wc -c <"$work/err")" -eq $((7 + 65536 + 19 + 1)) ]; then pass; else fail "the cut error is 64 KiB of the message $isolated"; fi
+done
+plugin huge-insert "$(manifest '{"insertText":true}')" "output.insert.text = 'x'.repeat(64 * 1024 * 1024 + 1);"
+expect "an insertion past 64 MiB fails the run" 1 "" "^error: the plugin's output exceeds the bound of 64 MiB$" -- \
+  "$tool" run "$work/huge-insert"
+expect "and in an isolated run" 1 "" "^error: the plugin's output exceeds the bound of 64 MiB$" -- \
+  "$tool" run "$work/huge-insert" --isolated
 expect "a usage error quotes what was typed on one line" 2 "" '^The following argument was not expected: a\\nforged$' -- \
   "$tool" run "$examples/builtin/title-case" "a
 forged"

@@ -95,7 +95,8 @@ int runPlugin(const RunOptions& options, std::ostream& out, std::ostream& err) {
   if (options.isolated) {
     effects = runIsolated(*plugin, provider, extractor, limit, options);
   } else {
-    auto environment = Environment::make(provider, extractor, limit);
+    // Bounded as isolated runs are: the tool never prints or holds an output of any size.
+    auto environment = Environment::make(provider, extractor, limit, OutputBounds::standard());
     auto context = environment->context(plugin->manifest());
     if (!context) {
       effects = std::unexpected(context.error().describe());
@@ -128,6 +129,23 @@ CLI::Validator finiteSeconds() {
         if (!CLI::detail::lexical_cast(text, seconds) || !std::isfinite(seconds) ||
             seconds < 0) {
           return "must be a finite number of seconds, 0 or more (0: never)";
+        }
+        return {};
+      },
+      "");
+}
+
+// A whole number of megabytes from 0 to 1 TiB's worth: a sign would otherwise wrap to a huge
+// limit, and larger numbers overflow when they become bytes.
+CLI::Validator memoryMegabytes() {
+  return CLI::Validator(
+      [](const std::string& text) -> std::string {
+        constexpr std::uint64_t kMost = std::uint64_t{1} << 20;  // 1 TiB in MB
+        std::uint64_t megabytes = 0;
+        const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+        if (!digits || !CLI::detail::lexical_cast(text, megabytes) || megabytes > kMost) {
+          return "must be a whole number of megabytes from 0 to " + std::to_string(kMost) +
+                 " (0: never)";
         }
         return {};
       },
@@ -170,7 +188,9 @@ void addRunCommand(CLI::App& app, int& exitCode) {
   command
       ->add_option("--memory-limit", options->memoryLimitMegabytes,
                    "With --isolated: stop the runner past this many MB resident (0: never)")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->check(memoryMegabytes())
+      ->type_name("MB");
   command
       ->add_option("--wall-limit", options->wallLimitSeconds,
                    "With --isolated: stop the run after this many seconds (0: never)")

@@ -85,7 +85,8 @@ std::string PayloadWriter::joined() const {
 PayloadReader::PayloadReader(PayloadSource& source, std::uint64_t length)
     : source_(&source),
       unread_(length),
-      bufferSize_(static_cast<std::size_t>(std::min<std::uint64_t>(kBufferSize, std::max<std::uint64_t>(length, 8)))),
+      bufferSize_(static_cast<std::size_t>(
+          std::min<std::uint64_t>(kBufferSize, std::max<std::uint64_t>(length, 8)))),
       buffer_(std::make_unique_for_overwrite<char[]>(bufferSize_)) {
   rest_ = std::string_view(buffer_.get(), 0);
 }
@@ -97,7 +98,8 @@ bool PayloadReader::fill(std::size_t size) {
   std::memmove(buffer, rest_.data(), rest_.size());
   std::size_t held = rest_.size();
   while (held < size) {
-    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(bufferSize_ - held, unread_));
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(bufferSize_ - held, unread_));
     const std::size_t got = source_->readSome(buffer + held, wanted);
     if (got == 0) {
       sourceEnded_ = true;
@@ -162,8 +164,8 @@ std::expected<std::uint64_t, ChannelError> PayloadReader::count(std::string_view
   auto value = u64(what);
   if (!value) return std::unexpected(std::move(value).error());
   if (minItemSize > 0 && *value > remaining() / minItemSize) {
-    return std::unexpected(ChannelError{"the count of " + std::string(what) +
-                                        " is larger than the message can hold"});
+    return std::unexpected(
+        ChannelError{"the count of " + std::string(what) + " is larger than the message can hold"});
   }
   return value;
 }

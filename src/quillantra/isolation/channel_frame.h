@@ -25,8 +25,8 @@ struct FrameHeader {
   [[nodiscard]] std::array<char, kSize> encode() const;
   // Fails when the length exceeds `maxLength`: the reader would otherwise be made to hold
   // whatever a misbehaving peer claims.
-  [[nodiscard]] static std::expected<FrameHeader, ChannelError> decode(
-      std::string_view bytes, std::uint64_t maxLength);
+  [[nodiscard]] static std::expected<FrameHeader, ChannelError> decode(std::string_view bytes,
+                                                                       std::uint64_t maxLength);
   bool operator==(const FrameHeader&) const = default;
 };
 
@@ -102,7 +102,7 @@ class PayloadReader {
 
   std::string_view rest_;  // read from the payload, not yet decoded
   PayloadSource* source_ = nullptr;
-  std::uint64_t unread_ = 0;  // payload bytes still in the source
+  std::uint64_t unread_ = 0;    // payload bytes still in the source
   std::size_t bufferSize_ = 0;  // kBufferSize, or less for a shorter payload
   std::unique_ptr<char[]> buffer_;
   bool sourceEnded_ = false;

@@ -9,8 +9,8 @@ namespace quillantra::channel {
 namespace {
 
 // Propagates a failed read out of the decoding function it is used in.
-#define QUILLANTRA_READ(variable, expression)                  \
-  auto variable##Read = (expression);                          \
+#define QUILLANTRA_READ(variable, expression)                                     \
+  auto variable##Read = (expression);                                             \
   if (!variable##Read) return std::unexpected(std::move(variable##Read).error()); \
   auto variable = std::move(*variable##Read)
 

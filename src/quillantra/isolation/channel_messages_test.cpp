@@ -52,10 +52,11 @@ TEST(ChannelMessages, EveryKindCrossesUnchanged) {
   const Message messages[] = {
       Ready{kProtocolVersion, true, true, 9, {0, 1, 2, 3}},
       Ready{kProtocolVersion + 1, false, false, 0, {}},
-      Open{EnvironmentInput(EnvironmentInput::Notes(std::vector<Note>{},
-                                                    std::vector<Note>{{"/p", "a.md", large},
-                                                                      {"", "", std::string("\0x", 2)}}),
-                            EnvironmentInput::Text(std::nullopt, "")),
+      Open{EnvironmentInput(
+               EnvironmentInput::Notes(
+                   std::vector<Note>{},
+                   std::vector<Note>{{"/p", "a.md", large}, {"", "", std::string("\0x", 2)}}),
+               EnvironmentInput::Text(std::nullopt, "")),
            changeOutput(), 0.25, 1 << 20, 100},
       Open{EnvironmentInput(std::nullopt, std::nullopt),
            Manifest::Output(Manifest::Output::New{}, FileChangeCompletion::showFile, std::nullopt),
@@ -65,22 +66,25 @@ TEST(ChannelMessages, EveryKindCrossesUnchanged) {
       Extract{"202103041230 Shopping.md"},
       Extracted{Extracted::Outcome::found, "202103041230"},
       Extracted{Extracted::Outcome::failedWithoutReason, ""},
-      Result{Effects{{TextEffect{TextMutation::insert(large)}},
-                     {FileEffect{FileMutation::create("new"), FileChangeCompletion::showFileInNewTab}}}},
+      Result{Effects{
+          {TextEffect{TextMutation::insert(large)}},
+          {FileEffect{FileMutation::create("new"), FileChangeCompletion::showFileInNewTab}}}},
       Result{Effects{{},
                      {FileEffect{FileMutation::change(*Filename::from("Todo.md"), "changed"),
                                  FileChangeCompletion::notify}}}},
       Result{std::unexpected(JavaScriptError{"TypeError: x"})},
   };
   for (const Message& message : messages) {
-    const auto decoded = decodeEveryWay(static_cast<std::uint8_t>(kindOf(message)), encode(message));
+    const auto decoded =
+        decodeEveryWay(static_cast<std::uint8_t>(kindOf(message)), encode(message));
     ASSERT_TRUE(decoded) << decoded.error().describe();
     EXPECT_TRUE(*decoded == message) << "kind " << static_cast<int>(kindOf(message));
   }
 }
 
 TEST(ChannelMessages, MalformedPayloadsAreErrorsThatSayWhy) {
-  const std::string open = encode(Open{EnvironmentInput(std::nullopt, std::nullopt), changeOutput(), 1});
+  const std::string open =
+      encode(Open{EnvironmentInput(std::nullopt, std::nullopt), changeOutput(), 1});
   struct Case {
     std::uint8_t kind;
     std::string payload;
@@ -99,7 +103,8 @@ TEST(ChannelMessages, MalformedPayloadsAreErrorsThatSayWhy) {
        "the count of notes is larger than the message can hold"},
       {static_cast<std::uint8_t>(Kind::extracted), std::string("\4", 1),
        "the extractor's outcome is not 0 to 3"},
-      {static_cast<std::uint8_t>(Kind::result), std::string("\1\0\0\0\0\0\0\0\0\1\0\0\0\0\0\0\0\3", 18),
+      {static_cast<std::uint8_t>(Kind::result),
+       std::string("\1\0\0\0\0\0\0\0\0\1\0\0\0\0\0\0\0\3", 18),
        "the count of file effects is larger than the message can hold"},
   };
   for (const Case& c : cases) {

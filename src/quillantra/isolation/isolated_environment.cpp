@@ -21,9 +21,10 @@ std::expected<std::shared_ptr<IsolatedEnvironment>, IsolationError> IsolatedEnvi
   settings.path = std::move(*path);
   // No limit: zero, or more than 64-bit byte counts can say.
   constexpr std::uint64_t kNoLimit = std::numeric_limits<std::uint64_t>::max() / 4;
-  settings.memoryLimitBytes = limits.memoryMegabytes == 0 || limits.memoryMegabytes > (kNoLimit >> 20)
-                                  ? kNoLimit
-                                  : limits.memoryMegabytes << 20;
+  settings.memoryLimitBytes =
+      limits.memoryMegabytes == 0 || limits.memoryMegabytes > (kNoLimit >> 20)
+          ? kNoLimit
+          : limits.memoryMegabytes << 20;
   // A fixed cap on what one frame from the runner may hold, whatever its memory limit: the
   // largest result the bounds allow (an insertion and a file's content, each at the effect
   // bound, or a cut error) with room for the frame's own fields.

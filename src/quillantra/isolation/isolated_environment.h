@@ -24,9 +24,8 @@ class IsolatedEnvironment {
   // speaks another version of the channel protocol than this library (another build's).
   [[nodiscard]] QUILLANTRA_EXPORT static std::expected<std::shared_ptr<IsolatedEnvironment>,
                                                        IsolationError>
-  make(
-      std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
-      IsolationLimits limits = {}, RunnerOptions options = {});
+  make(std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
+       IsolationLimits limits = {}, RunnerOptions options = {});
 
   IsolatedEnvironment(const IsolatedEnvironment&) = delete;
   IsolatedEnvironment& operator=(const IsolatedEnvironment&) = delete;
@@ -45,9 +44,9 @@ class IsolatedEnvironment {
   // Gathers the input the manifest asks for (calling the provider now), then opens a
   // context for it in a runner. Fails as Environment::context does, and also when no
   // runner can be started.
-  [[nodiscard]] QUILLANTRA_EXPORT std::expected<std::shared_ptr<IsolatedContext>,
-                                                JavaScriptCoreError>
-  context(const Manifest& manifest) const;
+  [[nodiscard]] QUILLANTRA_EXPORT
+      std::expected<std::shared_ptr<IsolatedContext>, JavaScriptCoreError>
+      context(const Manifest& manifest) const;
 
  private:
   IsolatedEnvironment(std::shared_ptr<InputProvider> inputProvider,

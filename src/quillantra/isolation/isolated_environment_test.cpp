@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "quillantra/isolation/isolated_environment.h"
 
-#include <signal.h>
-#include <sys/stat.h>
-
-#include <atomic>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
 #include <thread>
 
 #include "quillantra/isolation/channel_messages.h"
@@ -20,13 +22,13 @@ namespace {
 using std::chrono::duration;
 using testing::insertedText;
 using testing::insertOutput;
+using ::testing::IsEmpty;
 using testing::manifestWith;
 using testing::noInput;
 using testing::RecordingProvider;
 using testing::Selection;
-using testing::TableExtractor;
-using ::testing::IsEmpty;
 using ::testing::StartsWith;
+using testing::TableExtractor;
 
 const Manifest insertManifest = manifestWith(noInput(), insertOutput());
 
@@ -188,12 +190,14 @@ TEST(IsolatedEnvironment, MisbehavingRunnersGiveClearErrors) {
       {"garbage instead of its report", "printf 'garbage and more garbage' >&3\nsleep 5\n", false,
        ""},
       {"garbage after an execute",
-       ready + "head -c 50 <&3 >/dev/null\nprintf 'garbage and more garbage' >&3\nsleep 5\n",
-       true, "the runner sent malformed data: "},
+       ready + "head -c 50 <&3 >/dev/null\nprintf 'garbage and more garbage' >&3\nsleep 5\n", true,
+       "the runner sent malformed data: "},
       {"a frame claiming a petabyte",
-       ready + "head -c 50 <&3 >/dev/null\nprintf '\\007\\377\\377\\377\\377\\377\\377\\000\\000' >&3\nsleep 5\n",
+       ready + "head -c 50 <&3 >/dev/null\nprintf '\\007\\377\\377\\377\\377\\377\\377\\000\\000' "
+               ">&3\nsleep 5\n",
        true, "the runner sent malformed data: a frame of"},
-      {"silence", ready + "sleep 30\n", true, "the plugin exceeded its wall-clock limit of 1 seconds"},
+      {"silence", ready + "sleep 30\n", true,
+       "the plugin exceeded its wall-clock limit of 1 seconds"},
   };
   const int descriptors = testing::openDescriptorCount();
   for (const Case& c : cases) {
@@ -222,8 +226,9 @@ TEST(IsolatedEnvironment, ARunnerOfAnotherProtocolVersionIsRefusedNamingBothVers
   testsupport::TemporaryFolder folder;
   RunnerOptions options;
   options.runnerPath = testing::standInRunner(folder.path(), "older-version");
-  const std::string error = "the plugin's runner speaks channel protocol version 1, this library version " +
-                            std::to_string(channel::kProtocolVersion);
+  const std::string error =
+      "the plugin's runner speaks channel protocol version 1, this library version " +
+      std::to_string(channel::kProtocolVersion);
   // Runners started warm: make already knows.
   const auto warm = IsolatedEnvironment::make(nullptr, nullptr, {}, options);
   ASSERT_FALSE(warm);
@@ -237,11 +242,123 @@ TEST(IsolatedEnvironment, ARunnerOfAnotherProtocolVersionIsRefusedNamingBothVers
   EXPECT_EQ(context.error().describe(), JavaScriptCoreError::cannotCreateContext(error).describe());
   // The same stand-in reporting this build's version serves.
   options.runnerPath = testing::standInRunner(folder.path(), "honest");
-  EXPECT_EQ(insertedText(
-                (*(*IsolatedEnvironment::make(nullptr, nullptr, {}, options))->context(insertManifest))
-                    ->execute(JavaScript{""})),
-            "honest");
+  EXPECT_EQ(
+      insertedText(
+          (*(*IsolatedEnvironment::make(nullptr, nullptr, {}, options))->context(insertManifest))
+              ->execute(JavaScript{""})),
+      "honest");
   EXPECT_THAT(testing::childProcesses(), IsEmpty());
+}
+
+std::uint64_t hostResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t total = 0, resident = 0;
+  statm >> total >> resident;
+  return resident * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A runner whose engine a plugin has taken over may answer anything: every answer that the
+// declared run cannot give fails the run, is never applied, costs the host no more than the
+// bytes that arrived, and ends that runner.
+TEST(IsolatedEnvironment, AnswersTheRunCannotGiveFailItAndEndTheRunner) {
+  const Manifest scratchOnly =
+      manifestWith(noInput(), Manifest::Output(Manifest::Output::Change{*Filename::from("Scratch")},
+                                               FileChangeCompletion::notify, std::nullopt));
+  const std::string malformed = "the runner sent malformed data: ";
+  struct Case {
+    std::string scenario, error;
+  };
+  const Case cases[] = {
+      {"change-of-another-file", malformed + "a change of a file other than the declared one"},
+      {"new-file", malformed + "a new file where a file change is declared"},
+      {"insertion", malformed + "a text effect the manifest does not declare"},
+      {"another-completion", malformed + "a completion other than the declared one"},
+      {"content-not-utf8", malformed + "file content that is not valid UTF-8"},
+      {"content-past-bound", malformed + "file content beyond the output bound"},
+      {"error-past-bound", malformed + "an error message beyond the output bound"},
+      {"all-three", malformed + "a result holds more than one file effect"},
+      {"report-out-of-turn", malformed + "a message out of turn"},
+      {"huge-header", malformed + "a frame of 2202009600 bytes exceeds the limit of 67108864"},
+      {"ten-million-new-files",
+       malformed + "a frame of 230000017 bytes exceeds the limit of 67108864"},
+      {"two-million-new-files", malformed + "a result holds more than one file effect"},
+      {"stalled-payload", "the plugin exceeded its wall-clock limit of 3 seconds"},
+  };
+  testsupport::TemporaryFolder folder;
+  IsolationLimits limits = limitsOf(3, 1024);
+  limits.effectBytes = 1 << 20;
+  for (const Case& c : cases) {
+    RunnerOptions options;
+    options.runnerPath = testing::standInRunner(folder.path(), c.scenario);
+    options.warmRunners = 0;
+    auto context = *isolated(limits, options)->context(scratchOnly);
+    const std::uint64_t before = hostResidentBytes();
+    const auto result = context->execute(JavaScript{"output.changeFile.content = 'x'"});
+    EXPECT_LT(hostResidentBytes(), before + (std::uint64_t{32} << 20)) << c.scenario;
+    ASSERT_FALSE(result) << c.scenario;
+    EXPECT_EQ(result.error().message, c.error) << c.scenario;
+    EXPECT_THAT(testing::childProcesses(), IsEmpty()) << c.scenario << ": the runner was ended";
+  }
+}
+
+// Results past their bounds, from the real runner: effects fail the run, error messages are
+// cut at a character boundary and say so.
+TEST(IsolatedEnvironment, OutputsPastTheirBoundsFailAndLongErrorsAreCut) {
+  IsolationLimits limits = limitsOf(120, 1024);
+  limits.effectBytes = 1 << 20;
+  auto context = *isolated(limits)->context(manifestWith(
+      noInput(), Manifest::Output(Manifest::Output::New{}, FileChangeCompletion::notify,
+                                  Manifest::Output::Text::insert)));
+  const std::string cut = "\u2026 (cut at 64 KiB)";
+  const JavaScriptError overBound{"the plugin's output exceeds the bound of 1 MiB"};
+  struct Case {
+    std::string name, script;
+    std::expected<std::size_t, JavaScriptError> insertedBytes;
+  };
+  const Case cases[] = {
+      {"insertion at the bound", "output.insert.text = 'x'.repeat(1 << 20)", 1 << 20},
+      {"insertion past it", "output.insert.text = 'x'.repeat((1 << 20) + 1)",
+       std::unexpected(overBound)},
+      {"new file's content past it (two-byte characters)",
+       "output.newFile.content = '\u00E9'.repeat((1 << 19) + 1)", std::unexpected(overBound)},
+      {"message at 64 KiB", "throw 'x'.repeat(65536)",
+       std::unexpected(JavaScriptError{std::string(65536, 'x')})},
+      {"message past it", "throw 'x'.repeat(65537)",
+       std::unexpected(JavaScriptError{std::string(65536, 'x') + cut})},
+      {"cut inside a character", "throw 'x' + '\u00E9'.repeat(40000)",
+       std::unexpected(JavaScriptError{"x" +
+                                       [] {
+                                         std::string text;
+                                         for (int i = 0; i < 32767; ++i) text += "\u00E9";
+                                         return text;
+                                       }() +
+                                       cut})},
+      {"a huge string form", "throw {toString() { return 'y'.repeat(1 << 24); }}",
+       std::unexpected(JavaScriptError{std::string(65536, 'y') + cut})},
+  };
+  for (const Case& c : cases) {
+    const auto result = context->execute(JavaScript{c.script});
+    if (c.insertedBytes) {
+      EXPECT_EQ(insertedText(result).size(), *c.insertedBytes) << c.name;
+    } else {
+      EXPECT_EQ(result, std::unexpected(c.insertedBytes.error())) << c.name;
+    }
+  }
+}
+
+// A runner that has given a plugin much memory does not charge it to the next plugin.
+TEST(IsolatedEnvironment, AWarmRunnerCarriesNoPluginsMemoryToTheNext) {
+  RunnerOptions one;
+  one.warmRunners = 1;
+  auto environment = isolated(limitsOf(120, 400), one);
+  // Each holds 250 MB: alone each passes the 400 MB limit; on one runner's heap they would not.
+  for (int plugin = 0; plugin < 2; ++plugin) {
+    auto context = *environment->context(insertManifest);
+    EXPECT_EQ(insertedText(context->execute(JavaScript{
+                  "globalThis.kept = new Uint8Array(250e6).fill(1); output.insert.text = 'ran'"})),
+              "ran")
+        << "plugin " << plugin;
+  }
 }
 
 TEST(IsolatedEnvironment, MissingRunnerIsAClearError) {
@@ -295,7 +412,8 @@ TEST(IsolatedEnvironment, WarmRunnersAreReusedAndReplacedAfterAKill) {
   ASSERT_EQ(run("var leftover = 1; output.insert.text = 'two'"), "two");
   EXPECT_EQ(run("output.insert.text = typeof leftover"), "undefined");
   EXPECT_EQ(testing::childProcesses(), runners) << "the same runner served every context";
-  ASSERT_THAT(run("while (true) {}"), StartsWith("error: the plugin exceeded its wall-clock limit"));
+  ASSERT_THAT(run("while (true) {}"),
+              StartsWith("error: the plugin exceeded its wall-clock limit"));
   const auto replaced = testing::childProcesses();
   EXPECT_EQ(replaced.size(), 1u);
   EXPECT_NE(replaced, runners);
@@ -320,21 +438,22 @@ TEST(IsolatedEnvironment, LeavesNoProcessesOrDescriptorsBehind) {
 
 TEST(IsolatedEnvironment, InputIsGatheredInTheHostOnceAndCrossesWhole) {
   auto provider = std::make_shared<RecordingProvider>();
-  const std::string content = std::string("nul \0 and caf\xC3\xA9 ", 16) + std::string(1 << 20, 'n');
+  const std::string content =
+      std::string("nul \0 and caf\xC3\xA9 ", 16) + std::string(1 << 20, 'n');
   provider->allNotes = {Note{"/notes/a.md", "a.md", content}, Note{"/notes/b.md", "b.md", ""}};
   provider->selectedText = "";
   auto environment = *IsolatedEnvironment::make(provider, nullptr);
-  auto context = *environment->context(
-      manifestWith(Manifest::Input({Selection::all}, {Selection::selected, Selection::all}),
-                   insertOutput()));
-  const std::string seen = insertedText(context->execute(JavaScript{
-      "const n = input.notes.all; output.insert.text = [n.length, n[0].content.length,"
-      " n[0].content.charCodeAt(4), n[0].content.slice(10, 14), JSON.stringify(n[1]),"
-      " JSON.stringify(input.text.selected), typeof input.text.all,"
-      " typeof input.notes.selected].join('|')"}));
-  EXPECT_EQ(seen, "2|" + std::to_string(15 + (1 << 20)) +
-                      "|0|café|{\"path\":\"/notes/b.md\",\"filename\":\"b.md\",\"content\":\"\"}|\"\"|"
-                      "undefined|undefined");
+  auto context = *environment->context(manifestWith(
+      Manifest::Input({Selection::all}, {Selection::selected, Selection::all}), insertOutput()));
+  const std::string seen = insertedText(context->execute(
+      JavaScript{"const n = input.notes.all; output.insert.text = [n.length, n[0].content.length,"
+                 " n[0].content.charCodeAt(4), n[0].content.slice(10, 14), JSON.stringify(n[1]),"
+                 " JSON.stringify(input.text.selected), typeof input.text.all,"
+                 " typeof input.notes.selected].join('|')"}));
+  EXPECT_EQ(seen,
+            "2|" + std::to_string(15 + (1 << 20)) +
+                "|0|café|{\"path\":\"/notes/b.md\",\"filename\":\"b.md\",\"content\":\"\"}|\"\"|"
+                "undefined|undefined");
   ASSERT_TRUE(context->execute(JavaScript{""}));
   EXPECT_EQ(provider->calls, (std::vector<std::string>{"notes:all", "text:selected", "text:all"}));
 }

@@ -4,10 +4,10 @@
 // Test helpers for isolated runs: the host's child processes and open descriptors, and
 // fake runners that misbehave on their channel.
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
-
-#include <sys/types.h>
 
 namespace quillantra::testing {
 

@@ -43,8 +43,10 @@ std::expected<void, std::string> checkResult(const channel::Result& result,
     const auto* declaredChange =
         declared.file() ? std::get_if<Manifest::Output::Change>(&*declared.file()) : nullptr;
     if (!declared.file()) return std::unexpected("a file effect the manifest does not declare");
-    if (change && !declaredChange) return std::unexpected("a file change where a new file is declared");
-    if (!change && declaredChange) return std::unexpected("a new file where a file change is declared");
+    if (change && !declaredChange)
+      return std::unexpected("a file change where a new file is declared");
+    if (!change && declaredChange)
+      return std::unexpected("a new file where a file change is declared");
     // The very name the host declared, byte for byte: no other note the name might stand for.
     if (change && change->filename.string() != declaredChange->filename.string()) {
       return std::unexpected("a change of a file other than the declared one");

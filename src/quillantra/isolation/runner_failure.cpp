@@ -12,7 +12,8 @@ std::string RunnerFailure::describe() const {
     case Kind::memoryLimit:
       return "the runner passed its memory limit" + (detail.empty() ? "" : ": " + detail);
     case Kind::stopped:
-      return "the plugin's runner stopped unexpectedly" + (detail.empty() ? "" : " (" + detail + ")");
+      return "the plugin's runner stopped unexpectedly" +
+             (detail.empty() ? "" : " (" + detail + ")");
     case Kind::malformed:
       return "the runner sent malformed data" + (detail.empty() ? "" : ": " + detail);
     case Kind::otherProtocol:

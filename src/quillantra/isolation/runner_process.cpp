@@ -144,8 +144,8 @@ std::expected<std::unique_ptr<RunnerProcess>, RunnerFailure> RunnerProcess::star
   }
   int sockets[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
-    return std::unexpected(
-        RunnerFailure{RunnerFailure::Kind::cannotStart, std::string("socketpair: ") + std::strerror(errno)});
+    return std::unexpected(RunnerFailure{RunnerFailure::Kind::cannotStart,
+                                         std::string("socketpair: ") + std::strerror(errno)});
   }
   // A large input crosses in as few exchanges between the two processes as the system
   // allows: with the default send buffer of a few hundred kilobytes, a loaded machine's
@@ -223,7 +223,8 @@ std::string_view statusField(std::string_view text, std::string_view key) {
     const std::string_view line = text.substr(at, end - at);
     if (line.size() > key.size() && line.starts_with(key) && line[key.size()] == ':') {
       std::string_view value = line.substr(key.size() + 1);
-      while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+      while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+        value.remove_prefix(1);
       return value;
     }
     at = end + 1;
@@ -280,8 +281,8 @@ RunnerProcess::Wait RunnerProcess::waitFor(short events, Clock::time_point deadl
     if (now >= deadline) return Wait::timedOut;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
     // The first wait is short and without sampling: most answers come at once.
-    const int timeout = static_cast<int>(
-        std::max<std::chrono::milliseconds::rep>(1, std::min(left, std::chrono::milliseconds(kSampleInterval)).count()));
+    const int timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(
+        1, std::min(left, std::chrono::milliseconds(kSampleInterval)).count()));
     pollfd entry{channel_, events, 0};
     const int ready = poll(&entry, 1, timeout);
     if (ready < 0 && errno != EINTR) return Wait::broken;
@@ -361,7 +362,8 @@ class RunnerProcess::ChannelSource : public PayloadSource {
 };
 
 std::expected<channel::Message, RunnerFailure> RunnerProcess::receive(Clock::time_point deadline) {
-  if (!healthy_) return std::unexpected(RunnerFailure{RunnerFailure::Kind::stopped, "stopped earlier"});
+  if (!healthy_)
+    return std::unexpected(RunnerFailure{RunnerFailure::Kind::stopped, "stopped earlier"});
   char headerBytes[FrameHeader::kSize];
   if (auto read = readExactly(headerBytes, sizeof headerBytes, deadline); !read) {
     return std::unexpected(std::move(read).error());
@@ -395,8 +397,8 @@ std::expected<channel::Ready, RunnerFailure> RunnerProcess::ready(Clock::time_po
   }
   if (ready->protocolVersion != channel::kProtocolVersion) {
     stop();
-    return std::unexpected(RunnerFailure{RunnerFailure::Kind::otherProtocol,
-                                         std::to_string(ready->protocolVersion)});
+    return std::unexpected(
+        RunnerFailure{RunnerFailure::Kind::otherProtocol, std::to_string(ready->protocolVersion)});
   }
   ready_ = *ready;
   return *ready_;
@@ -404,7 +406,8 @@ std::expected<channel::Ready, RunnerFailure> RunnerProcess::ready(Clock::time_po
 
 std::expected<void, RunnerFailure> RunnerProcess::send(const channel::Message& message,
                                                        Clock::time_point deadline) {
-  if (!healthy_) return std::unexpected(RunnerFailure{RunnerFailure::Kind::stopped, "stopped earlier"});
+  if (!healthy_)
+    return std::unexpected(RunnerFailure{RunnerFailure::Kind::stopped, "stopped earlier"});
   OutgoingFrame frame(static_cast<std::uint8_t>(channel::kindOf(message)),
                       channel::encodeInPlace(message));
   for (;;) {

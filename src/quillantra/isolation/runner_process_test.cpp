@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "quillantra/isolation/runner_process.h"
 
-#include <signal.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "quillantra/isolation/runner_location.h"
 
@@ -37,8 +36,8 @@ TEST(RunnerProcess, FilterKillsARunnerThatOpensAFile) {
   auto runner = RunnerProcess::start(runnerSettings({"--probe-open-after-filter"})).value();
   const auto report = runner->ready(soon());
   ASSERT_FALSE(report);
-  EXPECT_EQ(report.error(), (RunnerFailure{RunnerFailure::Kind::stopped,
-                                           "killed by signal SIGSYS (31)"}));
+  EXPECT_EQ(report.error(),
+            (RunnerFailure{RunnerFailure::Kind::stopped, "killed by signal SIGSYS (31)"}));
 }
 
 TEST(RunnerProcess, TheHostsOwnSizeDoesNotCountAsTheRunners) {
@@ -52,8 +51,8 @@ TEST(RunnerProcess, TheHostsOwnSizeDoesNotCountAsTheRunners) {
   auto runner = RunnerProcess::start(settings).value();
   const auto report = runner->ready(soon());
   ASSERT_FALSE(report);
-  EXPECT_EQ(report.error(), (RunnerFailure{RunnerFailure::Kind::stopped,
-                                           "killed by signal SIGSYS (31)"}));
+  EXPECT_EQ(report.error(),
+            (RunnerFailure{RunnerFailure::Kind::stopped, "killed by signal SIGSYS (31)"}));
   EXPECT_GT(runner->peakResidentBytes(), 0u);
   EXPECT_LT(runner->peakResidentBytes(), kLimit * 9 / 10);
   EXPECT_EQ(held[4096], 1);

@@ -18,6 +18,25 @@ using testing::RecordingProvider;
 using testing::Selection;
 using testing::TableExtractor;
 
+// Without bounds a run hands back whatever the script made; a host may bound its effects
+// and cut its error messages.
+TEST(Environment, OutputBoundsAreTheHostsChoice) {
+  const Manifest manifest = manifestWith(testing::noInput(), testing::insertOutput());
+  const JavaScript longThrow{"throw 'x'.repeat(100000)"};
+  const JavaScript longInsert{"output.insert.text = 'y'.repeat(100)"};
+  auto unbounded = *Environment::make(nullptr, nullptr)->context(manifest);
+  EXPECT_EQ(unbounded->execute(longThrow).error().message, std::string(100000, 'x'));
+  EXPECT_EQ(insertedText(unbounded->execute(longInsert)), std::string(100, 'y'));
+
+  OutputBounds bounds = OutputBounds::standard();
+  bounds.effectBytes = 99;
+  auto bounded = *Environment::make(nullptr, nullptr, {}, bounds)->context(manifest);
+  EXPECT_EQ(bounded->execute(longThrow).error().message,
+            std::string(65536, 'x') + "\u2026 (cut at 64 KiB)");
+  EXPECT_EQ(bounded->execute(longInsert),
+            std::unexpected(JavaScriptError{"the plugin's output exceeds the bound of 99 bytes"}));
+}
+
 TEST(Environment, ContextsShareNoGlobals) {
   auto environment =
       testing::makeEnvironment(std::make_shared<RecordingProvider>(), std::make_shared<TableExtractor>());

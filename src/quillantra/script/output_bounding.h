@@ -25,8 +25,7 @@ namespace quillantra {
 [[nodiscard]] JavaScriptError outputBoundError(std::uint64_t effectBytes);
 
 // Whether every text of `effects` is within `effectBytes`.
-[[nodiscard]] bool withinEffectBound(const Effects& effects,
-                                     std::uint64_t effectBytes);
+[[nodiscard]] bool withinEffectBound(const Effects& effects, std::uint64_t effectBytes);
 
 // A run's result held to `bounds`: an effect past its bound turns the run into a failure, an
 // error message past its bound is cut.
