@@ -173,11 +173,16 @@ std::map<std::string, Scenario, std::less<>> scenarios() {
   return all;
 }
 
-int serve(std::string_view name) {
+int serve(std::string_view name, bool writeOnly) {
   const auto all = scenarios();
   const auto scenario = all.find(name);
   if (scenario == all.end()) return 2;
   send(scenario->second.ready);
+  // The scenario's frames alone, without a host: seeds for the channel's fuzzer.
+  if (writeOnly) {
+    scenario->second.answer();
+    return 0;
+  }
   bool answered = false;
   for (;;) {
     channel::Message message = receive();
@@ -194,9 +199,15 @@ int serve(std::string_view name) {
 }  // namespace
 }  // namespace quillantra::standin
 
+// --scenario NAME [--write-only]: the latter writes the report and the lie to descriptor 3
+// at once and ends.
 int main(int argc, char** argv) {
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::string_view(argv[i]) == "--scenario") return quillantra::standin::serve(argv[i + 1]);
+  bool writeOnly = false;
+  const char* name = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--scenario" && i + 1 < argc) name = argv[++i];
+    if (argument == "--write-only") writeOnly = true;
   }
-  return 2;
+  return name ? quillantra::standin::serve(name, writeOnly) : 2;
 }
