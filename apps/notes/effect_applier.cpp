@@ -12,6 +12,7 @@
 #include "main_window.h"
 #include "note_editor.h"
 #include "notes_application.h"
+#include "tracked_range.h"
 
 namespace quillantra::notes {
 namespace {
@@ -60,23 +61,22 @@ bool RunReport::allApplied() const {
 }
 
 QList<EffectLine> applyEffects(MainWindow& window, const QString& pluginTitle,
-                               const Effects& effects) {
+                               const Effects& effects, TrackedRange& target) {
   QList<EffectLine> lines;
-  for (const TextEffect& effect : effects.textEffects) {
-    NoteEditor* editor = window.currentEditor();
-    if (editor == nullptr) {
-      lines.append({false, "refused: no note is open to insert the text into"});
-      continue;
+  if (!effects.textEffects.empty()) {
+    QString text;
+    for (const TextEffect& effect : effects.textEffects) {
+      text += QString::fromStdString(effect.mutation.text());
     }
-    const QString text = QString::fromStdString(effect.mutation.text());
-    QTextCursor cursor = editor->textCursor();
-    cursor.beginEditBlock();
-    cursor.insertText(text);  // replaces the selection
-    cursor.endEditBlock();
-    editor->setTextCursor(cursor);
-    lines.append({true, QStringLiteral("applied: inserted %1 characters into %2")
-                            .arg(text.size())
-                            .arg(editor->fileName())});
+    if (const auto why = target.refusal()) {
+      lines.append({false, QObject::tr("refused: %1; the text was not inserted").arg(*why), text});
+    } else {
+      target.replace(text);
+      lines.append({true, QObject::tr("applied: inserted %1 characters into %2")
+                              .arg(text.size())
+                              .arg(target.fileName()),
+                    {}});
+    }
   }
 
   NotesApplication& app = window.app();
@@ -89,11 +89,12 @@ QList<EffectLine> applyEffects(MainWindow& window, const QString& pluginTitle,
           return fileName + " is open with unsaved edits";
         });
     if (!result) {
-      lines.append({false, "refused: " + QString::fromStdString(result.error().describe())});
+      lines.append({false, "refused: " + QString::fromStdString(result.error().describe()), {}});
       continue;
     }
     const QString fileName = QString::fromStdString(result->fileName);
-    lines.append({true, (result->created ? "applied: created " : "applied: changed ") + fileName});
+    lines.append(
+        {true, (result->created ? "applied: created " : "applied: changed ") + fileName, {}});
     app.noteDidChange(fileName);
     applied.push_back(std::move(*result));
   }

@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +26,7 @@
 #include "note_editor.h"
 #include "notes_application.h"
 #include "preferences_dialog.h"
+#include "tracked_range.h"
 #include "quillantra/files/file_reading.h"
 
 namespace quillantra::notes {
@@ -44,7 +47,8 @@ MainWindow::MainWindow(NotesApplication& app)
       tabs_(new QTabWidget),
       busyLabel_(new QLabel),
       busyIndicator_(new QProgressBar),
-      cancelButton_(new QPushButton(tr("Cancel"))) {
+      cancelButton_(new QPushButton(tr("Cancel"))),
+      copyTextButton_(new QPushButton(tr("Copy the Text"))) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(tr("Quillantra Notes") + "[*]");
   resize(1000, 640);
@@ -86,6 +90,18 @@ MainWindow::MainWindow(NotesApplication& app)
   busyIndicator_->setMaximumWidth(120);
   busyIndicator_->setTextVisible(false);
   cancelButton_->setAccessibleName(tr("Cancel the plugin run"));
+  // A text that a refused effect would have inserted, offered until the message goes.
+  copyTextButton_->setObjectName(QStringLiteral("copyTextButton"));
+  copyTextButton_->hide();
+  statusBar()->addWidget(copyTextButton_);
+  connect(copyTextButton_, &QPushButton::clicked, this, [this] {
+    QGuiApplication::clipboard()->setText(offeredText_);
+    statusBar()->showMessage(tr("The text is on the clipboard."), 15000);
+    copyTextButton_->hide();
+  });
+  connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& message) {
+    if (message.isEmpty()) copyTextButton_->hide();
+  });
   statusBar()->addPermanentWidget(busyLabel_);
   statusBar()->addPermanentWidget(busyIndicator_);
   statusBar()->addPermanentWidget(cancelButton_);
@@ -366,8 +382,11 @@ void MainWindow::runPlugin(const PluginIdentifier& id,
   const Plugin plugin = state->plugin();
   const QString title = QString::fromStdString(plugin.manifest().title());
   QPointer<MainWindow> self(this);
+  // The text effect goes where the run's input came from, whatever is current when it ends.
+  auto target = std::make_shared<TrackedRange>(currentEditor());
   const bool started = app_.runner().start(
-      plugin, snapshot(selection), [self, title, report, interactive](const RunOutcome& outcome) {
+      plugin, snapshot(selection),
+      [self, title, report, interactive, target](const RunOutcome& outcome) {
         if (!self) return report({false, false, tr("the window was closed"), {}});
         if (outcome.kind == RunOutcome::Kind::cancelled) {
           self->showMessage(tr("“%1” was cancelled; nothing was applied").arg(title));
@@ -384,9 +403,11 @@ void MainWindow::runPlugin(const PluginIdentifier& id,
           }
           return report({false, false, outcome.error, {}});
         }
-        RunReport done{true, false, {}, applyEffects(*self, title, outcome.effects)};
+        RunReport done{true, false, {}, applyEffects(*self, title, outcome.effects, *target)};
         for (const EffectLine& line : done.lines) {
-          if (!line.applied) self->showMessage(title + ": " + line.text);
+          if (line.applied) continue;
+          self->showMessage(title + ": " + line.text);
+          if (!line.refusedText.isEmpty()) self->offerText(line.refusedText);
         }
         if (done.lines.isEmpty()) self->showMessage(tr("“%1” asked for no changes").arg(title));
         report(done);
@@ -405,7 +426,15 @@ void MainWindow::setBusy(bool busy, const QString& title) {
   }
 }
 
-void MainWindow::showMessage(const QString& text) { statusBar()->showMessage(text, 15000); }
+void MainWindow::showMessage(const QString& text) {
+  statusBar()->showMessage(text, 15000);
+  copyTextButton_->hide();
+}
+
+void MainWindow::offerText(const QString& text) {
+  offeredText_ = text;
+  copyTextButton_->show();
+}
 
 void MainWindow::showPreferences() {
   if (!preferences_) preferences_ = new PreferencesDialog(app_, this);
