@@ -179,7 +179,8 @@ void MainWindow::rebuildPluginsMenu() {
   connect(install, &QAction::triggered, this, [this] {
     const QString folder = QFileDialog::getExistingDirectory(this, tr("Install Plugin"));
     if (folder.isEmpty()) return;
-    if (auto error = app_.installPlugin(folder)) {
+    if (auto error = app_.installPlugin(
+            folder, [this](const QString& title) { return askToReplace(this, title); })) {
       QMessageBox::warning(this, tr("Install Plugin"), *error);
     }
   });

@@ -466,7 +466,7 @@ TEST_F(NotesAppTest, InstallingCopiesOnlyAPluginThatLoads) {
   const auto loadError = Plugin::load(Folder::atPath(source.pathOf("broken")));
   ASSERT_FALSE(loadError);
   EXPECT_EQ(preferences.messageLabel()->text().toStdString(),
-            "error: " + loadError.error().describe());
+            "The plugin was not installed: " + loadError.error().describe());
   EXPECT_FALSE(fs::exists(root_.pathOf("plugins/user/broken")));
 
   fields.outputJson = R"({"insertText": true})";
@@ -476,10 +476,39 @@ TEST_F(NotesAppTest, InstallingCopiesOnlyAPluginThatLoads) {
   EXPECT_EQ(contentOf(root_.pathOf("plugins/user/good/main.js")), "output.insert.text = 'hi';");
   EXPECT_TRUE(app_->pluginState(PluginIdentifier("com.example.installed")));
 
-  EXPECT_EQ(app_->uninstallPlugin(PluginIdentifier("com.example.installed")), std::nullopt);
-  EXPECT_FALSE(fs::exists(root_.pathOf("plugins/user/good")));
+  // The same name again is refused unless the user lets it replace the installed one.
+  const PluginIdentifier installed("com.example.installed");
+  app_->store()->enablePlugin(installed);
+  source.write("again/manifest.json", testsupport::manifestJson(fields));
+  source.write("again/main.js", "output.insert.text = 'again';");
+  int asked = 0;
+  bool replace = false;
+  preferences.setReplaceQuestion([&](QWidget*, const QString& title) {
+    ++asked;
+    EXPECT_EQ(title, "Example Plugin");
+    return replace;
+  });
+  EXPECT_FALSE(preferences.installPluginFrom(QString::fromStdString(source.pathOf("again"))));
+  EXPECT_EQ(preferences.messageLabel()->text(),
+            "The plugin was not installed: “Example Plugin” is installed under the same name.");
+  EXPECT_FALSE(fs::exists(root_.pathOf("plugins/user/again")));
+  replace = true;
+  EXPECT_TRUE(preferences.installPluginFrom(QString::fromStdString(source.pathOf("again"))));
+  EXPECT_EQ(asked, 2);
   EXPECT_TRUE(fs::exists(root_.pathOf("plugins/user/.trash/good/main.js")));
-  EXPECT_FALSE(app_->pluginState(PluginIdentifier("com.example.installed")));
+  EXPECT_EQ(contentOf(root_.pathOf("plugins/user/again/main.js")), "output.insert.text = 'again';");
+  // The replaced plugin's record went with it: the new folder is not enabled without the user.
+  EXPECT_TRUE(std::holds_alternative<PluginState::Available>(app_->pluginState(installed)->state()));
+
+  app_->store()->enablePlugin(installed);
+  EXPECT_EQ(app_->uninstallPlugin(installed), std::nullopt);
+  EXPECT_FALSE(fs::exists(root_.pathOf("plugins/user/again")));
+  EXPECT_TRUE(fs::exists(root_.pathOf("plugins/user/.trash/again/main.js")));
+  EXPECT_FALSE(app_->pluginState(installed));
+  for (const auto& record : readRecordFile(root_.pathOf("state/enabled.json")).value_or(
+           std::vector<InstalledPlugin>{})) {
+    EXPECT_NE(record.id(), installed);
+  }
 }
 
 TEST_F(NotesAppTest, PreferencesEnableUninstallAndShowEditedPluginsWithWarnings) {

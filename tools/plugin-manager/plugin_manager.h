@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/plugin_folders.h"
 #include "quillantra-qt/plugin_list_view_controller.h"
 #include "quillantra/presentation/plugin_view_model.h"
 #include "quillantra/store/installed_plugin.h"
@@ -75,6 +76,7 @@ class PluginManager : public QWidget {
   QTimer reloadTimer_;
   Confirmation confirmation_;
   QStringList loadErrors_;
+  PluginFolders folders_;
   bool allListed_ = true;
 };
 
