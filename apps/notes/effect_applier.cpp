@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "effect_applier.h"
 
 #include <QApplication>

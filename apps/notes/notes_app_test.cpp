@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The app driven as a user drives it, offscreen, on a copy of the example notes and plugins.
 
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/file_effect_application.h"
 
 #include <variant>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/new_note_file_name.h"
 
 #include <unicode/brkiter.h>

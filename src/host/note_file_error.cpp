@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/note_file_error.h"
 
 #include <cstdio>

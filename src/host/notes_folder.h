@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <chrono>
@@ -8,7 +9,7 @@
 #include <vector>
 
 #include "host/note_file_error.h"
-#include "pathutils/filename.h"
+#include "quillantra/pathutils/filename.h"
 
 namespace quillantra {
 

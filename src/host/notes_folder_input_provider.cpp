@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/notes_folder_input_provider.h"
 
 #include <dirent.h>

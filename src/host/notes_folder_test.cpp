@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/notes_folder.h"
 
 #include <signal.h>

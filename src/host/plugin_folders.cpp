@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 #include "host/plugin_folders.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "pathutils/folder.h"
+#include "quillantra/pathutils/folder.h"
 #include "quillantra/plugin/plugin.h"
 
 namespace quillantra {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/record_file.h"
 
 #include <dirent.h>

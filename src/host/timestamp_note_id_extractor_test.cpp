@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/timestamp_note_id_extractor.h"
 
 #include <gtest/gtest.h>

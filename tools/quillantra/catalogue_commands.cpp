@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quillantra plugins | enable ID... | disable ID...: the catalogue of the plugins in the given
 // folders, with the enabled set kept in a record file between runs.
 

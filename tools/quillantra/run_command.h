@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // quillantra run: runs one plugin against a notes folder and prints the effects it asks for.
