@@ -9,10 +9,10 @@
 #include <optional>
 #include <variant>
 
-#include "host/file_effect_application.h"
 #include "main_window.h"
 #include "note_editor.h"
 #include "notes_application.h"
+#include "quillantra/host/file_effect_application.h"
 
 namespace quillantra::notes {
 namespace {

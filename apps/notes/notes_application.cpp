@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "host/plugin_folders.h"
-#include "host/record_file.h"
 #include "main_window.h"
+#include "quillantra/host/plugin_folders.h"
+#include "quillantra/host/record_file.h"
 #include "quillantra/isolation/runner_location.h"
 #include "quillantra/pathutils/folder.h"
 #include "quillantra/presentation/sortable.h"
