@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "host/notes_folder_input_provider.h"
-#include "host/timestamp_note_id_extractor.h"
+#include "quillantra/host/notes_folder_input_provider.h"
+#include "quillantra/host/timestamp_note_id_extractor.h"
 #include "quillantra/plugin/plugin.h"
 #include "quillantra/script/environment.h"
 

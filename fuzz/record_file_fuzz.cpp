@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "host/record_file.h"
+#include "quillantra/host/record_file.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <optional>
 #include <variant>
 
-#include "host/file_effect_application.h"
 #include "main_window.h"
 #include "note_editor.h"
 #include "notes_application.h"
+#include "quillantra/host/file_effect_application.h"
 #include "tracked_range.h"
 
 namespace quillantra::notes {
@@ -73,9 +73,10 @@ QList<EffectLine> applyEffects(MainWindow& window, const QString& pluginTitle,
       lines.append({false, QObject::tr("refused: %1; the text was not inserted").arg(*why), text});
     } else {
       target.replace(text);
-      lines.append({true, QObject::tr("applied: inserted %1 characters into %2")
-                              .arg(text.size())
-                              .arg(target.fileName()),
+      lines.append({true,
+                    QObject::tr("applied: inserted %1 characters into %2")
+                        .arg(text.size())
+                        .arg(target.fileName()),
                     {}});
     }
   }
@@ -83,12 +84,13 @@ QList<EffectLine> applyEffects(MainWindow& window, const QString& pluginTitle,
   NotesApplication& app = window.app();
   std::vector<AppliedFileEffect> applied;
   for (const FileEffect& effect : effects.fileEffects) {
-    auto result = applyFileEffect(
-        app.notesFolder(), effect, std::chrono::system_clock::now(),
-        [&app](const std::string& fileName) -> std::optional<std::string> {
-          if (!app.hasUnsavedEdits(QString::fromStdString(fileName))) return std::nullopt;
-          return fileName + " is open with unsaved edits";
-        });
+    auto result =
+        applyFileEffect(app.notesFolder(), effect, std::chrono::system_clock::now(),
+                        [&app](const std::string& fileName) -> std::optional<std::string> {
+                          if (!app.hasUnsavedEdits(QString::fromStdString(fileName)))
+                            return std::nullopt;
+                          return fileName + " is open with unsaved edits";
+                        });
     if (!result) {
       lines.append({false, "refused: " + QString::fromStdString(result.error().describe()), {}});
       continue;

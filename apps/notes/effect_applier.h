@@ -14,7 +14,7 @@ class TrackedRange;
 // One line per effect: what was done, or why it was refused.
 struct EffectLine {
   bool applied = false;
-  QString text;  // "applied: created 202612210300 Index.md", "refused: the note ..."
+  QString text;         // "applied: created 202612210300 Index.md", "refused: the note ..."
   QString refusedText;  // a text effect's text that went nowhere, for the clipboard
 };
 

@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,8 +27,8 @@
 #include "note_editor.h"
 #include "notes_application.h"
 #include "preferences_dialog.h"
-#include "tracked_range.h"
 #include "quillantra/files/file_reading.h"
+#include "tracked_range.h"
 
 namespace quillantra::notes {
 namespace {
@@ -291,8 +291,8 @@ void MainWindow::updateTabTitle(NoteEditor* editor) {
   if (index < 0) return;
   tabs_->setTabText(index, editor->fileName() + (editor->hasUnsavedEdits() ? unsavedMarker() : ""));
   const QList<NoteEditor*> all = editors();
-  setWindowModified(std::any_of(all.begin(), all.end(),
-                                [](NoteEditor* e) { return e->hasUnsavedEdits(); }));
+  setWindowModified(
+      std::any_of(all.begin(), all.end(), [](NoteEditor* e) { return e->hasUnsavedEdits(); }));
 }
 
 bool MainWindow::save(NoteEditor* editor) {
@@ -374,7 +374,8 @@ void MainWindow::runPlugin(const PluginIdentifier& id,
                                   [&](const PluginState& s) { return s.id() == id; });
   if (!canRun) {
     const bool enabled = std::holds_alternative<PluginState::Installed>(state->state());
-    return report({false, false,
+    return report({false,
+                   false,
                    enabled ? tr("the plugin %1 changed on disk after it was enabled and needs "
                                 "re-enabling; it was not run")
                                  .arg(raw)
@@ -397,8 +398,8 @@ void MainWindow::runPlugin(const PluginIdentifier& id,
         if (outcome.kind == RunOutcome::Kind::failed) {
           self->showMessage(tr("“%1” failed; nothing was applied").arg(title));
           if (interactive) {
-            auto* box = new QMessageBox(QMessageBox::Warning, title, outcome.error,
-                                        QMessageBox::Ok, self);
+            auto* box =
+                new QMessageBox(QMessageBox::Warning, title, outcome.error, QMessageBox::Ok, self);
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->setObjectName(QStringLiteral("runErrorDialog"));
             box->open();

@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "host/plugin_folders.h"
-#include "host/plugin_uninstall.h"
-#include "host/record_file.h"
 #include "main_window.h"
+#include "quillantra/host/plugin_folders.h"
+#include "quillantra/host/plugin_uninstall.h"
+#include "quillantra/host/record_file.h"
 #include "quillantra/isolation/runner_location.h"
 #include "quillantra/pathutils/folder.h"
 #include "quillantra/presentation/sortable.h"
@@ -69,8 +69,8 @@ void sortByTitle(std::vector<PluginState>& states) {
 }
 
 QString settingsKey(const PluginIdentifier& id) {
-  return "shortcuts/" + QString::fromLatin1(
-                            QUrl::toPercentEncoding(QString::fromStdString(id.rawValue())));
+  return "shortcuts/" +
+         QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(id.rawValue())));
 }
 
 }  // namespace
@@ -79,8 +79,7 @@ QString AppPaths::settingsFile() const {
   return QFileInfo(stateFile).absolutePath() + "/quillantra-notes.ini";
 }
 
-AppPaths resolveAppPaths(const std::optional<QString>& notes,
-                         const std::optional<QString>& plugins,
+AppPaths resolveAppPaths(const std::optional<QString>& notes, const std::optional<QString>& plugins,
                          const std::optional<QString>& state) {
   const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
   AppPaths paths;
@@ -270,7 +269,8 @@ std::optional<QString> NotesApplication::installPlugin(const QString& folder,
                                                        const ReplaceQuestion& replace) {
   auto plugin = Plugin::load(Folder::atPath(folder.toStdString()));
   if (!plugin) {
-    return tr("The plugin was not installed: %1").arg(QString::fromStdString(plugin.error().describe()));
+    return tr("The plugin was not installed: %1")
+        .arg(QString::fromStdString(plugin.error().describe()));
   }
   // One plugin per name: a second folder of the same name would hide the first.
   if (const auto installed = pluginState(plugin->id())) {

@@ -15,9 +15,9 @@
 #include <optional>
 #include <vector>
 
-#include "host/notes_folder.h"
-#include "host/plugin_folders.h"
 #include "plugin_runner.h"
+#include "quillantra/host/notes_folder.h"
+#include "quillantra/host/plugin_folders.h"
 #include "quillantra/presentation/plugin_overview_view_model.h"
 #include "quillantra/store/installed_plugin.h"
 #include "quillantra/store/plugin_state.h"

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <type_traits>
 
-#include "host/timestamp_note_id_extractor.h"
+#include "quillantra/host/timestamp_note_id_extractor.h"
 #include "quillantra/isolation/isolated_environment.h"
 #include "quillantra/script/environment.h"
 

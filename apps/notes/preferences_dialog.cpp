@@ -99,10 +99,9 @@ PreferencesDialog::PreferencesDialog(NotesApplication& app, QWidget* parent)
   screen_->setEventHandler(handler_);
   screen_->pluginDetailViewController()->setShortcutProvider(
       [&app](const PluginIdentifier& id) { return app.shortcut(id); });
-  connect(screen_, &PluginListViewController::shortcutChanged, this,
-          [this](const PluginIdentifier& id, const QKeySequence& keys) {
-            app_.setShortcut(id, keys);
-          });
+  connect(
+      screen_, &PluginListViewController::shortcutChanged, this,
+      [this](const PluginIdentifier& id, const QKeySequence& keys) { app_.setShortcut(id, keys); });
   // Two folders of one plugin name: the detail says which one is in use.
   screen_->pluginDetailViewController()->setHostLinesProvider([&app](const PluginIdentifier& id) {
     QStringList lines;
@@ -123,7 +122,8 @@ PreferencesDialog::~PreferencesDialog() { screen_->setEventHandler(nullptr); }
 void PreferencesDialog::refresh() {
   screen_->show(app_.overview());
   QStringList problems;
-  for (const std::string& error : app_.pluginLoadErrors()) problems << QString::fromStdString(error);
+  for (const std::string& error : app_.pluginLoadErrors())
+    problems << QString::fromStdString(error);
   if (!app_.lastCatalogueError().isEmpty()) problems << app_.lastCatalogueError();
   setMessage(problems.join('\n'));
 }

@@ -14,8 +14,7 @@ TrackedRange::TrackedRange(NoteEditor* editor) : editor_(editor), hadEditor_(edi
   const QTextCursor cursor = editor->textCursor();
   start_ = cursor.selectionStart();
   end_ = cursor.selectionEnd();
-  connect(editor->document(), &QTextDocument::contentsChange, this,
-          &TrackedRange::documentChanged);
+  connect(editor->document(), &QTextDocument::contentsChange, this, &TrackedRange::documentChanged);
 }
 
 void TrackedRange::documentChanged(int position, int removed, int added) {

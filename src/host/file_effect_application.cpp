@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/file_effect_application.h"
+#include "quillantra/host/file_effect_application.h"
 
 #include <variant>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/new_note_file_name.h"
+#include "quillantra/host/new_note_file_name.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/note_file_error.h"
+#include "quillantra/host/note_file_error.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/note_names.h"
+#include "quillantra/host/note_names.h"
 
 #include <algorithm>
 #include <system_error>

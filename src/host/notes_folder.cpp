@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/notes_folder.h"
+#include "quillantra/host/notes_folder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,7 +13,7 @@
 #include <optional>
 #include <random>
 
-#include "host/new_note_file_name.h"
+#include "quillantra/host/new_note_file_name.h"
 #include "quillantra/text/unicode_text.h"
 
 namespace quillantra {

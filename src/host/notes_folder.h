@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/note_file_error.h"
+#include "quillantra/host/note_file_error.h"
 #include "quillantra/pathutils/filename.h"
 
 namespace quillantra {

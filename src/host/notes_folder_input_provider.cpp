@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/notes_folder_input_provider.h"
+#include "quillantra/host/notes_folder_input_provider.h"
 
 #include <dirent.h>
 #include <fcntl.h>

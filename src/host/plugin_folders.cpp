@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/plugin_folders.h"
+#include "quillantra/host/plugin_folders.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/plugin_uninstall.h"
+#include "quillantra/host/plugin_uninstall.h"
 
 #include <sys/stat.h>
 
@@ -26,7 +26,8 @@ std::expected<std::string, PluginUninstallError> uninstallPluginFolder(
                    [&](const InstalledPlugin& record) { return record.id() != identifier; });
       return kept;
     });
-    if (!updated) return std::unexpected(PluginUninstallError{std::move(updated.error()), {}, {}, 0});
+    if (!updated)
+      return std::unexpected(PluginUninstallError{std::move(updated.error()), {}, {}, 0});
   }
   std::filesystem::path path(folder);
   while (!path.empty() && !path.has_filename()) path = path.parent_path();  // a trailing "/"
@@ -42,8 +43,8 @@ std::expected<std::string, PluginUninstallError> uninstallPluginFolder(
     target = trash / (name + " " + std::to_string(n));
   }
   if (std::rename(path.c_str(), target.c_str()) != 0) {
-    return std::unexpected(PluginUninstallError{
-        std::nullopt, folder, "cannot move it into " + trash.string(), errno});
+    return std::unexpected(
+        PluginUninstallError{std::nullopt, folder, "cannot move it into " + trash.string(), errno});
   }
   return target.string();
 }

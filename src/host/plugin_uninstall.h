@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "host/record_file.h"
+#include "quillantra/host/record_file.h"
 #include "quillantra/plugin/plugin_identifier.h"
 
 namespace quillantra {

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
-#include "host/plugin_uninstall.h"
+#include "quillantra/host/plugin_uninstall.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "host/plugin_folders.h"
-#include "host/record_file.h"
 #include "quillantra/checksum/checksum.h"
+#include "quillantra/host/plugin_folders.h"
+#include "quillantra/host/record_file.h"
 #include "support/plugin_folder_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -78,9 +78,8 @@ TEST_F(PluginUninstallTest, TheRecordGoesFirstThenTheFolderMovesToTheTrash) {
 
 TEST_F(PluginUninstallTest, AnUnusableRecordFileLeavesTheFolderWhereItWas) {
   root_.write("state/enabled.json", "[{\"id\": ");
-  const auto moved =
-      uninstallPluginFolder(root_.pathOf("user/c-other"), PluginIdentifier("com.example.other"),
-                            records());
+  const auto moved = uninstallPluginFolder(root_.pathOf("user/c-other"),
+                                           PluginIdentifier("com.example.other"), records());
   ASSERT_FALSE(moved);
   EXPECT_TRUE(moved.error().record.has_value());
   EXPECT_THAT(moved.error().describe(), ::testing::HasSubstr("the plugin was not uninstalled"));

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/record_file.h"
+#include "quillantra/host/record_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/timestamp_note_id_extractor.h"
+#include "quillantra/host/timestamp_note_id_extractor.h"
 
 namespace quillantra {
 

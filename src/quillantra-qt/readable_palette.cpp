@@ -31,8 +31,7 @@ QColor over(const QColor& color, const QColor& background) {
   return mix(background, QColor(color.red(), color.green(), color.blue()), color.alphaF());
 }
 
-QColor readable(const QColor& muted, const QColor& text, const QColor& background,
-                double minimum) {
+QColor readable(const QColor& muted, const QColor& text, const QColor& background, double minimum) {
   const QColor shown = over(muted, background);
   if (contrastRatio(shown, background) >= minimum) return muted;
   // From the normal text towards the background, as far as the ratio allows (with a margin for
@@ -60,12 +59,13 @@ QPalette readablePalette(QPalette palette, double minimum) {
     const QColor base = palette.color(group, QPalette::Base);
     const QColor windowText = palette.color(QPalette::Active, QPalette::WindowText);
     const QColor text = palette.color(QPalette::Active, QPalette::Text);
-    palette.setColor(group, QPalette::PlaceholderText,
-                     readable(palette.color(group, QPalette::PlaceholderText), text, base, minimum));
+    palette.setColor(
+        group, QPalette::PlaceholderText,
+        readable(palette.color(group, QPalette::PlaceholderText), text, base, minimum));
     if (group == QPalette::Disabled) {
-      palette.setColor(group, QPalette::WindowText,
-                       readable(palette.color(group, QPalette::WindowText), windowText, window,
-                                minimum));
+      palette.setColor(
+          group, QPalette::WindowText,
+          readable(palette.color(group, QPalette::WindowText), windowText, window, minimum));
       // Disabled text may sit on the base (a field) or on the window (a label-like view).
       QColor onBase = readable(palette.color(group, QPalette::Text), text, base, minimum);
       palette.setColor(group, QPalette::Text,

@@ -12,10 +12,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/plugin_folders.h"
-#include "host/plugin_uninstall.h"
 #include "quillantra-qt/plugin_view_controller.h"
-#include "host/record_file.h"
+#include "quillantra/host/plugin_folders.h"
+#include "quillantra/host/plugin_uninstall.h"
+#include "quillantra/host/record_file.h"
 #include "quillantra/presentation/localized_strings.h"
 #include "quillantra/presentation/sortable.h"
 #include "quillantra/store/plugin_store.h"

@@ -13,9 +13,9 @@
 #include "catalogue_listing.h"
 #include "commands.h"
 #include "error_line.h"
-#include "host/plugin_folders.h"
-#include "host/record_file.h"
 #include "quillantra/decoding/json_text.h"
+#include "quillantra/host/plugin_folders.h"
+#include "quillantra/host/record_file.h"
 #include "quillantra/presentation/gettext_localized_strings.h"
 #include "quillantra/store/plugin_store.h"
 

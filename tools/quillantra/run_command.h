@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "host/notes_folder_input_provider.h"
+#include "quillantra/host/notes_folder_input_provider.h"
 #include "quillantra/script/effects.h"
 
 namespace quillantra::tool {
