@@ -46,6 +46,10 @@ std::shared_ptr<ScriptEnvironment> makeEnvironment(
   // Room for the largest texts these tests hand back (a 200 MB string passes through three
   // forms in the runner); the limits themselves are tested on their own.
   limits.memoryMegabytes = 4096;
+  // The script tests hand back texts of hundreds of megabytes and whole error messages, as
+  // an unbounded Environment does; the bounds themselves are tested on their own.
+  limits.effectBytes = std::uint64_t{1} << 30;
+  limits.errorMessageBytes = std::uint64_t{1} << 30;
   // The in-process environment has no wall-clock limit; this one only guards against a hang
   // (sanitizer builds run the largest cases for many seconds).
   limits.wallClock = std::chrono::minutes(5);
