@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "isolated_run.h"
 
+#include <ostream>
+
 #include "quillantra/isolation/isolated_environment.h"
 
 namespace quillantra::tool {
@@ -8,7 +10,8 @@ namespace quillantra::tool {
 std::expected<Effects, std::string> runIsolated(
     const Plugin& plugin, std::shared_ptr<InputProvider> provider,
     std::shared_ptr<ExtractsNoteID> extractor,
-    std::optional<std::chrono::duration<double>> cpuLimit, const RunOptions& options) {
+    std::optional<std::chrono::duration<double>> cpuLimit, const RunOptions& options,
+    std::ostream& err) {
   IsolationLimits limits;
   limits.cpuTime = cpuLimit;
   limits.wallClock = std::chrono::duration<double>(options.wallLimitSeconds);
@@ -20,6 +23,14 @@ std::expected<Effects, std::string> runIsolated(
   if (!environment) return std::unexpected(environment.error().describe());
   auto context = (*environment)->context(plugin.manifest());
   if (!context) return std::unexpected(context.error().describe());
+  if (const auto layers = (*environment)->layers()) {
+    if (const auto missing = layers->missing(); !missing.empty()) {
+      std::string names;
+      for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
+      err << "warning: the plugin runs isolated without these layers of the sandbox: " << names
+          << "\n";
+    }
+  }
   auto effects = (*context)->execute(plugin.javaScript());
   if (!effects) return std::unexpected(std::move(effects).error().message);
   return std::move(*effects);

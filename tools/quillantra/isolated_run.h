@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <expected>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,10 +18,12 @@
 
 namespace quillantra::tool {
 
-// The plugin's effects, or the message of why there are none.
+// The plugin's effects, or the message of why there are none. A layer of the sandbox that
+// the kernel refused is one "warning: " line on `err`.
 [[nodiscard]] std::expected<Effects, std::string> runIsolated(
     const Plugin& plugin, std::shared_ptr<InputProvider> provider,
     std::shared_ptr<ExtractsNoteID> extractor,
-    std::optional<std::chrono::duration<double>> cpuLimit, const RunOptions& options);
+    std::optional<std::chrono::duration<double>> cpuLimit, const RunOptions& options,
+    std::ostream& err);
 
 }  // namespace quillantra::tool

@@ -93,7 +93,7 @@ int runPlugin(const RunOptions& options, std::ostream& out, std::ostream& err) {
   const auto extractor = std::make_shared<TimestampNoteIDExtractor>();
   std::expected<Effects, std::string> effects = std::unexpected(std::string());
   if (options.isolated) {
-    effects = runIsolated(*plugin, provider, extractor, limit, options);
+    effects = runIsolated(*plugin, provider, extractor, limit, options, err);
   } else {
     // Bounded as isolated runs are: the tool never prints or holds an output of any size.
     auto environment = Environment::make(provider, extractor, limit, OutputBounds::standard());

@@ -4,12 +4,19 @@
 // descriptor 3.
 
 #include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -141,6 +148,7 @@ struct Arguments {
   pid_t parent = 0;
   std::uint64_t memoryLimitBytes = 0;
   bool probeOpen = false;
+  pid_t victim = 0;
 };
 
 Arguments parse(int argc, char** argv) {
@@ -152,10 +160,16 @@ Arguments parse(int argc, char** argv) {
       arguments.parent = static_cast<pid_t>(std::strtol(argv[++i], nullptr, 10));
     } else if (argument == "--memory-limit-bytes" && hasValue) {
       arguments.memoryLimitBytes = std::strtoull(argv[++i], nullptr, 10);
-    } else if (argument == "--probe-open-after-filter") {
-      // For the sandbox's own test: shows that the filter kills a runner that opens a file.
-      arguments.probeOpen = true;
     }
+#if defined(QUILLANTRA_RUNNER_PROBES)
+    // For the sandbox's own tests: the filter kills a runner that opens a file; the attacks
+    // on another process (the victim) all fail.
+    else if (argument == "--probe-open-after-filter") {
+      arguments.probeOpen = true;
+    } else if (argument == "--probe-attacks-on" && hasValue) {
+      arguments.victim = static_cast<pid_t>(std::strtol(argv[++i], nullptr, 10));
+    }
+#endif
   }
   return arguments;
 }
@@ -200,9 +214,42 @@ std::expected<Effects, JavaScriptError> withMemoryVerdict(std::expected<Effects,
                                          std::to_string(limitBytes >> 20) + " MB"});
 }
 
+#if defined(QUILLANTRA_RUNNER_PROBES)
+// The attacks a plugin that took over the engine would try, run by a test build of the
+// runner once it is closed off: each must fail. Returns the number of the first that did
+// not, or -1.
+int firstAttackThatWorked(pid_t victim, const IsolationLayers& layers) {
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(0, &one);
+  sched_param realTime{};
+  realTime.sched_priority = 1;
+  sched_param none{};
+  struct stat info;
+  const bool attacks[] = {
+      syscall(SYS_tkill, victim, 0) == 0,
+      syscall(SYS_tgkill, victim, victim, 0) == 0,
+      kill(victim, 0) == 0,
+      setpriority(PRIO_PROCESS, static_cast<id_t>(victim), 10) == 0,
+      sched_setaffinity(victim, sizeof one, &one) == 0,
+      sched_setscheduler(victim, SCHED_IDLE, &none) == 0,
+      prctl(PR_SET_PDEATHSIG, 0) == 0,
+      sched_setscheduler(0, SCHED_FIFO, &realTime) == 0,
+      // Only an empty root closes stat by path; without one the layers say so.
+      layers.mountNamespace && fstatat(AT_FDCWD, "/etc/shadow", &info, 0) == 0,
+      getuid() == 0 || geteuid() == 0,
+  };
+  for (int i = 0; i < static_cast<int>(std::size(attacks)); ++i) {
+    if (attacks[i]) return i;
+  }
+  return -1;
+}
+#endif
+
 int serve(const Arguments& arguments) {
+  becomeUnprivileged();
   if (!bindToHost(arguments.parent)) return 5;
-  const channel::Ready report = selfReport();
+  channel::Ready report = selfReport();
   const PeakResidentSize peak;
 
   Engine engine;
@@ -211,11 +258,20 @@ int serve(const Arguments& arguments) {
   engine.definer = std::make_unique<PropertyDefiner>(engine.group.get());
   warmUp(engine);
 
+  report.layers = closeOff();
   if (!installSystemCallFilter()) return 8;
+  report.layers.systemCallFilter = true;
+#if defined(QUILLANTRA_RUNNER_PROBES)
   if (arguments.probeOpen) {
     const int fd = open("/etc/hostname", O_RDONLY);
     return fd >= 0 ? 9 : 10;  // not reached: the filter kills the runner
   }
+  if (arguments.victim > 0) {
+    if (const int worked = firstAttackThatWorked(arguments.victim, report.layers); worked >= 0) {
+      return 100 + worked;
+    }
+  }
+#endif
   send(report);
 
   const auto extractor = std::make_shared<ChannelExtractor>();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "quillantra/isolation/channel_messages.h"
 
+#include <array>
 #include <cmath>
 
 #include "quillantra/isolation/channel_frame.h"
@@ -16,6 +17,16 @@ namespace {
 
 std::unexpected<ChannelError> invalid(const std::string& what) {
   return std::unexpected(ChannelError{what});
+}
+
+// The layers' flags in the order they cross.
+std::array<bool, 8> layerFlags(const IsolationLayers& l) {
+  return {l.systemCallFilter, l.unprivilegedUser, l.userNamespace, l.pidNamespace,
+          l.networkNamespace, l.mountNamespace,   l.ipcNamespace,  l.landlock};
+}
+std::array<bool*, 8> layerFlags(IsolationLayers& l) {
+  return {&l.systemCallFilter, &l.unprivilegedUser, &l.userNamespace, &l.pidNamespace,
+          &l.networkNamespace, &l.mountNamespace,   &l.ipcNamespace,  &l.landlock};
 }
 
 void writeOptionalText(PayloadWriter& out, const std::optional<std::string>& text) {
@@ -225,6 +236,7 @@ PayloadWriter encodeInPlace(const Message& message) {
           out.u64(static_cast<std::uint64_t>(m.parentDeathSignal));
           out.u64(m.openDescriptors.size());
           for (std::int64_t fd : m.openDescriptors) out.u64(static_cast<std::uint64_t>(fd));
+          for (bool layer : layerFlags(m.layers)) out.u8(layer ? 1 : 0);
         } else if constexpr (std::is_same_v<T, Open>) {
           writeOpen(out, m);
         } else if constexpr (std::is_same_v<T, Execute>) {
@@ -268,6 +280,11 @@ std::expected<Message, ChannelError> decode(std::uint8_t kind, PayloadReader& in
       for (std::uint64_t i = 0; i < count; ++i) {
         QUILLANTRA_READ(fd, in.u64("a descriptor"));
         ready.openDescriptors.push_back(static_cast<std::int64_t>(fd));
+      }
+      for (bool* layer : layerFlags(ready.layers)) {
+        QUILLANTRA_READ(flag, in.u8("a layer's flag"));
+        if (flag > 1) return invalid("a layer's flag is not 0 or 1");
+        *layer = flag == 1;
       }
       message = std::move(ready);
       break;

@@ -14,6 +14,7 @@
 
 #include "quillantra/isolation/channel_error.h"
 #include "quillantra/isolation/channel_frame.h"
+#include "quillantra/isolation/isolation_layers.h"
 #include "quillantra/manifest/manifest.h"
 #include "quillantra/script/effects.h"
 #include "quillantra/script/environment_input.h"
@@ -24,7 +25,7 @@ namespace quillantra::channel {
 // The version of these messages. A runner's first message starts with the version it speaks,
 // so a host and a runner of different builds tell each other apart before either misreads a
 // message. Raised whenever a message changes.
-inline constexpr std::uint64_t kProtocolVersion = 3;
+inline constexpr std::uint64_t kProtocolVersion = 4;
 
 enum class Kind : std::uint8_t {
   ready = 1,      // runner: its engine is up and its filter in place
@@ -45,6 +46,8 @@ struct Ready {
   bool noNewPrivileges = false;
   std::int64_t parentDeathSignal = 0;
   std::vector<std::int64_t> openDescriptors;
+  // The sandbox's layers in force once the report is sent.
+  IsolationLayers layers;
   bool operator==(const Ready&) const = default;
 };
 

@@ -50,6 +50,8 @@ IsolatedEnvironment::IsolatedEnvironment(std::shared_ptr<InputProvider> inputPro
 
 const std::string& IsolatedEnvironment::runnerPath() const { return pool_->settings().path; }
 
+std::optional<IsolationLayers> IsolatedEnvironment::layers() const { return pool_->layers(); }
+
 std::expected<std::shared_ptr<IsolatedContext>, JavaScriptCoreError> IsolatedEnvironment::context(
     const Manifest& manifest) const {
   auto input = gatherContextInput(manifest.input(), inputProvider_.get());

@@ -3,10 +3,12 @@
 
 #include <expected>
 #include <memory>
+#include <optional>
 
 #include "quillantra/export.h"
 #include "quillantra/isolation/isolated_context.h"
 #include "quillantra/isolation/isolation_error.h"
+#include "quillantra/isolation/isolation_layers.h"
 #include "quillantra/isolation/isolation_limits.h"
 #include "quillantra/manifest/manifest.h"
 #include "quillantra/script/extracts_note_id.h"
@@ -38,6 +40,10 @@ class IsolatedEnvironment {
   [[nodiscard]] const std::shared_ptr<ExtractsNoteID>& idExtractor() const { return idExtractor_; }
   // The bounds of every run.
   [[nodiscard]] const IsolationLimits& limits() const { return limits_; }
+  // The sandbox's layers in force around its runners, as the latest runner reported them:
+  // known once a runner has started (after make, when runners are started warm; else after
+  // the first context). A host may warn when one is missing; the library itself logs nothing.
+  [[nodiscard]] QUILLANTRA_EXPORT std::optional<IsolationLayers> layers() const;
   // The runner program in use.
   [[nodiscard]] QUILLANTRA_EXPORT const std::string& runnerPath() const;
 

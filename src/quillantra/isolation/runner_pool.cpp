@@ -25,8 +25,19 @@ std::expected<std::shared_ptr<RunnerPool>, RunnerFailure> RunnerPool::make(
     if (!ready && ready.error().kind == RunnerFailure::Kind::otherProtocol) {
       return std::unexpected(ready.error());
     }
+    if (ready) pool->noteLayers(*ready);
   }
   return pool;
+}
+
+void RunnerPool::noteLayers(const channel::Ready& report) {
+  std::lock_guard lock(mutex_);
+  layers_ = report.layers;
+}
+
+std::optional<IsolationLayers> RunnerPool::layers() const {
+  std::lock_guard lock(mutex_);
+  return layers_;
 }
 
 RunnerPool::RunnerPool(RunnerProcess::Settings settings, std::size_t warmRunners,
@@ -72,7 +83,10 @@ std::expected<std::unique_ptr<RunnerProcess>, RunnerFailure> RunnerPool::acquire
     auto ready = runner->ready(RunnerProcess::Clock::now() + kStartTime);
     // A pooled runner killed while it waited is found here, not by the caller's first send
     // (which a dying process may still accept).
-    if (ready && runner->healthy() && (!pooled || runner->idleAndAlive())) return runner;
+    if (ready && runner->healthy() && (!pooled || runner->idleAndAlive())) {
+      noteLayers(*ready);
+      return runner;
+    }
     if (pooled) {
       runner->stop();
       continue;

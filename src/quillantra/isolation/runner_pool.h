@@ -5,6 +5,7 @@
 #include <expected>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "quillantra/isolation/runner_process.h"
@@ -32,16 +33,20 @@ class RunnerPool {
   void release(std::unique_ptr<RunnerProcess> runner);
 
   [[nodiscard]] const RunnerProcess::Settings& settings() const { return settings_; }
+  // The sandbox's layers, as the latest runner to report said; none before the first report.
+  [[nodiscard]] std::optional<IsolationLayers> layers() const;
 
  private:
   RunnerPool(RunnerProcess::Settings settings, std::size_t warmRunners, int contextsPerRunner);
   void topUp();
+  void noteLayers(const channel::Ready& report);
 
   RunnerProcess::Settings settings_;
   std::size_t warmRunners_;
   int contextsPerRunner_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::vector<std::unique_ptr<RunnerProcess>> idle_;
+  std::optional<IsolationLayers> layers_;
 };
 
 }  // namespace quillantra

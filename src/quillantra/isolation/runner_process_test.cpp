@@ -4,6 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <linux/landlock.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "quillantra/isolation/runner_location.h"
 
@@ -16,6 +20,13 @@ RunnerProcess::Settings runnerSettings(std::vector<std::string> extraArguments =
   RunnerProcess::Settings settings;
   settings.path = findRunner(std::nullopt).value();
   settings.extraArguments = std::move(extraArguments);
+  return settings;
+}
+
+// The test build of the runner, which knows the probes.
+RunnerProcess::Settings probeSettings(std::vector<std::string> probe) {
+  RunnerProcess::Settings settings = runnerSettings(std::move(probe));
+  settings.path = QUILLANTRA_PROBE_RUNNER;
   return settings;
 }
 
@@ -32,8 +43,40 @@ TEST(RunnerProcess, StartsWithOnlyItsChannelInASessionOfItsOwnTiedToTheHost) {
   EXPECT_EQ(report->parentDeathSignal, SIGKILL);
 }
 
+// A plugin that took over the engine tries to act on another process of the same user
+// (signals, priority, affinity, policy), to cut the runner's tie to the host, to run in real
+// time, to learn about a file by its path, and to still be root: the probe runner tries each
+// once it is closed off, and reports only if every one failed.
+TEST(RunnerProcess, AttacksFromInsideTheRunnerAllFail) {
+  const pid_t victim = fork();
+  if (victim == 0) {
+    pause();
+    _exit(0);
+  }
+  ASSERT_GT(victim, 0);
+  auto runner =
+      RunnerProcess::start(probeSettings({"--probe-attacks-on", std::to_string(victim)})).value();
+  const auto report = runner->ready(soon());
+  kill(victim, SIGKILL);
+  waitpid(victim, nullptr, 0);
+  ASSERT_TRUE(report) << report.error().describe()
+                      << " (exit status 100 + n: attack n worked, see tools/runner/main.cpp)";
+  EXPECT_TRUE(report->layers.systemCallFilter);
+  EXPECT_TRUE(report->layers.unprivilegedUser);
+}
+
+TEST(RunnerProcess, ReportsTheLayersInForce) {
+  auto runner = RunnerProcess::start(runnerSettings()).value();
+  const auto report = runner->ready(soon());
+  ASSERT_TRUE(report) << report.error().describe();
+  EXPECT_TRUE(report->layers.systemCallFilter);
+  EXPECT_TRUE(report->layers.unprivilegedUser);
+  EXPECT_EQ(report->layers.landlock, syscall(SYS_landlock_create_ruleset, nullptr, 0,
+                                             LANDLOCK_CREATE_RULESET_VERSION) >= 1);
+}
+
 TEST(RunnerProcess, FilterKillsARunnerThatOpensAFile) {
-  auto runner = RunnerProcess::start(runnerSettings({"--probe-open-after-filter"})).value();
+  auto runner = RunnerProcess::start(probeSettings({"--probe-open-after-filter"})).value();
   const auto report = runner->ready(soon());
   ASSERT_FALSE(report);
   EXPECT_EQ(report.error(),
@@ -46,7 +89,7 @@ TEST(RunnerProcess, TheHostsOwnSizeDoesNotCountAsTheRunners) {
   constexpr std::size_t kLimit = std::size_t{384} << 20;
   std::vector<char> held(kLimit + (std::size_t{64} << 20));
   for (std::size_t i = 0; i < held.size(); i += 4096) held[i] = 1;
-  auto settings = runnerSettings({"--probe-open-after-filter"});
+  auto settings = probeSettings({"--probe-open-after-filter"});
   settings.memoryLimitBytes = kLimit;
   auto runner = RunnerProcess::start(settings).value();
   const auto report = runner->ready(soon());
