@@ -44,6 +44,7 @@ void loadFolder(const std::string& parent, PluginType type, PluginFolders& out) 
       continue;
     }
     out.plugins.emplace_back(std::move(*plugin), type);
+    out.folders.push_back(path);
   }
 }
 

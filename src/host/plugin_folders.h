@@ -10,6 +10,8 @@ namespace quillantra {
 // The plugins of a host, loaded from the sub-folders of its built-in and user plugin folders.
 struct PluginFolders {
   std::vector<AvailablePlugin> plugins;
+  // The folder each plugin was loaded from: folders[i] is that of plugins[i].
+  std::vector<std::string> folders;
   // One "<path>: <what failed>" line per folder that could not be listed or plugin folder that
   // could not be loaded.
   std::vector<std::string> errors;
