@@ -52,6 +52,15 @@ nlohmann::ordered_json jsonOf(const EnabledFiles& entry) {
   return {{"checksum", entry.checksum}, {"files", std::move(files)}};
 }
 
+// The folder the plugin was loaded from; the last one wins, as in the store.
+std::optional<std::string> folderOf(const PluginFolders& folders, const PluginIdentifier& id) {
+  std::optional<std::string> found;
+  for (std::size_t i = 0; i < folders.plugins.size() && i < folders.folders.size(); ++i) {
+    if (folders.plugins[i].id() == id) found = folders.folders[i];
+  }
+  return found;
+}
+
 }  // namespace
 
 std::string enabledFilesPath(const std::string& recordFilePath) {
@@ -101,6 +110,41 @@ std::expected<void, PackageError> updateEnabledFiles(
   return replaceFileAtomically(
       enabledFilesPath(recordFilePath),
       file.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
+}
+
+std::expected<void, PackageError> keepEnabledFilesInStep(
+    const std::string& recordFilePath, const std::vector<InstalledPlugin>& records,
+    const std::vector<PluginState>& states, const PluginFolders& folders) {
+  const auto held = readEnabledFiles(recordFilePath);
+  std::map<std::string, EnabledFiles> fresh;
+  for (const auto& state : states) {
+    const auto* installed = std::get_if<PluginState::Installed>(&state.state());
+    if (installed == nullptr || installed->checksum != state.plugin().checksum()) continue;
+    const std::string name = state.id().rawValue();
+    if (const auto found = held.find(name);
+        found != held.end() && found->second.checksum == installed->checksum.value()) {
+      continue;
+    }
+    const auto folder = folderOf(folders, state.id());
+    if (!folder) continue;
+    // A folder changed since it was loaded has another checksum, and is left out below.
+    if (auto files = enabledFilesOf(*folder)) fresh.insert_or_assign(name, std::move(*files));
+  }
+  return updateEnabledFiles(recordFilePath, records, fresh);
+}
+
+std::vector<FileChange> changesSinceEnabled(const std::map<std::string, EnabledFiles>& entries,
+                                            const PluginState& state,
+                                            const PluginFolders& folders) {
+  const auto* installed = std::get_if<PluginState::Installed>(&state.state());
+  if (installed == nullptr || installed->checksum == state.plugin().checksum()) return {};
+  const auto then = entries.find(state.id().rawValue());
+  if (then == entries.end() || then->second.checksum != installed->checksum.value()) return {};
+  const auto folder = folderOf(folders, state.id());
+  if (!folder) return {};
+  auto now = enabledFilesOf(*folder);
+  if (!now) return {};
+  return fileChanges(then->second, *now);
 }
 
 std::vector<FileChange> fileChanges(const EnabledFiles& then, const EnabledFiles& now) {

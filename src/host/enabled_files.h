@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "host/package_error.h"
+#include "host/plugin_folders.h"
 #include "quillantra/presentation/file_change.h"
 #include "quillantra/store/installed_plugin.h"
+#include "quillantra/store/plugin_state.h"
 
 namespace quillantra {
 
@@ -50,6 +52,20 @@ struct EnabledFiles {
 [[nodiscard]] std::expected<void, PackageError> updateEnabledFiles(
     const std::string& recordFilePath, const std::vector<InstalledPlugin>& records,
     const std::map<std::string, EnabledFiles>& fresh);
+
+// updateEnabledFiles after a write of the records that the states led to: each plugin enabled
+// with its current checksum that the side file holds nothing for yet has its folder's files
+// recorded (from `folders`, where the states' plugins were loaded from).
+[[nodiscard]] std::expected<void, PackageError> keepEnabledFilesInStep(
+    const std::string& recordFilePath, const std::vector<InstalledPlugin>& records,
+    const std::vector<PluginState>& states, const PluginFolders& folders);
+
+// What changed in the plugin's folder since it was enabled, for a plugin that needs
+// re-enabling; empty when the side file has no entry for the checksum it was enabled with
+// (a record older than the side file).
+[[nodiscard]] std::vector<FileChange> changesSinceEnabled(
+    const std::map<std::string, EnabledFiles>& entries, const PluginState& state,
+    const PluginFolders& folders);
 
 // What changed from `then` to `now`, by name: content changed, only touched (same content,
 // another time), added, removed.

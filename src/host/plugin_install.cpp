@@ -194,8 +194,7 @@ std::expected<InstallResult, PackageError> installPlugin(const std::string& sour
   if (existing && !options.replace) {
     return std::unexpected(PackageError{
         PackageError::Kind::alreadyInstalled,
-        jsonQuoted(name) + " is installed already in " + *existing +
-            "; replace it to install this one (the old one goes into the trash)"});
+        jsonQuoted(name) + " is installed already in " + *existing + "; nothing was installed"});
   }
   const std::string target = existing ? *existing : joined(options.userFolder, folderNameFor(name));
   struct stat info {};

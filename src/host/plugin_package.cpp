@@ -366,11 +366,15 @@ std::expected<std::string, PackageError> packageBytes(const PackageIndex& index,
     return std::unexpected(PackageError{PackageError::Kind::fileSystem,
                                         "cannot write the package: " + archiveError(a.get())});
   };
+  // Names as their bytes when one is not in NFC: reading a UTF-8 name back makes it NFC, and
+  // the fingerprint covers the names as they are. Other tar readers then warn of the unknown
+  // "hdrcharset" keyword, so it is left out where it is not needed.
+  const bool allNfc = std::all_of(files.begin(), files.end(),
+                                  [](const PluginFile& file) { return nfc(file.name) == file.name; });
   if (archive_write_set_format_pax(a.get()) != ARCHIVE_OK ||
       archive_write_add_filter_none(a.get()) != ARCHIVE_OK ||
-      // Names as their bytes: a UTF-8 conversion would make them NFC, and the fingerprint
-      // covers the names as they are.
-      archive_write_set_format_option(a.get(), "pax", "hdrcharset", "BINARY") != ARCHIVE_OK ||
+      (!allNfc &&
+       archive_write_set_format_option(a.get(), "pax", "hdrcharset", "BINARY") != ARCHIVE_OK) ||
       archive_write_set_bytes_in_last_block(a.get(), 1) != ARCHIVE_OK ||
       archive_write_open2(a.get(), &out, nullptr, appendToString, nullptr, nullptr) !=
           ARCHIVE_OK) {

@@ -12,5 +12,6 @@ void addChecksumCommand(CLI::App& app, int& exitCode);
 void addCheckCommand(CLI::App& app, int& exitCode);
 void addRunCommand(CLI::App& app, int& exitCode);
 void addCatalogueCommands(CLI::App& app, int& exitCode);
+void addSharingCommands(CLI::App& app, int& exitCode);
 
 }  // namespace quillantra::tool

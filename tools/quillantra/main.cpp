@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
   quillantra::tool::addCheckCommand(app, exitCode);
   quillantra::tool::addRunCommand(app, exitCode);
   quillantra::tool::addCatalogueCommands(app, exitCode);
+  quillantra::tool::addSharingCommands(app, exitCode);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
