@@ -50,11 +50,12 @@ ConsentText consentText(const PluginViewModel& plugin, const std::vector<FileCha
       localizedString("Nothing", "Consent line when a plugin reads or changes nothing");
 
   ConsentText::Section reads{
-      localizedString("Reads", "Consent heading above the data a plugin will read"), {}};
+      localizedString("Reads", "Quillantra.plugin.inputs caption before the data that a plugin reads"), {}};
   for (const auto& input : plugin.inputs()) reads.lines.push_back(input.string());
   if (reads.lines.empty()) reads.lines.push_back(nothing);
   ConsentText::Section mayChange{
-      localizedString("May change", "Consent heading above the changes a plugin may ask for"), {}};
+      localizedString("May Change",
+                      "Quillantra.plugin.outputs caption before the changes a plugin may ask for"), {}};
   for (const auto& output : plugin.outputs()) mayChange.lines.push_back(output.string());
   if (mayChange.lines.empty()) mayChange.lines.push_back(nothing);
   text.sections = {std::move(reads), std::move(mayChange)};

@@ -14,16 +14,18 @@
 
 namespace quillantra {
 
+// What enabling one plugin grants, as the host asks before it enables.
 struct QUILLANTRA_EXPORT ConsentText {
+  // One heading and the lines below it.
   struct Section {
-    std::string heading;             // "Reads", "May change", "Changed files"
+    std::string heading;             // "Reads", "May Change", "Changed files"
     std::vector<std::string> lines;  // one per input, output or file
     bool operator==(const Section&) const = default;
   };
 
   // "Enable “Title”?" or, when it needs re-enabling, "Re-enable “Title”?".
   std::string question;
-  // "Reads" and "May change" always ("Nothing" when the list is empty), then "Changed files"
+  // "Reads" and "May Change" always ("Nothing" when the list is empty), then "Changed files"
   // when a re-enable lists changes.
   std::vector<Section> sections;
   // The enable button's title: "Enable" or "Re-Enable", as on the detail view.
