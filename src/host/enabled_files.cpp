@@ -114,18 +114,25 @@ std::expected<void, PackageError> updateEnabledFiles(
 
 std::expected<void, PackageError> keepEnabledFilesInStep(
     const std::string& recordFilePath, const std::vector<InstalledPlugin>& records,
-    const std::vector<PluginState>& states, const PluginFolders& folders) {
+    const PluginFolders& folders) {
   const auto held = readEnabledFiles(recordFilePath);
   std::map<std::string, EnabledFiles> fresh;
-  for (const auto& state : states) {
-    const auto* installed = std::get_if<PluginState::Installed>(&state.state());
-    if (installed == nullptr || installed->checksum != state.plugin().checksum()) continue;
-    const std::string name = state.id().rawValue();
+  for (const auto& record : records) {
+    const std::string name = record.id().rawValue();
     if (const auto found = held.find(name);
-        found != held.end() && found->second.checksum == installed->checksum.value()) {
+        found != held.end() && found->second.checksum == record.checksum().value()) {
       continue;
     }
-    const auto folder = folderOf(folders, state.id());
+    // The plugin as loaded, when the record holds its current checksum; the last one wins, as
+    // in the store.
+    std::optional<std::string> folder;
+    for (std::size_t i = 0; i < folders.plugins.size() && i < folders.folders.size(); ++i) {
+      if (folders.plugins[i].id() == record.id()) {
+        folder = folders.plugins[i].plugin().checksum() == record.checksum()
+                     ? std::optional<std::string>(folders.folders[i])
+                     : std::nullopt;
+      }
+    }
     if (!folder) continue;
     // A folder changed since it was loaded has another checksum, and is left out below.
     if (auto files = enabledFilesOf(*folder)) fresh.insert_or_assign(name, std::move(*files));

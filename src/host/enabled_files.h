@@ -53,12 +53,12 @@ struct EnabledFiles {
     const std::string& recordFilePath, const std::vector<InstalledPlugin>& records,
     const std::map<std::string, EnabledFiles>& fresh);
 
-// updateEnabledFiles after a write of the records that the states led to: each plugin enabled
-// with its current checksum that the side file holds nothing for yet has its folder's files
-// recorded (from `folders`, where the states' plugins were loaded from).
+// updateEnabledFiles after a write of the records: each plugin of `folders` whose record holds
+// its current checksum, and that the side file holds nothing for yet, has its folder's files
+// recorded. What every writer of the record file calls, under the same lock.
 [[nodiscard]] std::expected<void, PackageError> keepEnabledFilesInStep(
     const std::string& recordFilePath, const std::vector<InstalledPlugin>& records,
-    const std::vector<PluginState>& states, const PluginFolders& folders);
+    const PluginFolders& folders);
 
 // What changed in the plugin's folder since it was enabled, for a plugin that needs
 // re-enabling; empty when the side file has no entry for the checksum it was enabled with

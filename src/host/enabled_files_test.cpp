@@ -41,7 +41,7 @@ class EnabledFilesTest : public ::testing::Test {
     for (const auto& name : names) store->enablePlugin(PluginIdentifier(name));
     const auto records = updatedRecords(*earlier, store->all());
     ASSERT_TRUE(writeRecordFile(state_, records));
-    ASSERT_TRUE(keepEnabledFilesInStep(state_, records, store->all(), folders));
+    ASSERT_TRUE(keepEnabledFilesInStep(state_, records, folders));
   }
 
   std::vector<FileChange> changesOf(const std::string& name) {

@@ -12,6 +12,7 @@
 #include "catalogue_listing.h"
 #include "commands.h"
 #include "error_line.h"
+#include "terminal_text.h"
 #include "host/enabled_files.h"
 #include "host/plugin_folders.h"
 #include "host/record_file.h"
@@ -143,9 +144,9 @@ int changePlugins(const CatalogueOptions& options, const std::vector<std::string
         const ConsentText text =
             consentText(PluginViewModel::from(state),
                         changesSinceEnabled(entries, state, catalogue->folders));
-        granted += singleLine(state.plugin().manifest().title()) + " (" + singleLine(identifier) +
-                   ")\n";
-        for (const auto& line : text.lines()) granted += "  " + singleLine(line) + "\n";
+        granted += terminalLine(state.plugin().manifest().title()) + " (" +
+                   terminalLine(identifier) + ")\n";
+        for (const auto& line : text.lines()) granted += "  " + terminalLine(line) + "\n";
       }
     }
   }
@@ -163,9 +164,9 @@ int changePlugins(const CatalogueOptions& options, const std::vector<std::string
     return 1;
   }
   // Still under the lock: the side file follows the records.
-  if (auto kept = keepEnabledFilesInStep(options.stateFile, records, states, catalogue->folders);
+  if (auto kept = keepEnabledFilesInStep(options.stateFile, records, catalogue->folders);
       !kept) {
-    std::fprintf(stderr, "warning: %s\n", singleLine(kept.error().describe()).c_str());
+    std::fprintf(stderr, "warning: %s\n", terminalLine(kept.error().describe()).c_str());
   }
   std::fwrite(granted.data(), 1, granted.size(), stdout);
   return 0;

@@ -12,13 +12,14 @@
 #include "host/plugin_install.h"
 #include "host/plugin_package.h"
 #include "host/signing_key.h"
+#include "terminal_text.h"
 #include "quillantra/decoding/decoding_error.h"
 
 namespace quillantra::tool {
 
 namespace {
 
-void printLine(const std::string& line) { std::printf("%s\n", singleLine(line).c_str()); }
+void printLine(const std::string& line) { std::printf("%s\n", terminalLine(line).c_str()); }
 
 // The keys of --trusted DIR, none without it; an unreadable folder or key is an error.
 std::optional<TrustedKeys> trustedKeys(const std::string& folder) {
@@ -108,7 +109,7 @@ int install(const InstallArguments& arguments) {
     return 1;
   }
   for (const auto& line : result->lines()) printLine(line);
-  if (result->warning) std::fprintf(stderr, "warning: %s\n", singleLine(*result->warning).c_str());
+  if (result->warning) std::fprintf(stderr, "warning: %s\n", terminalLine(*result->warning).c_str());
   return 0;
 }
 
