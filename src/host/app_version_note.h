@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "version/version.h"
+#include "quillantra/version/version.h"
 
 namespace quillantra {
 

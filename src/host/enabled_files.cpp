@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "host/enabled_files.h"
+#include "quillantra/host/enabled_files.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "host/atomic_file.h"
-#include "host/plugin_files.h"
 #include "quillantra/checksum/checksum_file_loading.h"
 #include "quillantra/files/file_reading.h"
+#include "quillantra/host/atomic_file.h"
+#include "quillantra/host/plugin_files.h"
 #include "quillantra/text/unicode_text.h"
 
 namespace quillantra {
@@ -47,7 +47,8 @@ std::map<std::string, EnabledFiles> entriesOf(const nlohmann::json& file) {
 nlohmann::ordered_json jsonOf(const EnabledFiles& entry) {
   nlohmann::ordered_json files = nlohmann::ordered_json::array();
   for (const auto& file : entry.files) {
-    files.push_back({{"name", file.name}, {"contentDigest", file.contentDigest}, {"time", file.time}});
+    files.push_back(
+        {{"name", file.name}, {"contentDigest", file.contentDigest}, {"time", file.time}});
   }
   return {{"checksum", entry.checksum}, {"files", std::move(files)}};
 }
@@ -75,8 +76,9 @@ std::expected<EnabledFiles, PackageError> enabledFilesOf(const std::string& fold
   if (!files) return std::unexpected(std::move(files).error());
   EnabledFiles entry{fingerprintOf(*files), {}};
   for (const auto& file : *files) {
-    entry.files.push_back(EnabledFiles::File{file.name, fileContentDigest(file.content),
-                                             modificationTimeText(file.modified.secondsSince1970())});
+    entry.files.push_back(
+        EnabledFiles::File{file.name, fileContentDigest(file.content),
+                           modificationTimeText(file.modified.secondsSince1970())});
   }
   return entry;
 }

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "host/package_error.h"
-#include "host/plugin_folders.h"
+#include "quillantra/host/package_error.h"
+#include "quillantra/host/plugin_folders.h"
 #include "quillantra/presentation/file_change.h"
 #include "quillantra/store/installed_plugin.h"
 #include "quillantra/store/plugin_state.h"

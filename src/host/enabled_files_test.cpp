@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "host/enabled_files.h"
+#include "quillantra/host/enabled_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "host/record_file.h"
+#include "quillantra/host/record_file.h"
 #include "quillantra/store/plugin_store.h"
 #include "support/plugin_folder_fixture.h"
 

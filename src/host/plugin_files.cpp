@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/plugin_files.h"
+#include "quillantra/host/plugin_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -56,8 +56,8 @@ std::expected<std::string, PackageError> readOpenFile(int fd, const std::string&
     }
     if (got == 0) return content;
     if (content.size() + static_cast<std::size_t>(got) > limit) {
-      return std::unexpected(PackageError{
-          PackageError::Kind::tooLarge, path + ": the plugin's files are larger than 64 MiB"});
+      return std::unexpected(PackageError{PackageError::Kind::tooLarge,
+                                          path + ": the plugin's files are larger than 64 MiB"});
     }
     content.append(buffer.data(), static_cast<std::size_t>(got));
   }
@@ -91,8 +91,8 @@ std::expected<std::vector<PluginFile>, PackageError> readPluginFiles(const std::
   if (listError != 0) return std::unexpected(fileSystemError(folder, "list the folder", listError));
   if (folderFd.fd < 0) return std::unexpected(fileSystemError(folder, "open the folder", errno));
   if (names.size() > kMaxPluginFiles) {
-    return std::unexpected(PackageError{PackageError::Kind::tooLarge,
-                                        folder + ": more than 1000 files"});
+    return std::unexpected(
+        PackageError{PackageError::Kind::tooLarge, folder + ": more than 1000 files"});
   }
 
   const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
@@ -110,15 +110,17 @@ std::expected<std::vector<PluginFile>, PackageError> readPluginFiles(const std::
                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
     struct stat info {};
     if (file.fd < 0) {
-      if (errno == ELOOP || (::fstatat(folderFd.fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-                             !S_ISREG(info.st_mode))) {
+      if (errno == ELOOP ||
+          (::fstatat(folderFd.fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           !S_ISREG(info.st_mode))) {
         const std::string_view kind = errno == ELOOP ? "a symbolic link" : kindOfMode(info.st_mode);
         return std::unexpected(
             PackageError{PackageError::Kind::unsafeEntry, path + ": " + std::string(kind)});
       }
       return std::unexpected(fileSystemError(path, "open it", errno));
     }
-    if (::fstat(file.fd, &info) != 0) return std::unexpected(fileSystemError(path, "read it", errno));
+    if (::fstat(file.fd, &info) != 0)
+      return std::unexpected(fileSystemError(path, "read it", errno));
     if (!S_ISREG(info.st_mode)) {
       return std::unexpected(PackageError{PackageError::Kind::unsafeEntry,
                                           path + ": " + std::string(kindOfMode(info.st_mode))});

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/package_error.h"
+#include "quillantra/host/package_error.h"
 
 namespace quillantra {
 

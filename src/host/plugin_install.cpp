@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/plugin_install.h"
+#include "quillantra/host/plugin_install.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "host/plugin_folders.h"
-#include "host/plugin_provenance.h"
 #include "quillantra/decoding/json_text.h"
 #include "quillantra/files/file_error.h"
+#include "quillantra/host/plugin_folders.h"
+#include "quillantra/host/plugin_provenance.h"
 #include "quillantra/plugin/plugin.h"
 
 namespace quillantra {
@@ -150,8 +150,8 @@ std::expected<Source, PackageError> readSource(const std::string& source,
     }
     auto files = readPluginFiles(source);
     if (!files) return std::unexpected(std::move(files).error());
-    PackageIndex index{plugin->name(), plugin->manifest().version().string(),
-                       fingerprintOf(*files), contentDigest(*files), std::nullopt};
+    PackageIndex index{plugin->name(), plugin->manifest().version().string(), fingerprintOf(*files),
+                       contentDigest(*files), std::nullopt};
     return Source{PluginPackage{std::move(index), std::move(*files)}, PackageSigner{}};
   }
   auto package = readPluginPackageFile(source);
@@ -199,9 +199,9 @@ std::expected<InstallResult, PackageError> installPlugin(const std::string& sour
   const std::string target = existing ? *existing : joined(options.userFolder, folderNameFor(name));
   struct stat info {};
   if (!existing && ::lstat(target.c_str(), &info) == 0) {
-    return std::unexpected(PackageError{
-        PackageError::Kind::fileSystem,
-        target + ": exists already and is not that plugin; nothing was installed"});
+    return std::unexpected(
+        PackageError{PackageError::Kind::fileSystem,
+                     target + ": exists already and is not that plugin; nothing was installed"});
   }
   if (::stat(options.userFolder.c_str(), &info) != 0 &&
       (errno != ENOENT || ::mkdir(options.userFolder.c_str(), 0755) != 0)) {
@@ -235,10 +235,10 @@ std::expected<InstallResult, PackageError> installPlugin(const std::string& sour
   // packaged content.
   auto plugin = Plugin::load(Folder::atPath(pattern));
   if (!plugin || plugin->name() != name) {
-    return std::unexpected(PackageError{
-        PackageError::Kind::notAPlugin,
-        plugin ? "the unpacked plugin is named " + jsonQuoted(plugin->name())
-               : "the unpacked plugin does not load: " + plugin.error().describe()});
+    return std::unexpected(
+        PackageError{PackageError::Kind::notAPlugin,
+                     plugin ? "the unpacked plugin is named " + jsonQuoted(plugin->name())
+                            : "the unpacked plugin does not load: " + plugin.error().describe()});
   }
   auto unpackedFiles = readPluginFiles(pattern);
   if (!unpackedFiles) return std::unexpected(std::move(unpackedFiles).error());
@@ -246,8 +246,7 @@ std::expected<InstallResult, PackageError> installPlugin(const std::string& sour
   if (digest != package.index.contentDigest) {
     return std::unexpected(PackageError{PackageError::Kind::indexMismatch,
                                         "the unpacked files have the content digest " + digest +
-                                            ", the package names " +
-                                            package.index.contentDigest});
+                                            ", the package names " + package.index.contentDigest});
   }
 
   InstallResult result;
@@ -272,9 +271,9 @@ std::expected<InstallResult, PackageError> installPlugin(const std::string& sour
     (void)::fsync(dir);
     ::close(dir);
   }
-  if (auto recorded = recordProvenance(options.userFolder, name,
-                                       PluginProvenance{result.signer, digest,
-                                                        plugin->checksum().value()});
+  if (auto recorded =
+          recordProvenance(options.userFolder, name,
+                           PluginProvenance{result.signer, digest, plugin->checksum().value()});
       !recorded) {
     result.warning = recorded.error().describe();
   }

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "host/package_error.h"
-#include "host/plugin_package.h"
-#include "host/signing_key.h"
+#include "quillantra/host/package_error.h"
+#include "quillantra/host/plugin_package.h"
+#include "quillantra/host/signing_key.h"
 
 namespace quillantra {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/plugin_package.h"
+#include "quillantra/host/plugin_package.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -142,8 +142,8 @@ std::expected<PluginPackage, PackageError> readArchive(archive* a) {
       }
       if (!isPlainFileName(fileName)) return std::unexpected(unsafe(name, "not a file name"));
       if (files.size() == kMaxPluginFiles) {
-        return std::unexpected(PackageError{PackageError::Kind::tooLarge,
-                                            "the package holds more than 1000 files"});
+        return std::unexpected(
+            PackageError{PackageError::Kind::tooLarge, "the package holds more than 1000 files"});
       }
     }
     const std::uint64_t limit = isIndex ? kMaxIndexBytes : kMaxPluginBytes - total;
@@ -179,7 +179,8 @@ std::expected<PluginPackage, PackageError> readArchive(archive* a) {
     }
     total += content.size();
     const auto seconds = archive_entry_mtime_is_set(entry) ? archive_entry_mtime(entry) : 0;
-    const auto nanoseconds = archive_entry_mtime_is_set(entry) ? archive_entry_mtime_nsec(entry) : 0;
+    const auto nanoseconds =
+        archive_entry_mtime_is_set(entry) ? archive_entry_mtime_nsec(entry) : 0;
     files.push_back(PluginFile{
         std::move(fileName), std::move(content),
         FileTime{static_cast<std::int64_t>(seconds),
@@ -251,8 +252,7 @@ std::expected<PackageIndex, PackageError> PackageIndex::fromJson(std::string_vie
   }
   const JsonReader root(json);
   PackageIndex index;
-  for (auto [key, field] : {std::pair{"name", &index.name},
-                            std::pair{"version", &index.version},
+  for (auto [key, field] : {std::pair{"name", &index.name}, std::pair{"version", &index.version},
                             std::pair{"fingerprint", &index.fingerprint},
                             std::pair{"contentDigest", &index.contentDigest}}) {
     auto value = root.requiredString(key);
@@ -340,16 +340,15 @@ std::expected<PackageSigner, PackageError> verifyPluginPackage(const PluginPacka
                                         "plugin/manifest.json: " + manifest.error().describe()});
   }
   if (manifest->name() != index.name || manifest->version().string() != index.version) {
-    return std::unexpected(mismatch("the index names " + jsonQuoted(index.name) + " " +
-                                    index.version + ", the manifest " +
-                                    jsonQuoted(manifest->name()) + " " +
-                                    manifest->version().string()));
+    return std::unexpected(mismatch(
+        "the index names " + jsonQuoted(index.name) + " " + index.version + ", the manifest " +
+        jsonQuoted(manifest->name()) + " " + manifest->version().string()));
   }
   if (!index.signature) return PackageSigner{};
   const auto key = PublicKey::fromHex(index.signature->publicKey);
   if (!key || !key->verifies(index.signedText(), index.signature->value)) {
-    return std::unexpected(PackageError{PackageError::Kind::badSignature,
-                                        "the signature does not match the index"});
+    return std::unexpected(
+        PackageError{PackageError::Kind::badSignature, "the signature does not match the index"});
   }
   if (auto name = trusted.nameOf(*key)) {
     return PackageSigner{PackageSigner::Kind::trusted, *name, key->fingerprint()};
@@ -369,15 +368,15 @@ std::expected<std::string, PackageError> packageBytes(const PackageIndex& index,
   // Names as their bytes when one is not in NFC: reading a UTF-8 name back makes it NFC, and
   // the fingerprint covers the names as they are. Other tar readers then warn of the unknown
   // "hdrcharset" keyword, so it is left out where it is not needed.
-  const bool allNfc = std::all_of(files.begin(), files.end(),
-                                  [](const PluginFile& file) { return nfc(file.name) == file.name; });
+  const bool allNfc = std::all_of(files.begin(), files.end(), [](const PluginFile& file) {
+    return nfc(file.name) == file.name;
+  });
   if (archive_write_set_format_pax(a.get()) != ARCHIVE_OK ||
       archive_write_add_filter_none(a.get()) != ARCHIVE_OK ||
       (!allNfc &&
        archive_write_set_format_option(a.get(), "pax", "hdrcharset", "BINARY") != ARCHIVE_OK) ||
       archive_write_set_bytes_in_last_block(a.get(), 1) != ARCHIVE_OK ||
-      archive_write_open2(a.get(), &out, nullptr, appendToString, nullptr, nullptr) !=
-          ARCHIVE_OK) {
+      archive_write_open2(a.get(), &out, nullptr, appendToString, nullptr, nullptr) != ARCHIVE_OK) {
     return failed();
   }
   FileTime newest;
@@ -393,9 +392,8 @@ std::expected<std::string, PackageError> packageBytes(const PackageIndex& index,
     archive_entry_set_mtime(entry.get(), static_cast<time_t>(time.seconds),
                             static_cast<long>(time.nanoseconds));
     if (archive_write_header(a.get(), entry.get()) != ARCHIVE_OK) return false;
-    return content.empty() ||
-           archive_write_data(a.get(), content.data(), content.size()) ==
-               static_cast<la_ssize_t>(content.size());
+    return content.empty() || archive_write_data(a.get(), content.data(), content.size()) ==
+                                  static_cast<la_ssize_t>(content.size());
   };
   if (!add(std::string(kPackageIndexName), index.jsonText(), newest)) return failed();
   for (const auto& file : files) {
@@ -415,22 +413,24 @@ std::expected<PackageIndex, PackageError> packPlugin(const std::string& folder,
   }
   auto files = readPluginFiles(folder);
   if (!files) return std::unexpected(std::move(files).error());
-  PackageIndex index{plugin->name(), plugin->manifest().version().string(),
-                     fingerprintOf(*files), contentDigest(*files), std::nullopt};
+  PackageIndex index{plugin->name(), plugin->manifest().version().string(), fingerprintOf(*files),
+                     contentDigest(*files), std::nullopt};
   // The files read are the ones the plugin was loaded from, unless the folder changed between.
   if (index.fingerprint != plugin->checksum().value()) {
     return std::unexpected(PackageError{PackageError::Kind::fileSystem,
                                         folder + ": the folder changed while it was packed"});
   }
   if (key != nullptr) {
-    index.signature = PackageIndex::Signature{key->publicKey().hex(), key->sign(index.signedText())};
+    index.signature =
+        PackageIndex::Signature{key->publicKey().hex(), key->sign(index.signedText())};
   }
   auto bytes = packageBytes(index, *files);
   if (!bytes) return std::unexpected(std::move(bytes).error());
 
   // Written beside the output and renamed over it, so that a failure leaves no half package.
   const auto slash = output.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : output.substr(0, std::max<std::size_t>(slash, 1));
+  const std::string dir =
+      slash == std::string::npos ? "." : output.substr(0, std::max<std::size_t>(slash, 1));
   std::string temporary = dir + "/.qplugin.XXXXXX";
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   const auto fail = [&](int error) {

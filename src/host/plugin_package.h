@@ -18,9 +18,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/package_error.h"
-#include "host/plugin_files.h"
-#include "host/signing_key.h"
+#include "quillantra/host/package_error.h"
+#include "quillantra/host/plugin_files.h"
+#include "quillantra/host/signing_key.h"
 
 namespace quillantra {
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "host/plugin_provenance.h"
+#include "quillantra/host/plugin_provenance.h"
 
 #include <nlohmann/json.hpp>
 
-#include "host/atomic_file.h"
 #include "quillantra/files/file_reading.h"
+#include "quillantra/host/atomic_file.h"
 #include "quillantra/presentation/localized_strings.h"
 
 namespace quillantra {

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "host/package_error.h"
-#include "host/plugin_package.h"
+#include "quillantra/host/package_error.h"
+#include "quillantra/host/plugin_package.h"
 #include "quillantra/plugin/plugin.h"
 #include "quillantra/store/plugin_type.h"
 

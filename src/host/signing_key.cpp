@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/signing_key.h"
+#include "quillantra/host/signing_key.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "host/plugin_files.h"
 #include "quillantra/files/file_error.h"
 #include "quillantra/files/file_reading.h"
+#include "quillantra/host/plugin_files.h"
 
 namespace quillantra {
 
@@ -122,7 +122,8 @@ std::optional<PublicKey> PublicKey::fromHex(std::string_view hex) {
 
 std::expected<PublicKey, PackageError> PublicKey::fromPem(std::string_view pem,
                                                           const std::string& path) {
-  Bio bio(BIO_new_mem_buf(pem.data(), static_cast<int>(std::min<std::size_t>(pem.size(), 1 << 20))));
+  Bio bio(
+      BIO_new_mem_buf(pem.data(), static_cast<int>(std::min<std::size_t>(pem.size(), 1 << 20))));
   Key key(bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr) : nullptr);
   if (!key || EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_ED25519) {
     return std::unexpected(badKey(path, "not an Ed25519 public key in PEM form"));
@@ -154,8 +155,7 @@ bool PublicKey::verifies(std::string_view message, std::string_view signatureHex
     return false;
   }
   return EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature->data()),
-                          signature->size(),
-                          reinterpret_cast<const unsigned char*>(message.data()),
+                          signature->size(), reinterpret_cast<const unsigned char*>(message.data()),
                           message.size()) == 1;
 }
 
@@ -174,7 +174,8 @@ std::expected<SigningKey, PackageError> SigningKey::readFile(const std::string& 
   if (!text) {
     return std::unexpected(PackageError{PackageError::Kind::fileSystem, text.error().message()});
   }
-  Bio bio(BIO_new_mem_buf(text->data(), static_cast<int>(std::min<std::size_t>(text->size(), 1 << 20))));
+  Bio bio(BIO_new_mem_buf(text->data(),
+                          static_cast<int>(std::min<std::size_t>(text->size(), 1 << 20))));
   // No pass-phrase callback: an encrypted key fails instead of asking on the terminal.
   const auto noPassword = [](char*, int, int, void*) { return 0; };
   Key key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, noPassword, nullptr) : nullptr);
@@ -235,9 +236,9 @@ std::string SigningKey::sign(std::string_view message) const {
 std::expected<TrustedKeys, PackageError> TrustedKeys::readFolder(const std::string& folder) {
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) {
-    return std::unexpected(PackageError{PackageError::Kind::fileSystem,
-                                        folder + ": cannot list the folder: " +
-                                            errorNumberText(errno)});
+    return std::unexpected(
+        PackageError{PackageError::Kind::fileSystem,
+                     folder + ": cannot list the folder: " + errorNumberText(errno)});
   }
   std::vector<std::string> names;
   while (const dirent* entry = ::readdir(dir)) {

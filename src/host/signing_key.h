@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/package_error.h"
+#include "quillantra/host/package_error.h"
 
 struct evp_pkey_st;
 

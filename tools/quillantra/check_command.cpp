@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quillantra check FOLDER [--json]: loads a plugin and describes it, or says what is wrong.
 
 #include <cmath>
@@ -10,7 +11,7 @@
 
 #include "commands.h"
 #include "error_line.h"
-#include "host/app_version_note.h"
+#include "quillantra/host/app_version_note.h"
 #include "terminal_text.h"
 #include "quillantra/decoding/decoding_error.h"
 #include "quillantra/plugin/plugin.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quillantra checksum PATH: the fingerprint of a plugin folder, or of one file.
 
 #include <sys/stat.h>
@@ -7,7 +8,7 @@
 
 #include "commands.h"
 #include "error_line.h"
-#include "host/plugin_files.h"
+#include "quillantra/host/plugin_files.h"
 #include "quillantra/checksum/checksum_file_loading.h"
 
 namespace quillantra::tool {

@@ -9,11 +9,11 @@
 
 #include "commands.h"
 #include "error_line.h"
-#include "host/plugin_install.h"
-#include "host/plugin_package.h"
-#include "host/signing_key.h"
-#include "terminal_text.h"
 #include "quillantra/decoding/decoding_error.h"
+#include "quillantra/host/plugin_install.h"
+#include "quillantra/host/plugin_package.h"
+#include "quillantra/host/signing_key.h"
+#include "terminal_text.h"
 
 namespace quillantra::tool {
 
@@ -109,7 +109,8 @@ int install(const InstallArguments& arguments) {
     return 1;
   }
   for (const auto& line : result->lines()) printLine(line);
-  if (result->warning) std::fprintf(stderr, "warning: %s\n", terminalLine(*result->warning).c_str());
+  if (result->warning)
+    std::fprintf(stderr, "warning: %s\n", terminalLine(*result->warning).c_str());
   return 0;
 }
 
@@ -153,8 +154,9 @@ void addSharingCommands(CLI::App& app, int& exitCode) {
         ->required();
     command->add_option("--user", arguments->userFolder, "Folder of user-installed plugin folders")
         ->required();
-    command->add_option("--builtin", arguments->builtInFolders,
-                        "Folder of built-in plugin folders, whose names are refused")
+    command
+        ->add_option("--builtin", arguments->builtInFolders,
+                     "Folder of built-in plugin folders, whose names are refused")
         ->type_size(1)
         ->allow_extra_args(false);
     command->add_option("--trusted", arguments->trustedFolder,

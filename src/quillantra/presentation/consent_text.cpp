@@ -43,19 +43,22 @@ ConsentText consentText(const PluginViewModel& plugin, const std::vector<FileCha
                  : localizedString("Enable “%@”?", "Question before a plugin is enabled"),
       plugin.title());
   text.confirmTitle =
-      reenabling
-          ? localizedString("Re-Enable", "Quillantra.plugin.enableButton title when re-enabling needed")
-          : localizedString("Enable", "Quillantra.plugin.enableButton regular title");
+      reenabling ? localizedString("Re-Enable",
+                                   "Quillantra.plugin.enableButton title when re-enabling needed")
+                 : localizedString("Enable", "Quillantra.plugin.enableButton regular title");
   const std::string nothing =
       localizedString("Nothing", "Consent line when a plugin reads or changes nothing");
 
   ConsentText::Section reads{
-      localizedString("Reads", "Quillantra.plugin.inputs caption before the data that a plugin reads"), {}};
+      localizedString("Reads",
+                      "Quillantra.plugin.inputs caption before the data that a plugin reads"),
+      {}};
   for (const auto& input : plugin.inputs()) reads.lines.push_back(input.string());
   if (reads.lines.empty()) reads.lines.push_back(nothing);
   ConsentText::Section mayChange{
       localizedString("May Change",
-                      "Quillantra.plugin.outputs caption before the changes a plugin may ask for"), {}};
+                      "Quillantra.plugin.outputs caption before the changes a plugin may ask for"),
+      {}};
   for (const auto& output : plugin.outputs()) mayChange.lines.push_back(output.string());
   if (mayChange.lines.empty()) mayChange.lines.push_back(nothing);
   text.sections = {std::move(reads), std::move(mayChange)};

@@ -29,8 +29,8 @@ TEST(ConsentTextTest, ListsEachDeclarationUnderItsHeading) {
       {{}, {}, {"Reads:", "  Nothing", "May Change:", "  Nothing"}},
       {{Input::allNotes, Input::selectedNotes, Input::currentNoteText, Input::selectedText},
        {},
-       {"Reads:", "  All Notes", "  Selected Notes", "  Content of Current Note",
-        "  Selected Text", "May Change:", "  Nothing"}},
+       {"Reads:", "  All Notes", "  Selected Notes", "  Content of Current Note", "  Selected Text",
+        "May Change:", "  Nothing"}},
       {{},
        {Output::changingFile("Todo"), Output::insertText()},
        {"Reads:", "  Nothing", "May Change:", "  Modifying \u201CTodo\u201D", "  Inserting Text"}},
@@ -66,8 +66,8 @@ TEST(ConsentTextTest, ARenableSaysWhatChanged) {
 }
 
 TEST(ConsentTextTest, TextsComeFromTheHostsTable) {
-  installLocalizedStrings(std::make_shared<TableLocalizedStrings>(
-      std::map<std::string, std::string, std::less<>>{
+  installLocalizedStrings(
+      std::make_shared<TableLocalizedStrings>(std::map<std::string, std::string, std::less<>>{
           {"Reads", "Liest"},
           {"May Change", "Darf ändern"},
           {"Nothing", "Nichts"},
@@ -75,9 +75,8 @@ TEST(ConsentTextTest, TextsComeFromTheHostsTable) {
           {"Changed files", "Geänderte Dateien"},
           {"only touched", "nur berührt"},
           {"All Notes", "Alle Notizen"}}));
-  const ConsentText text =
-      consentText(plugin(Enablement::needsReenabling, {Input::allNotes}, {}),
-                  {{"main.js", FileChange::Kind::onlyTouched}});
+  const ConsentText text = consentText(plugin(Enablement::needsReenabling, {Input::allNotes}, {}),
+                                       {{"main.js", FileChange::Kind::onlyTouched}});
   installLocalizedStrings(nullptr);
   EXPECT_EQ(text.question, "„Todo“ erneut aktivieren?");
   EXPECT_EQ(text.lines(),
