@@ -53,15 +53,6 @@ nlohmann::ordered_json jsonOf(const EnabledFiles& entry) {
   return {{"checksum", entry.checksum}, {"files", std::move(files)}};
 }
 
-// The folder the plugin was loaded from; the last one wins, as in the store.
-std::optional<std::string> folderOf(const PluginFolders& folders, const PluginIdentifier& id) {
-  std::optional<std::string> found;
-  for (std::size_t i = 0; i < folders.plugins.size() && i < folders.folders.size(); ++i) {
-    if (folders.plugins[i].id() == id) found = folders.folders[i];
-  }
-  return found;
-}
-
 }  // namespace
 
 std::string enabledFilesPath(const std::string& recordFilePath) {
@@ -128,10 +119,10 @@ std::expected<void, PackageError> keepEnabledFilesInStep(
     // The plugin as loaded, when the record holds its current checksum; the last one wins, as
     // in the store.
     std::optional<std::string> folder;
-    for (std::size_t i = 0; i < folders.plugins.size() && i < folders.folders.size(); ++i) {
+    for (std::size_t i = 0; i < folders.plugins.size() && i < folders.folderPaths.size(); ++i) {
       if (folders.plugins[i].id() == record.id()) {
         folder = folders.plugins[i].plugin().checksum() == record.checksum()
-                     ? std::optional<std::string>(folders.folders[i])
+                     ? std::optional<std::string>(folders.folderPaths[i])
                      : std::nullopt;
       }
     }
@@ -149,7 +140,7 @@ std::vector<FileChange> changesSinceEnabled(const std::map<std::string, EnabledF
   if (installed == nullptr || installed->checksum == state.plugin().checksum()) return {};
   const auto then = entries.find(state.id().rawValue());
   if (then == entries.end() || then->second.checksum != installed->checksum.value()) return {};
-  const auto folder = folderOf(folders, state.id());
+  const auto folder = folders.folderInUse(state.id());
   if (!folder) return {};
   auto now = enabledFilesOf(*folder);
   if (!now) return {};

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,13 +12,19 @@ namespace quillantra {
 // The plugins of a host, loaded from the sub-folders of its built-in and user plugin folders.
 struct PluginFolders {
   std::vector<AvailablePlugin> plugins;
-  // The folder each plugin was loaded from: folders[i] is that of plugins[i].
-  std::vector<std::string> folders;
   // One "<path>: <what failed>" line per folder that could not be listed or plugin folder that
   // could not be loaded.
   std::vector<std::string> errors;
   // False when one of the named folders could not be listed.
   bool allListed = true;
+  // The folder each plugin was loaded from, in the order of `plugins`.
+  std::vector<std::string> folderPaths;
+
+  // The folder of the plugin the store holds for the identifier: the last one loaded with it.
+  // None when no folder holds it.
+  [[nodiscard]] std::optional<std::string> folderInUse(const PluginIdentifier& identifier) const;
+  // The earlier folders of the same identifier, which the one in use hides, in load order.
+  [[nodiscard]] std::vector<std::string> shadowedFolders(const PluginIdentifier& identifier) const;
 };
 
 // Every sub-folder of each built-in folder, then of each user folder, loaded as a plugin of that

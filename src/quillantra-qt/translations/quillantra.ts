@@ -214,5 +214,10 @@
         <extracomment>Note below a plugin written for a later app: %1$@ is the version the plugin was written for, %2$@ the version of this app</extracomment>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Loaded from %1$@; it hides %2$@, which holds a plugin of the same name.</source>
+        <extracomment>Host line of a plugin folder that hides another of the same plugin name: the folder in use, then the hidden ones</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>
