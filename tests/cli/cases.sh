@@ -22,7 +22,7 @@ expect "a bad completion names file and path" 1 "" \
 if [ "$(wc -l <"$work/err")" -eq 1 ]; then pass; else fail "a broken manifest gives exactly one error line"; fi
 
 plugin bad-date "$(manifest '{}' '04.03.2021')"
-expect "a bad date" 1 "" '^error: manifest.json: releaseDate: Cannot decode ISO date string: 04.03.2021$' \
+expect "a bad date" 1 "" '^error: manifest.json: releaseDate: Cannot decode ISO date string: 04.03.2021 \(dates are written yyyy-MM-dd, e.g. 2024-01-05\)$' \
   -- "$tool" check "$work/bad-date"
 
 plugin no-script "$(manifest '{}')"
@@ -83,7 +83,7 @@ expect "run prints a change-file effect as JSON" 0 '"filename": ?"Todo"' "" -- \
   "$tool" run "$examples/user/todo-collector" --notes "$notes" --json
 expect "run passes the selection to the script" 0 'The Art of Writing Plugins' "" -- \
   "$tool" run "$examples/builtin/title-case" --selection "the art of writing plugins"
-expect "a script that throws exits 1 with its message" 1 "" '^error: Error: Select at least one note to merge\.$' -- \
+expect "a script that throws exits 1 with its message" 1 "" '^error: main.js:4:18: Error: Select at least one note to merge\.$' -- \
   "$tool" run "$examples/user/merge-selected" --notes "$notes"
 plugin runaway "$(manifest '{"insertText":true}')" 'while (true) {}'
 expect "a runaway script is stopped by the time limit" 1 "" '^error: .*time limit of 0\.2 seconds' -- \
@@ -124,3 +124,20 @@ expect "a changed plugin needs re-enabling" 0 '"needsReenabling"' "" -- "$tool" 
 printf 'not json' >"$state"
 expect "a broken record file is refused" 1 "" '^error: ' -- "$tool" enable org.quillantra.examples.word-count "${folders[@]}"
 expect "and left untouched" 0 '^not json$' "" -- cat "$state"
+
+# --- for plugin authors: places, the syntax check, warnings, console
+plugin syntax-error "$(manifest '{"insertText":true}')" $'let a = 1;\nlet x = ;\n'
+expect "check finds a syntax error with its place" 1 "" "^error: main.js:2: SyntaxError: Unexpected token ';'$" -- \
+  "$tool" check "$work/syntax-error"
+plugin deep-error "$(manifest '{"insertText":true}')" $'function a() { b(); }\nfunction b() {\n  nope();\n}\na();'
+expect "a run's error names its place, the stack below it" 1 "" '^    b@main.js:3:7$' -- "$tool" run "$work/deep-error"
+if grep -q '^error: main.js:3:7: ReferenceError: Can.t find variable: nope$' "$work/err"; then pass; else fail "the error line leads with main.js:3:7"; fi
+expect "--json gives the error's fields" 1 '"line": 3' "" -- "$tool" run "$work/deep-error" --json
+plugin typo "$(manifest '{"insertTex":true}')" "console.log('hello', {a: 1}); console.error('oops');"
+expect "a manifest typo is a warning, not an error" 0 'T 1.0.0' \
+  '^warning: manifest.json: output.insertTex is not a known key; did you mean insertText\?$' -- "$tool" check "$work/typo"
+expect "run shows the console on standard error" 0 'no effects' '^console.log: hello \{"a":1\}$' -- "$tool" run "$work/typo"
+if grep -q '^console.error: oops$' "$work/err" && grep -q '^warning: manifest.json: output.insertTex' "$work/err"; then pass; else fail "run shows every console level and the manifest's warnings"; fi
+plugin lost-write "$(manifest '{"insertText":true}')" "output.insert.txt = 'x';"
+expect "a write without effect is warned of" 0 'no effects' '^warning: output.insert.txt = … has no effect; only output.insert.text is read$' -- \
+  "$tool" run "$work/lost-write"
