@@ -10,7 +10,7 @@
 namespace quillantra::tool {
 namespace {
 
-const std::string examples = std::string(QUILLANTRA_SOURCE_DIR) + "/examples";
+const std::string examples = QUILLANTRA_SOURCE_DIR "/examples";
 
 struct Outcome {
   int exitCode;
