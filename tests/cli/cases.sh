@@ -141,3 +141,25 @@ if grep -q '^console.error: oops$' "$work/err" && grep -q '^warning: manifest.js
 plugin lost-write "$(manifest '{"insertText":true}')" "output.insert.txt = 'x';"
 expect "a write without effect is warned of" 0 'no effects' '^warning: output.insert.txt = … has no effect; only output.insert.text is read$' -- \
   "$tool" run "$work/lost-write"
+expect "new makes a plugin from its options" 0 'wrote .*/scaffold.d.ts' "" -- \
+  "$tool" new "$work/scaffold" --name org.example.scaffold --title "Scaffold" \
+  --reads notes:selected,text:all --may insert-text --may change-file:Todo --completion notify
+expect "the new plugin checks" 0 'reads: selected notes, text of the current note' "" -- "$tool" check "$work/scaffold"
+expect "types writes the declarations beside the folder" 0 'wrote .*/typo.d.ts' "" -- "$tool" types "$work/typo"
+expect "new names an unknown read" 1 "" '^error: --reads: "notes:some" is not one of' -- \
+  "$tool" new "$work/scaffold2" --name x --title X --reads notes:some
+for cases in "$examples"/*/*.cases.json; do
+  expect "the example's kept cases pass: ${cases##*/}" 0 ' passed, 0 failed$' "" -- \
+    "$tool" test "${cases%.cases.json}" "$cases"
+done
+# The editors' schema accepts every example manifest and refuses a misspelt key.
+if python3 -c 'import jsonschema' 2>/dev/null; then
+  schema_check='import json, sys, jsonschema
+schema = json.load(open(sys.argv[1]))
+for path in sys.argv[2:]:
+    jsonschema.validate(json.load(open(path)), schema)'
+  if python3 -c "$schema_check" "$source_dir/tools/quillantra/manifest.schema.json" "$examples"/*/*/manifest.json; then
+    pass; else fail "the schema accepts the example manifests"; fi
+  if python3 -c "$schema_check" "$source_dir/tools/quillantra/manifest.schema.json" "$work/typo/manifest.json" 2>/dev/null; then
+    fail "the schema refuses output.insertTex"; else pass; fi
+fi
