@@ -84,7 +84,7 @@ expect "run prints a change-file effect as JSON" 0 '"filename": ?"Todo"' "" -- \
   "$tool" run "$examples/user/todo-collector" --notes "$notes" --json
 expect "run passes the selection to the script" 0 'The Art of Writing Plugins' "" -- \
   "$tool" run "$examples/builtin/title-case" --selection "the art of writing plugins"
-expect "a script that throws exits 1 with its message" 1 "" '^error: main.js:4:18: Error: Select at least one note to merge\.$' -- \
+expect "a script that throws exits 1 with its message" 1 "" '^error: main.js:5:18: Error: Select at least one note to merge\.$' -- \
   "$tool" run "$examples/user/merge-selected" --notes "$notes"
 plugin runaway "$(manifest '{"insertText":true}')" 'while (true) {}'
 expect "a runaway script is stopped by the time limit" 1 "" '^error: .*time limit of 0\.2 seconds' -- \
@@ -164,3 +164,19 @@ for path in sys.argv[2:]:
   if python3 -c "$schema_check" "$source_dir/tools/quillantra/manifest.schema.json" "$work/typo/manifest.json" 2>/dev/null; then
     fail "the schema refuses output.insertTex"; else pass; fi
 fi
+# --watch runs again after a change of the plugin, printing below the last run.
+plugin watched "$(manifest '{"insertText":true}')" "output.insert.text = 'first';"
+"$tool" run "$work/watched" --watch >"$work/watch.out" 2>"$work/watch.err" &
+watch_pid=$!
+wait_for() {  # wait_for PATTERN FILE: up to a minute, for a loaded machine
+  for _ in $(seq 600); do grep -q -- "$1" "$2" && return 0; sleep 0.1; done
+  return 1
+}
+if wait_for '^-- watching' "$work/watch.err"; then
+  printf '%s' "output.insert.text = 'second';" >"$work/watched/main.js"
+  if wait_for '^second$' "$work/watch.out" && grep -q '^first$' "$work/watch.out"; then pass
+  else fail "--watch runs again after a change: $(head -c 300 "$work/watch.out")"; fi
+else
+  fail "--watch runs at once: $(head -c 300 "$work/watch.err")"
+fi
+kill "$watch_pid" 2>/dev/null; wait "$watch_pid" 2>/dev/null

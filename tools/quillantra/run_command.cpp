@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "run_command.h"
 
+#include "watch_run.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -197,6 +199,8 @@ void addRunCommand(CLI::App& app, int& exitCode) {
       ->capture_default_str()
       ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 30).description(""))
       ->type_name("MIB");
+  command->add_flag("--watch", options->watch,
+                    "Run again on every change of the plugin folder or the notes folder");
   command->add_flag("--isolated", options->isolated,
                     "Run the plugin in a sandboxed runner process with wall-clock and memory limits");
   command
@@ -215,7 +219,7 @@ void addRunCommand(CLI::App& app, int& exitCode) {
     if (noteOption->count() > 0) run.input.currentNote = *note;
     if (selectionOption->count() > 0) run.input.selection = *selection;
     run.input.notesBound = *notesLimit << 20;
-    exitCode = runPlugin(run, std::cout, std::cerr);
+    exitCode = run.watch ? watchAndRun(run, std::cout, std::cerr) : runPlugin(run, std::cout, std::cerr);
   });
 }
 

@@ -21,6 +21,7 @@ struct RunOptions {
   bool json = false;
   double timeoutSeconds = 10;  // 0: no limit
   bool isolated = false;        // run in the sandboxed runner process
+  bool watch = false;           // run again on every change of the plugin or the notes
   std::uint64_t memoryLimitMegabytes = 1024;  // isolated runs; 0: no limit
   double wallLimitSeconds = 10;               // isolated runs; 0: no limit
 };

@@ -100,7 +100,7 @@ TEST(RunCommand, PrintsEffectsForPeople) {
 
 TEST(RunCommand, FailuresExitWithOneAndAnErrorLine) {
   RunOptions merge = example("user/merge-selected");
-  EXPECT_EQ(run(merge).err, "error: main.js:4:18: Error: Select at least one note to merge.\n");
+  EXPECT_EQ(run(merge).err, "error: main.js:5:18: Error: Select at least one note to merge.\n");
   EXPECT_EQ(run(merge).exitCode, 1);
 
   RunOptions unknown = example("user/merge-selected");
