@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "author_output.h"
 #include "commands.h"
 #include "error_line.h"
 #include "quillantra/host/app_version_note.h"
 #include "terminal_text.h"
 #include "quillantra/decoding/decoding_error.h"
 #include "quillantra/plugin/plugin.h"
+#include "quillantra/script/syntax_check.h"
 
 namespace quillantra::tool {
 namespace {
@@ -143,16 +145,30 @@ void addCheckCommand(CLI::App& app, int& exitCode) {
     }
     const auto plugin = Plugin::load(Folder::atPath(options->folder));
     if (!plugin) {
-      printError(plugin.error().describe());
+      printError(loadErrorMessage(plugin.error()));
       exitCode = 1;
       return;
     }
-    // Only a note, on a line of its own after the description: it never fails the check.
+    const std::vector<std::string> warnings = manifestWarningsOf(options->folder);
+    for (const std::string& warning : warnings) {
+      const std::string line = warningLine(warning);
+      std::fwrite(line.data(), 1, line.size(), stderr);
+    }
+    // Loading reads the script as text; only here is it parsed.
+    if (auto syntax = checkSyntax(plugin->javaScript()); !syntax) {
+      const std::string text = scriptErrorText(syntax.error());
+      std::fwrite(text.data(), 1, text.size(), stderr);
+      exitCode = 1;
+      return;
+    }
+    // The app-version note is only a note, on a line of its own after the description: it
+    // never fails the check.
     const std::optional<std::string> note =
         appVersion ? appVersionNote(plugin->manifest().appVersion(), *appVersion) : std::nullopt;
     std::string text;
     if (options->json) {
       auto json = describeAsJson(*plugin);
+      if (!warnings.empty()) json["warnings"] = warnings;
       if (appVersion) json["appVersionNote"] = note ? nlohmann::ordered_json(*note) : nullptr;
       text = json.dump(2) + "\n";
     } else {
