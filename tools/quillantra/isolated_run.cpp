@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "isolated_run.h"
 
-#include <ostream>
-
 #include "quillantra/isolation/isolated_environment.h"
 
 namespace quillantra::tool {
@@ -11,7 +9,7 @@ std::expected<Effects, std::string> runIsolated(
     const Plugin& plugin, std::shared_ptr<InputProvider> provider,
     std::shared_ptr<ExtractsNoteID> extractor,
     std::optional<std::chrono::duration<double>> cpuLimit, const RunOptions& options,
-    std::ostream& err) {
+    std::vector<std::string>& warnings) {
   IsolationLimits limits;
   limits.cpuTime = cpuLimit;
   limits.wallClock = std::chrono::duration<double>(options.wallLimitSeconds);
@@ -27,8 +25,7 @@ std::expected<Effects, std::string> runIsolated(
     if (const auto missing = layers->missing(); !missing.empty()) {
       std::string names;
       for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
-      err << "warning: the plugin runs isolated without these layers of the sandbox: " << names
-          << "\n";
+      warnings.push_back("the plugin runs isolated without these layers of the sandbox: " + names);
     }
   }
   auto effects = (*context)->execute(plugin.javaScript());

@@ -5,10 +5,10 @@
 
 #include <chrono>
 #include <expected>
-#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "quillantra/plugin/plugin.h"
 #include "quillantra/script/effects.h"
@@ -18,12 +18,12 @@
 
 namespace quillantra::tool {
 
-// The plugin's effects, or the message of why there are none. A layer of the sandbox that
-// the kernel refused is one "warning: " line on `err`.
+// The plugin's effects, or the message of why there are none. Layers of the sandbox not in
+// force are one warning in `warnings`.
 [[nodiscard]] std::expected<Effects, std::string> runIsolated(
     const Plugin& plugin, std::shared_ptr<InputProvider> provider,
     std::shared_ptr<ExtractsNoteID> extractor,
     std::optional<std::chrono::duration<double>> cpuLimit, const RunOptions& options,
-    std::ostream& err);
+    std::vector<std::string>& warnings);
 
 }  // namespace quillantra::tool

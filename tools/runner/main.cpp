@@ -290,7 +290,7 @@ int serve(const Arguments& arguments) {
       if (open->cpuLimitSeconds > 0) cpu = open->cpuLimitSeconds;
       auto made = Context::make(std::move(open->input), EnvironmentOutput{open->output},
                                 Utils::make(extractor), engine.group.get(), engine.groupLock,
-                                *engine.rejections, *engine.definer, cpu,
+                                *engine.rejections, *engine.definer, cpu, nullptr,
                                 OutputBounds{open->effectBytes, open->errorMessageBytes});
       if (made) context = std::move(*made);
     } else if (auto* execute = std::get_if<channel::Execute>(&message)) {

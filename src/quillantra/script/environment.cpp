@@ -23,22 +23,32 @@ struct Environment::Engine {
 
 std::shared_ptr<Environment> Environment::make(
     std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
-    std::optional<std::chrono::duration<double>> timeLimit, OutputBounds bounds) {
+    std::optional<std::chrono::duration<double>> timeLimit) {
+  return make(std::move(inputProvider), std::move(idExtractor), timeLimit, nullptr);
+}
+
+std::shared_ptr<Environment> Environment::make(
+    std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
+    std::optional<std::chrono::duration<double>> timeLimit,
+    std::shared_ptr<DiagnosticsSink> diagnosticsSink, OutputBounds bounds) {
   if (timeLimit && !(std::isfinite(timeLimit->count()) && timeLimit->count() > 0)) {
     timeLimit.reset();
   }
-  return std::shared_ptr<Environment>(
-      new Environment(std::move(inputProvider), std::move(idExtractor), timeLimit, bounds));
+  auto environment = std::shared_ptr<Environment>(
+      new Environment(std::move(inputProvider), std::move(idExtractor), timeLimit,
+                      std::move(diagnosticsSink)));
+  environment->bounds_ = bounds;
+  return environment;
 }
 
 Environment::Environment(std::shared_ptr<InputProvider> inputProvider,
                          std::shared_ptr<ExtractsNoteID> idExtractor,
                          std::optional<std::chrono::duration<double>> timeLimit,
-                         OutputBounds bounds)
+                         std::shared_ptr<DiagnosticsSink> diagnosticsSink)
     : inputProvider_(std::move(inputProvider)),
       idExtractor_(std::move(idExtractor)),
       timeLimit_(timeLimit),
-      bounds_(bounds),
+      diagnosticsSink_(std::move(diagnosticsSink)),
       engine_(std::make_unique<Engine>()) {
   const JSGroupLock::Hold hold = engine_->groupLock.hold();
   if (engine_->group) {
@@ -66,7 +76,7 @@ std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Environment::contex
   }
   return Context::make(std::move(*input), Output{manifest.output()}, std::move(utils),
                        engine_->group.get(), engine_->groupLock, *engine_->rejections,
-                       *engine_->definer, seconds, bounds_);
+                       *engine_->definer, seconds, diagnosticsSink_, bounds_);
 }
 
 }  // namespace quillantra

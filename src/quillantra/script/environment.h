@@ -15,6 +15,7 @@
 #include "quillantra/script/input_provider.h"
 #include "quillantra/script/javascript_core_error.h"
 #include "quillantra/script/output_bounds.h"
+#include "quillantra/script/run_diagnostics.h"
 
 namespace quillantra {
 
@@ -31,16 +32,24 @@ class Environment {
 
   // `timeLimit` bounds the CPU time of each run (and of each promise job); a run that
   // exceeds it is stopped and fails. No limit when absent, zero, negative or not finite.
-  // `bounds` bound what a run hands back; by default none: effects of any size, and an
-  // error's message exactly the thrown value's string form.
   [[nodiscard]] QUILLANTRA_EXPORT static std::shared_ptr<Environment> make(
       std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
-      std::optional<std::chrono::duration<double>> timeLimit = {}, OutputBounds bounds = {});
+      std::optional<std::chrono::duration<double>> timeLimit = {});
+  // The same, with a sink that receives each run's console output and warnings (see
+  // RunDiagnostics). Only then are the scripts' console methods routed anywhere. `bounds`
+  // bound what a run hands back; by default none: effects of any size, and an error's
+  // message exactly the thrown value's string form. (The sink may be null.)
+  [[nodiscard]] QUILLANTRA_EXPORT static std::shared_ptr<Environment> make(
+      std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
+      std::optional<std::chrono::duration<double>> timeLimit,
+      std::shared_ptr<DiagnosticsSink> diagnosticsSink, OutputBounds bounds = {});
 
   Environment(const Environment&) = delete;
   Environment& operator=(const Environment&) = delete;
   QUILLANTRA_EXPORT ~Environment();
 
+  // The bounds of what each run hands back.
+  [[nodiscard]] const OutputBounds& outputBounds() const { return bounds_; }
   // The host's provider of notes and text.
   [[nodiscard]] const std::shared_ptr<InputProvider>& inputProvider() const {
     return inputProvider_;
@@ -52,8 +61,10 @@ class Environment {
     return timeLimit_;
   }
 
-  // The bounds of what each run hands back.
-  [[nodiscard]] const OutputBounds& outputBounds() const { return bounds_; }
+  // Where each run's diagnostics go; null when the host asked for none.
+  [[nodiscard]] const std::shared_ptr<DiagnosticsSink>& diagnosticsSink() const {
+    return diagnosticsSink_;
+  }
 
   // Gathers the input the manifest asks for (calling the provider now) and makes a context
   // for it. Fails when the engine gives no context, and also when the provider throws or
@@ -64,11 +75,13 @@ class Environment {
  private:
   Environment(std::shared_ptr<InputProvider> inputProvider,
               std::shared_ptr<ExtractsNoteID> idExtractor,
-              std::optional<std::chrono::duration<double>> timeLimit, OutputBounds bounds);
+              std::optional<std::chrono::duration<double>> timeLimit,
+              std::shared_ptr<DiagnosticsSink> diagnosticsSink);
 
   std::shared_ptr<InputProvider> inputProvider_;
   std::shared_ptr<ExtractsNoteID> idExtractor_;
   std::optional<std::chrono::duration<double>> timeLimit_;
+  std::shared_ptr<DiagnosticsSink> diagnosticsSink_;
   OutputBounds bounds_;
   // The engine context group and its promise rejection tracker (environment.cpp).
   struct Engine;

@@ -30,7 +30,7 @@ TEST(Environment, OutputBoundsAreTheHostsChoice) {
 
   OutputBounds bounds = OutputBounds::standard();
   bounds.effectBytes = 99;
-  auto bounded = *Environment::make(nullptr, nullptr, {}, bounds)->context(manifest);
+  auto bounded = *Environment::make(nullptr, nullptr, {}, nullptr, bounds)->context(manifest);
   EXPECT_EQ(bounded->execute(longThrow).error().message,
             std::string(65536, 'x') + "\u2026 (cut at 64 KiB)");
   EXPECT_EQ(bounded->execute(longInsert),
