@@ -114,7 +114,7 @@ for isolated in "" --isolated; do
   expect "a long error is cut at 64 KiB $isolated" 1 "" '^error: x+… \(cut at 64 KiB\)$' -- \
     "$tool" run "$work/huge-error" $isolated
   # "error: ", 64 KiB of the message, the three bytes of "…" and " (cut at 64 KiB)", the line feed
-  if [ "$(wc -c <"$work/err")" -eq $((7 + 65536 + 19 + 1)) ]; then pass; else fail "the cut error is 64 KiB of the message $isolated"; fi
+  if [ "$(grep '^error: ' "$work/err" | wc -c)" -eq $((7 + 65536 + 19 + 1)) ]; then pass; else fail "the cut error is 64 KiB of the message $isolated"; fi
 done
 plugin huge-insert "$(manifest '{"insertText":true}')" "output.insert.text = 'x'.repeat(64 * 1024 * 1024 + 1);"
 expect "an insertion past 64 MiB fails the run" 1 "" "^error: the plugin's output exceeds the bound of 64 MiB$" -- \

@@ -43,8 +43,11 @@ std::expected<Effects, JavaScriptError> bounded(std::expected<Effects, JavaScrip
     return result;
   }
   if (bounds.errorMessageBytes) {
-    return std::unexpected(
-        JavaScriptError{cutMessage(std::move(result).error().message, *bounds.errorMessageBytes)});
+    // The place stays; the texts are cut.
+    JavaScriptError error = std::move(result).error();
+    error.message = cutMessage(std::move(error.message), *bounds.errorMessageBytes);
+    if (error.stack) error.stack = cutMessage(std::move(*error.stack), *bounds.errorMessageBytes);
+    return std::unexpected(std::move(error));
   }
   return result;
 }

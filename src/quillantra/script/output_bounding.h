@@ -28,7 +28,7 @@ namespace quillantra {
 [[nodiscard]] bool withinEffectBound(const Effects& effects, std::uint64_t effectBytes);
 
 // A run's result held to `bounds`: an effect past its bound turns the run into a failure, an
-// error message past its bound is cut.
+// error's message (and stack) past its bound is cut; its place stays.
 [[nodiscard]] std::expected<Effects, JavaScriptError> bounded(
     std::expected<Effects, JavaScriptError> result, const OutputBounds& bounds);
 
