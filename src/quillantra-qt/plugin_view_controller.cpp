@@ -1,10 +1,15 @@
 #include "quillantra-qt/plugin_view_controller.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPushButton>
-#include <QTextBoundaryFinder>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QVBoxLayout>
 
 #include "quillantra/presentation/localized_strings.h"
+#include "quillantra-qt/shortcut_recorder.h"
+#include "quillantra-qt/wrapping_label.h"
 #include "ui_plugin_view_controller.h"
 
 namespace quillantra {
@@ -12,29 +17,6 @@ namespace quillantra {
 namespace {
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
-
-// The text with a break opportunity (a zero-width space) after every 40 characters of a run
-// that has none, so that a label wraps an unbroken run of any length instead of cutting it
-// off. Only grapheme boundaries are used; ordinary texts come back unchanged.
-QString breakable(const QString& text) {
-  constexpr int longestRun = 40;
-  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-  QString result;
-  int run = 0;
-  int start = 0;
-  for (int end = graphemes.toNextBoundary(); end != -1; end = graphemes.toNextBoundary()) {
-    const QString grapheme = text.mid(start, end - start);
-    const bool breaks = grapheme.at(0).isSpace() || grapheme == QStringLiteral("-");
-    if (!breaks && run == longestRun) {
-      result += QChar(0x200B);
-      run = 0;
-    }
-    result += grapheme;
-    run = breaks ? 0 : run + 1;
-    start = end;
-  }
-  return result;
-}
 
 QStringList qtList(const std::vector<std::string>& texts) {
   QStringList list;
@@ -59,28 +41,41 @@ PluginViewController::PluginViewController(QWidget* parent)
   titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
   titleFont.setBold(true);
   ui_->titleLabel->setFont(titleFont);
-  for (QLabel* label : {ui_->titleLabel, ui_->authorsLabel, ui_->descriptionLabel}) {
-    // Long texts wrap inside the pane instead of widening it.
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  }
+  ui_->shortcutMessage->hide();
+  ui_->hostLinesView->hide();
 
   connect(ui_->installButton, &QPushButton::clicked, this, [this] { installPlugin(); });
   connect(ui_->uninstallButton, &QPushButton::clicked, this, [this] { uninstallPlugin(); });
   connect(ui_->enableButton, &QPushButton::clicked, this, [this] { enablePlugin(); });
   connect(ui_->disableButton, &QPushButton::clicked, this, [this] { disablePlugin(); });
-  // A recording ends with editingFinished; the clear button only changes the sequence. Each
-  // change is reported once, whichever signal brings it.
-  const auto report = [this] {
-    const QKeySequence shortcut = ui_->shortcutRecordView->keySequence();
+  for (QPushButton* button :
+       {ui_->installButton, ui_->uninstallButton, ui_->enableButton, ui_->disableButton}) {
+    button->installEventFilter(this);
+  }
+  // A recorded combination, or the cleared shortcut, is reported once; showing a plugin's
+  // shortcut is not recording.
+  const auto report = [this](const QKeySequence& shortcut) {
     if (settingShortcut_ || !pluginIdentifier_ || shortcut == reportedShortcut_) return;
+    showShortcutMessage(QString());
     reportedShortcut_ = shortcut;
     emit shortcutChanged(*pluginIdentifier_, shortcut);
   };
-  connect(ui_->shortcutRecordView, &QKeySequenceEdit::editingFinished, this, report);
+  connect(ui_->shortcutRecordView, &ShortcutRecorder::shortcutRecorded, this, report);
   connect(ui_->shortcutRecordView, &QKeySequenceEdit::keySequenceChanged, this,
-          [this, report](const QKeySequence& shortcut) {
-            if (shortcut.isEmpty()) report();
+          [report](const QKeySequence& shortcut) {
+            if (shortcut.isEmpty()) report(shortcut);  // the clear button
           });
+  connect(ui_->shortcutRecordView, &ShortcutRecorder::refused, this, [this](const QString& why) {
+    // Esc or a refusal: the field keeps the shortcut it had.
+    showShortcutMessage(why);
+    settingShortcut_ = true;
+    ui_->shortcutRecordView->setKeySequence(reportedShortcut_);
+    settingShortcut_ = false;
+  });
+  ui_->shortcutRecordView->setTakenBy([this](const QKeySequence& keys) -> std::optional<QString> {
+    if (!takenShortcutProvider_ || !pluginIdentifier_) return std::nullopt;
+    return takenShortcutProvider_(*pluginIdentifier_, keys);
+  });
 
   applyStaticTexts();
   apply(PluginDetail::loaded());
@@ -98,11 +93,14 @@ void PluginViewController::show(const PluginViewModel& plugin) {
 }
 
 void PluginViewController::apply(const PluginDetail& detail) {
+  // Enable and Disable swap in place: the focus stays where it was, on the one now there.
+  const bool actionFocused = ui_->enableButton->hasFocus() || ui_->disableButton->hasFocus();
+  const bool samePlugin = pluginIdentifier_ == detail.pluginIdentifier;
   detail_ = detail;
   pluginIdentifier_ = detail.pluginIdentifier;
-  ui_->titleLabel->setText(breakable(qt(detail.title)));
-  ui_->descriptionLabel->setText(breakable(qt(detail.description)));
-  ui_->authorsLabel->setText(breakable(qt(detail.authors)));
+  ui_->titleLabel->setText(qt(detail.title));
+  ui_->descriptionLabel->setText(qt(detail.description));
+  ui_->authorsLabel->setText(qt(detail.authors));
   ui_->versionLabel->setText(qt(detail.version));
   ui_->releaseDateLabel->setText(qt(detail.releaseDate));
   updateSubviewEnablement(detail.informationEnabled);
@@ -119,6 +117,13 @@ void PluginViewController::apply(const PluginDetail& detail) {
   ui_->inputsTokenField->setEnabled(detail.tokenFieldsEnabled);
   ui_->outputsTokenField->setEnabled(detail.tokenFieldsEnabled);
   quillantra::apply(ui_->installButton, detail.installButton);
+
+  if (actionFocused && samePlugin) {
+    QPushButton* inPlace = ui_->enableButton->isHidden() ? ui_->disableButton : ui_->enableButton;
+    if (!inPlace->isHidden()) inPlace->setFocus(Qt::OtherFocusReason);
+  }
+  if (!samePlugin) showShortcutMessage(QString());
+  refreshHostLines();
 
   settingShortcut_ = true;
   reportedShortcut_ = pluginIdentifier_ && shortcutProvider_ ? shortcutProvider_(*pluginIdentifier_)
@@ -138,6 +143,64 @@ void PluginViewController::apply(const PluginDetail& detail) {
                                   ? button->text()
                                   : QStringLiteral("%1 %2").arg(button->text(), qt(detail.title)));
   }
+}
+
+void PluginViewController::setHostLinesProvider(HostLinesProvider provider) {
+  hostLinesProvider_ = std::move(provider);
+  refreshHostLines();
+}
+
+void PluginViewController::refreshHostLines() {
+  const QStringList lines =
+      hostLinesProvider_ && pluginIdentifier_ ? hostLinesProvider_(*pluginIdentifier_) : QStringList();
+  if (lines == hostLines()) return;
+  for (auto* line : ui_->hostLinesView->findChildren<WrappingLabel*>(Qt::FindDirectChildrenOnly)) {
+    delete line;
+  }
+  for (const QString& text : lines) {
+    auto* line = new WrappingLabel(ui_->hostLinesView);
+    line->setObjectName(QStringLiteral("hostLine"));
+    line->setText(text);
+    line->setAccessibleName(text);
+    ui_->hostLinesView->layout()->addWidget(line);
+  }
+  ui_->hostLinesView->setHidden(lines.isEmpty());
+}
+
+QStringList PluginViewController::hostLines() const {
+  QStringList lines;
+  for (auto* line : ui_->hostLinesView->findChildren<WrappingLabel*>(Qt::FindDirectChildrenOnly)) {
+    lines << line->text();
+  }
+  return lines;
+}
+
+void PluginViewController::showShortcutMessage(const QString& text) {
+  ui_->shortcutMessage->setText(text);
+  ui_->shortcutMessage->setHidden(text.isEmpty());
+}
+
+bool PluginViewController::eventFilter(QObject* watched, QEvent* event) {
+  auto* button = qobject_cast<QPushButton*>(watched);
+  if (button == nullptr) return QWidget::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+          !key->isAutoRepeat() && button->isEnabled()) {
+        button->click();
+        return true;
+      }
+      break;
+    }
+    case QEvent::MouseButtonDblClick:
+      // The second press of a double-click: the first one may have swapped the buttons (Disable
+      // for Enable), and the one under the pointer now was never aimed at.
+      return true;
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void PluginViewController::applyStaticTexts() {
@@ -170,7 +233,7 @@ void PluginViewController::changeEvent(QEvent* event) {
 }
 
 void PluginViewController::updateSubviewEnablement(bool enabled) {
-  for (QWidget* label : {ui_->titleLabel, ui_->authorsLabel, ui_->descriptionLabel,
+  for (QWidget* label : std::initializer_list<QWidget*>{ui_->titleLabel, ui_->authorsLabel, ui_->descriptionLabel,
                          ui_->versionLabel, ui_->releaseDateLabel}) {
     label->setEnabled(enabled);
   }

@@ -2,6 +2,7 @@
 
 #include <QKeySequence>
 #include <QWidget>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,17 +26,26 @@ namespace quillantra {
 // event handler with the shown plugin's identifier, and do nothing before a plugin was shown or
 // without a handler.
 //
-// The shortcut recorder is a QKeySequenceEdit. When the form loads its clear button is switched
-// on (the one option set at load), so that a recorded shortcut can be removed again; it is
-// enabled exactly when the shown plugin is. The library stores no shortcut: it reports what the
-// user records through shortcutChanged, and asks the shortcut provider, when one is set, what
-// to show for a plugin.
+// The shortcut recorder is a ShortcutRecorder (a QKeySequenceEdit). When the form loads its
+// clear button is switched on (the one option set at load), so that a recorded shortcut can be
+// removed again; it is enabled exactly when the shown plugin is. It takes one safe combination,
+// and a refusal is explained under it; the host says which combinations are taken. The library
+// stores no shortcut: it reports what the user records through shortcutChanged, and asks the
+// shortcut provider, when one is set, what to show for a plugin.
 class QUILLANTRA_EXPORT PluginViewController : public QWidget {
   Q_OBJECT
 
  public:
   // What the recorder shows for a plugin; an empty sequence for none.
   using ShortcutProvider = std::function<QKeySequence(const PluginIdentifier&)>;
+  // Who else uses a key combination, seen from the plugin shown (the host's commands, other
+  // plugins): a name for the refusal under the recorder, or none when the combination is free.
+  using TakenShortcutProvider =
+      std::function<std::optional<QString>(const PluginIdentifier&, const QKeySequence&)>;
+  // Lines that only the host knows about a plugin (which folder is in use and which one it
+  // shadows, where a package came from), shown with the detail below the description, one
+  // plain text each, in order; an empty list for none.
+  using HostLinesProvider = std::function<QStringList(const PluginIdentifier&)>;
 
   // The view with its form loaded, showing no plugin (PluginDetail::loaded).
   explicit PluginViewController(QWidget* parent = nullptr);
@@ -53,6 +63,17 @@ class QUILLANTRA_EXPORT PluginViewController : public QWidget {
 
   // Sets what the shortcut recorder shows for a plugin; empty for nothing.
   void setShortcutProvider(ShortcutProvider provider) { shortcutProvider_ = std::move(provider); }
+  // Sets who answers whether a combination is taken; empty: only the fixed rules apply.
+  void setTakenShortcutProvider(TakenShortcutProvider provider) {
+    takenShortcutProvider_ = std::move(provider);
+  }
+  // Sets the host's lines and shows them for the plugin shown now; empty for none.
+  void setHostLinesProvider(HostLinesProvider provider);
+  // Asks the host's provider again for the plugin shown, when the host's lines changed
+  // without a new overview.
+  void refreshHostLines();
+  // The host's lines shown now.
+  [[nodiscard]] QStringList hostLines() const;
 
   // Fills every text and control state from the view model; nothing of an earlier plugin stays.
   void show(const PluginViewModel& plugin);
@@ -82,9 +103,13 @@ class QUILLANTRA_EXPORT PluginViewController : public QWidget {
  protected:
   // Looks every text up again when the language changes.
   void changeEvent(QEvent* event) override;
+  // Enter and Return press a focused button; the second press of a double-click is dropped, as
+  // the first may have put another button (Enable for Disable) under the pointer.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void apply(const PluginDetail& detail);
+  void showShortcutMessage(const QString& text);
   void applyStaticTexts();
   void updateSubviewEnablement(bool enabled);
 
@@ -94,6 +119,8 @@ class QUILLANTRA_EXPORT PluginViewController : public QWidget {
   PluginDetail detail_;
   std::optional<PluginViewModel> shown_;
   ShortcutProvider shortcutProvider_;
+  TakenShortcutProvider takenShortcutProvider_;
+  HostLinesProvider hostLinesProvider_;
   bool settingShortcut_ = false;
   QKeySequence reportedShortcut_;  // what the recorder showed or reported last
 };

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QFile>
 #include <QKeySequenceEdit>
 #include <QLabel>
@@ -17,7 +18,9 @@
 #include "quillantra-qt/plugin_warning_view.h"
 #include "quillantra-qt/qt_localized_strings.h"
 #include "quillantra-qt/qt_testing.h"
+#include "quillantra-qt/shortcut_recorder.h"
 #include "quillantra-qt/token_field.h"
+#include "quillantra-qt/wrapping_label.h"
 #include "quillantra/presentation/sortable.h"
 #include "quillantra/presentation/table_localized_strings.h"
 
@@ -74,7 +77,7 @@ TEST_F(PluginViewControllerTest, ButtonsBeforeAnyPluginDoNothing) {
   view_.uninstallPlugin();
   view_.enablePlugin();
   view_.disablePlugin();
-  EXPECT_FALSE(child<QLabel>(view_, "titleLabel")->isEnabled());
+  EXPECT_FALSE(child<WrappingLabel>(view_, "titleLabel")->isEnabled());
   EXPECT_FALSE(child<QKeySequenceEdit>(view_, "shortcutRecordView")->isEnabled());
 }
 
@@ -104,18 +107,101 @@ TEST_F(PluginViewControllerTest, TheRecorderReportsTheUsersShortcutsOnly) {
   EXPECT_EQ(reported.back().second, QKeySequence(QStringLiteral("Ctrl+J")));
 }
 
-TEST_F(PluginViewControllerTest, LongTextsWrapInsideThePane) {
+TEST_F(PluginViewControllerTest, LabelsHoldExactlyTheirTextsAndWrapInsideThePane) {
+  const QString url = QStringLiteral("https://example.org/") + QString(300, QChar('w')) +
+                      QStringLiteral("/word-count/index.html");
   const std::string unbroken(10000, 'x');
-  std::string words;
-  for (int i = 0; i < 2000; ++i) words += "word ";
-  view_.show(PluginViewModel(PluginIdentifier("p"), unbroken, {unbroken, "Grace"}, words + unbroken,
-                             "1.0.0", "", true, Enablement::enabled, {},
-                             {Output::changingFile(unbroken)}));
+  view_.show(PluginViewModel(PluginIdentifier("p"), unbroken, {"Grace"},
+                             "See " + url.toStdString() + " for more.", "1.0.0", "", true,
+                             Enablement::enabled, {}, {Output::changingFile(unbroken)}));
   QCoreApplication::processEvents();
   EXPECT_LT(view_.minimumSizeHint().width(), 460);
-  EXPECT_LE(child<QLabel>(view_, "titleLabel")->width(), view_.width());
-  // What is read out and copied is the title itself, without the added break opportunities.
-  EXPECT_EQ(child<QLabel>(view_, "titleLabel")->accessibleName().size(), 10000);
+  auto* description = child<WrappingLabel>(view_, "descriptionLabel");
+  EXPECT_LE(description->width(), view_.width());
+  EXPECT_GT(description->height(), 3 * description->fontMetrics().height());  // it wraps
+
+  // Selecting and copying gives the text exactly: no break character was put into it.
+  description->selectAll();
+  description->copy();
+  EXPECT_EQ(QApplication::clipboard()->text(), "See " + url + " for more.");
+  EXPECT_EQ(description->text(), "See " + url + " for more.");
+
+  // Past 4 096 characters the label shows the start and "…"; the whole text is still its own.
+  auto* title = child<WrappingLabel>(view_, "titleLabel");
+  EXPECT_EQ(title->text().size(), 10000);
+  EXPECT_EQ(title->shownText(), QString(4096, QChar('x')) + QChar(0x2026));
+  EXPECT_LE(title->width(), view_.width());
+}
+
+TEST_F(PluginViewControllerTest, HostLinesShowWithTheDetailOfTheirPlugin) {
+  std::map<std::string, QStringList> lines{
+      {"a", {"In use: /plugins/user/a-copy", "It shadows /plugins/user/a"}}};
+  view_.setHostLinesProvider([&](const PluginIdentifier& id) { return lines[id.rawValue()]; });
+  auto* area = child<QWidget>(view_, "hostLinesView");
+  view_.show(viewModel("a", Enablement::enabled));
+  EXPECT_EQ(view_.hostLines(), lines["a"]);
+  EXPECT_FALSE(area->isHidden());
+  view_.show(viewModel("b", Enablement::enabled));
+  EXPECT_TRUE(view_.hostLines().isEmpty());
+  EXPECT_TRUE(area->isHidden());
+  lines["b"] = {"Signed by Ada"};
+  view_.refreshHostLines();
+  EXPECT_EQ(view_.hostLines(), QStringList{"Signed by Ada"});
+}
+
+// The recorder's answer to one key press, with the shortcut Ctrl+K kept before it and Ctrl+S
+// taken by the host.
+TEST_F(PluginViewControllerTest, TheRecorderTakesOneSafeFreeCombinationAndSaysWhyNot) {
+  view_.setShortcutProvider([](const PluginIdentifier&) { return QKeySequence("Ctrl+K"); });
+  view_.setTakenShortcutProvider(
+      [](const PluginIdentifier&, const QKeySequence& keys) -> std::optional<QString> {
+        if (keys == QKeySequence(QKeySequence::Save)) return QStringLiteral("Save");
+        return std::nullopt;
+      });
+  std::vector<QKeySequence> reported;
+  QObject::connect(&view_, &PluginViewController::shortcutChanged,
+                   [&](const PluginIdentifier&, const QKeySequence& keys) {
+                     reported.push_back(keys);
+                   });
+  auto* recorder = child<ShortcutRecorder>(view_, "shortcutRecordView");
+  auto* message = child<QLabel>(view_, "shortcutMessage");
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* kept;     // what the field shows afterwards
+    const char* message;  // under the field; empty for none
+  } cases[] = {
+      {Qt::Key_Escape, Qt::NoModifier, "Ctrl+K", ""},
+      {Qt::Key_W, Qt::NoModifier, "Ctrl+K",
+       "A shortcut needs Ctrl, Alt or Meta; only F1 to F35 may stand alone."},
+      {Qt::Key_W, Qt::ShiftModifier, "Ctrl+K",
+       "A shortcut needs Ctrl, Alt or Meta; only F1 to F35 may stand alone."},
+      {Qt::Key_Return, Qt::NoModifier, "Ctrl+K",
+       "A shortcut needs Ctrl, Alt or Meta; only F1 to F35 may stand alone."},
+      {Qt::Key_S, Qt::ControlModifier, "Ctrl+K", "Already used by Save."},
+      {Qt::Key_Escape, Qt::ControlModifier, "Ctrl+K", "Esc cannot be a shortcut."},
+      {Qt::Key_F7, Qt::NoModifier, "F7", ""},
+      {Qt::Key_J, Qt::ControlModifier | Qt::ShiftModifier, "Ctrl+Shift+J", ""},
+  };
+  for (const auto& c : cases) {
+    view_.show(viewModel("a", Enablement::enabled));
+    reported.clear();
+    recorder->setFocus();
+    QTest::keyClick(recorder, c.key, c.modifiers);
+    SCOPED_TRACE(c.kept);
+    EXPECT_EQ(recorder->keySequence(), QKeySequence(QString::fromLatin1(c.kept)));
+    EXPECT_EQ(message->isHidden(), std::string(c.message).empty());
+    EXPECT_EQ(message->text(), QString::fromUtf8(c.message));
+    if (std::string(c.kept) == "Ctrl+K") {
+      EXPECT_TRUE(reported.empty());
+    } else {
+      // Taken at once: one combination, no waiting for a second one.
+      EXPECT_EQ(reported, std::vector<QKeySequence>{QKeySequence(QString::fromLatin1(c.kept))});
+    }
+  }
+  // A sequence of several combinations is refused by the same rules the host applies at start.
+  EXPECT_TRUE(ShortcutRecorder::refusal(QKeySequence("Ctrl+K, Ctrl+L"), {}));
+  EXPECT_FALSE(ShortcutRecorder::refusal(QKeySequence(), {}));
 }
 
 TEST(TokenField, OneTokenPerEntry) {
@@ -241,6 +327,7 @@ TEST(Translations, GermanOnEveryLabelGroupTitleAndButtonOnceInstalled) {
     for (const auto* button : list.findChildren<QPushButton*>()) shown.insert(button->text());
     auto* detail = list.pluginDetailViewController();
     for (const auto* label : detail->findChildren<QLabel*>()) shown.insert(label->text());
+    for (const auto* label : detail->findChildren<WrappingLabel*>()) shown.insert(label->text());
     for (const auto* button : detail->findChildren<QPushButton*>()) shown.insert(button->text());
     for (const auto* field : detail->findChildren<TokenField*>()) {
       for (const auto& token : field->tokens()) shown.insert(token);

@@ -133,5 +133,25 @@
         <extracomment>Message when a built-in plugin is to be uninstalled</extracomment>
         <translation>„%@“ ist eingebaut und kann nicht deinstalliert werden.</translation>
     </message>
+    <message>
+        <source>A shortcut is one key combination.</source>
+        <extracomment>Quillantra.plugin.shortcut refusal of a sequence of several combinations</extracomment>
+        <translation>Ein Tastenkürzel ist eine einzige Tastenkombination.</translation>
+    </message>
+    <message>
+        <source>Esc cannot be a shortcut.</source>
+        <extracomment>Quillantra.plugin.shortcut refusal of Esc</extracomment>
+        <translation>Esc kann kein Tastenkürzel sein.</translation>
+    </message>
+    <message>
+        <source>A shortcut needs Ctrl, Alt or Meta; only F1 to F35 may stand alone.</source>
+        <extracomment>Quillantra.plugin.shortcut refusal of a key without Ctrl, Alt or Meta</extracomment>
+        <translation>Ein Tastenkürzel braucht Strg, Alt oder Meta; nur F1 bis F35 dürfen allein stehen.</translation>
+    </message>
+    <message>
+        <source>Already used by %@.</source>
+        <extracomment>Quillantra.plugin.shortcut refusal of a combination in use; the placeholder is the name of the command or plugin using it</extracomment>
+        <translation>Schon belegt von %@.</translation>
+    </message>
 </context>
 </TS>
