@@ -249,6 +249,78 @@ TEST(NewNoteFileName, MakesTheFirstLineSafe) {
   }
 }
 
+std::string repeated(std::string_view piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// Names of long first lines fit the file system's 255 bytes and end on a whole grapheme
+// cluster: a family emoji, a flag or an accented letter is never split.
+TEST(NewNoteFileName, IsCutAtAGraphemeBoundaryWithin255Bytes) {
+  const std::string grin = "\xF0\x9F\x98\x80";
+  // Woman, woman, girl, boy joined by zero-width joiners: 7 characters, 25 bytes.
+  const std::string family =
+      "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7\xE2\x80\x8D"
+      "\xF0\x9F\x91\xA6";
+  const std::string flag = "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA";  // two regional indicators
+  const std::string accented = "e\xCC\x81";                        // e and a combining acute
+  struct Case {
+    std::string content;
+    std::string title;
+  };
+  const Case cases[] = {
+      // 60 emoji would make 256 bytes.
+      {repeated(grin, 60), repeated(grin, 59)},
+      // The 60-character cut would fall inside the ninth family.
+      {repeated(family, 20), repeated(family, 8)},
+      // 30 flags are 60 characters but 240 bytes; a flag is not halved.
+      {repeated(flag, 30), repeated(flag, 29)},
+      {std::string(59, 'a') + accented, std::string(59, 'a')},
+      {std::string(58, 'a') + accented, std::string(58, 'a') + accented},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    const std::string name = newNoteFileName("202101011200", c.content);
+    EXPECT_EQ(name, "202101011200 " + c.title + ".md");
+    EXPECT_LE(name.size(), 255u);
+  }
+  // One line of a million characters costs no more than its first few.
+  EXPECT_EQ(newNoteFileName("202101011200", std::string(1 << 20, 'z')),
+            "202101011200 " + std::string(60, 'z') + ".md");
+}
+
+// Bidirectional controls go; the joiners and variation selectors that emoji need stay.
+TEST(NewNoteFileName, DropsBidirectionalControls) {
+  struct Case {
+    std::string content;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"\xE2\x80\xAEgnp.exe", "202101011200 gnp.exe.md"},
+      {"a\xE2\x80\x8E\xE2\x80\x8F\xD8\x9C" "b\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD"
+       "c\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9",
+       "202101011200 abc.md"},
+      {"\xE2\x80\xAE # Title", "202101011200 Title.md"},
+      {"\xE2\x9D\xA4\xEF\xB8\x8F \xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB a\xE2\x80\x8C" "b",
+       "202101011200 \xE2\x9D\xA4\xEF\xB8\x8F \xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB a\xE2\x80\x8C"
+       "b.md"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    EXPECT_EQ(newNoteFileName("202101011200", c.content), c.expected);
+  }
+}
+
+TEST_F(NotesFolderTest, ANoteOfSixtyEmojiIsCreated) {
+  std::string emoji;
+  for (int i = 0; i < 60; ++i) emoji += "\xF0\x9F\x98\x80";
+  auto created = folder_->createNote(emoji + "\nbody\n", std::chrono::system_clock::now());
+  ASSERT_TRUE(created) << created.error().describe();
+  EXPECT_LE(created->size(), 255u);
+  EXPECT_EQ(contentOf(root_.pathOf("notes/" + *created)), emoji + "\nbody\n");
+}
+
 // A writer killed at any moment of a save leaves the old or the new note, never a mix and
 // never an empty file.
 TEST(NotesFolderCrash, AKilledSaveLeavesTheOldOrTheNewNote) {

@@ -47,7 +47,35 @@ void loadFolder(const std::string& parent, PluginType type, PluginFolders& out) 
   }
 }
 
+void addFoldersBelow(const std::string& folder, bool pluginLevel, std::vector<std::string>& out) {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(folder, error);
+  if (error) return;
+  for (const auto end = std::filesystem::directory_iterator(); entries != end;
+       entries.increment(error)) {
+    if (error) return;
+    // The entry's own type: a link to a folder is not followed.
+    std::error_code typeError;
+    if (!entries->is_directory(typeError) || entries->is_symlink(typeError)) continue;
+    const std::string name = entries->path().filename().string();
+    if (pluginLevel && name.starts_with('.')) continue;
+    out.push_back(entries->path().string());
+    addFoldersBelow(out.back(), false, out);
+  }
+}
+
 }  // namespace
+
+std::vector<std::string> pluginFolderTree(const std::vector<std::string>& folders) {
+  std::vector<std::string> tree;
+  for (const auto& folder : folders) {
+    std::string path = folder;
+    while (path.size() > 1 && path.ends_with('/')) path.pop_back();
+    tree.push_back(path);
+    addFoldersBelow(path, true, tree);
+  }
+  return tree;
+}
 
 PluginFolders loadPluginFolders(const std::vector<std::string>& builtInFolders,
                                 const std::vector<std::string>& userFolders) {

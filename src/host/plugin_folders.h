@@ -24,4 +24,9 @@ struct PluginFolders {
 [[nodiscard]] PluginFolders loadPluginFolders(const std::vector<std::string>& builtInFolders,
                                               const std::vector<std::string>& userFolders);
 
+// The folders a host watches to see every change of these plugin folders (FolderWatcher): each
+// of them and every folder below, without following symbolic links, leaving out the entries
+// beside the plugins whose names start with "." (loading skips them too). Never a file.
+[[nodiscard]] std::vector<std::string> pluginFolderTree(const std::vector<std::string>& folders);
+
 }  // namespace quillantra

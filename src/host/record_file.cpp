@@ -13,6 +13,7 @@
 #include <climits>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -131,6 +132,9 @@ std::string RecordFileError::describe() const {
                           return "cannot write the record file (" + e.step + ": " +
                                  errorNumberText(e.errorNumber) + "), the old file is unchanged";
                         },
+                        [](const Locked&) -> std::string {
+                          return "the record file is locked by another program";
+                        },
                         [](const Unflushed& e) {
                           return "the record file holds the new records, but they may not "
                                  "survive a crash (" +
@@ -228,25 +232,54 @@ std::expected<void, RecordFileError> writeRecordFile(const std::string& path,
   return {};
 }
 
-std::expected<RecordFileLock, RecordFileError> RecordFileLock::acquire(const std::string& path) {
+std::expected<RecordFileLock, RecordFileError> RecordFileLock::acquire(
+    const std::string& path, std::chrono::milliseconds wait) {
   const std::string folder = parentFolder(resolvedPath(path));
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     return std::unexpected(
         RecordFileError{path, RecordFileError::Unwritable{"open " + folder, errno}});
   }
-  while (::flock(fd, LOCK_EX) != 0) {
+  // flock has no timeout: it is tried without blocking, at growing intervals, until the time is
+  // up. Other writers hold the lock for one read and write, a few milliseconds.
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  auto pause = std::chrono::milliseconds(1);
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
-    const int error = errno;
-    ::close(fd);
-    return std::unexpected(
-        RecordFileError{path, RecordFileError::Unwritable{"lock " + folder, error}});
+    if (errno != EWOULDBLOCK) {
+      const int error = errno;
+      ::close(fd);
+      return std::unexpected(
+          RecordFileError{path, RecordFileError::Unwritable{"lock " + folder, error}});
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
+      ::close(fd);
+      return std::unexpected(RecordFileError{path, RecordFileError::Locked{}});
+    }
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+    pause = std::min(pause * 2, std::chrono::milliseconds(50));
   }
   return RecordFileLock(fd);
 }
 
 RecordFileLock::~RecordFileLock() {
   if (fd_ >= 0) ::close(fd_);  // releases the lock
+}
+
+std::expected<std::vector<InstalledPlugin>, RecordFileError> updateRecordFile(
+    const std::string& path, const RecordChange& change, std::chrono::milliseconds lockWait) {
+  const auto lock = RecordFileLock::acquire(path, lockWait);
+  if (!lock) return std::unexpected(lock.error());
+  auto onDisk = readRecordFile(path);
+  if (!onDisk) return std::unexpected(std::move(onDisk).error());
+  std::vector<InstalledPlugin> records = change(*onDisk);
+  if (records == *onDisk) return records;
+  if (auto written = writeRecordFile(path, records); !written) {
+    return std::unexpected(std::move(written).error());
+  }
+  return records;
 }
 
 std::vector<InstalledPlugin> updatedRecords(const std::vector<InstalledPlugin>& earlier,

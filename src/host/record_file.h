@@ -8,7 +8,9 @@
 // the old or the new content; a file that cannot be read as records is refused, never
 // replaced; and records of plugins that were not loaded this time are written back unchanged.
 
+#include <chrono>
 #include <expected>
+#include <functional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -40,7 +42,9 @@ struct RecordFileError {
     std::string step;
     int errorNumber;
   };
-  using Kind = std::variant<Unreadable, Malformed, Unwritable, Unflushed>;
+  // Another program held the lock for as long as a writer waits for it; nothing was written.
+  struct Locked {};
+  using Kind = std::variant<Unreadable, Malformed, Unwritable, Unflushed, Locked>;
 
   std::string path;
   Kind kind;
@@ -64,14 +68,19 @@ struct RecordFileError {
 [[nodiscard]] std::expected<void, RecordFileError> writeRecordFile(
     const std::string& path, const std::vector<InstalledPlugin>& records);
 
+// How long a writer waits for the record file's lock before it gives up: long enough for any
+// other writer's read, change and write, short enough that a user is told soon.
+inline constexpr std::chrono::milliseconds kRecordFileLockWait{5000};
+
 // Holds the exclusive advisory lock (flock) of the record file's folder, so that hosts that
 // read, change and write back the records one after another do not lose each other's changes.
 // The folder is locked, not the file, because writing replaces the file.
 class RecordFileLock {
  public:
-  // Waits for the lock.
+  // Waits for the lock at most `wait`, then fails with RecordFileError::Locked. The wait blocks
+  // the calling thread: a window calls this off its own thread.
   [[nodiscard]] static std::expected<RecordFileLock, RecordFileError> acquire(
-      const std::string& path);
+      const std::string& path, std::chrono::milliseconds wait = kRecordFileLockWait);
 
   RecordFileLock(RecordFileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   RecordFileLock& operator=(RecordFileLock&&) = delete;
@@ -81,6 +90,19 @@ class RecordFileLock {
   explicit RecordFileLock(int fd) : fd_(fd) {}
   int fd_;
 };
+
+// Computes the records to write from those in the file now.
+using RecordChange =
+    std::function<std::vector<InstalledPlugin>(const std::vector<InstalledPlugin>& onDisk)>;
+
+// One change of the record file, all of it under the lock: the records are read as they are on
+// disk at this moment, `change` makes the new list from them, and that is written (nothing is
+// written when it equals what was read). So a change made meanwhile by another writer is kept
+// unless `change` itself alters it. Gives the records the file holds afterwards. A writer that
+// keeps more beside the record file takes the lock itself and uses read/writeRecordFile.
+[[nodiscard]] std::expected<std::vector<InstalledPlugin>, RecordFileError> updateRecordFile(
+    const std::string& path, const RecordChange& change,
+    std::chrono::milliseconds lockWait = kRecordFileLockWait);
 
 // The records to keep after a run with these states: each earlier record of a plugin that the
 // states do not hold is kept as it was, in place; a held plugin's record reflects its state

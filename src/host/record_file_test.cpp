@@ -7,12 +7,14 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -317,7 +319,7 @@ TEST(RecordFileLockTest, SerialisesReadChangeWriteAcrossProcesses) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       for (int round = 0; round < kRounds; ++round) {
-        auto lock = RecordFileLock::acquire(path);
+        auto lock = RecordFileLock::acquire(path, std::chrono::minutes(2));
         if (!lock) ::_exit(2);
         auto records = readRecordFile(path);
         if (!records) ::_exit(3);
@@ -336,6 +338,73 @@ TEST(RecordFileLockTest, SerialisesReadChangeWriteAcrossProcesses) {
   const auto records = readRecordFile(path);
   ASSERT_TRUE(records) << records.error().describe();
   EXPECT_EQ(records->size(), std::size_t{kProcesses * kRounds});
+}
+
+}  // namespace
+}  // namespace quillantra
+
+namespace quillantra {
+namespace {
+
+// The lock as another program holds it: its own open file description of the folder.
+class HeldLock {
+ public:
+  explicit HeldLock(const std::string& folder)
+      : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+  }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  ~HeldLock() { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
+TEST(RecordFileUpdateTest, AppliesTheChangeToTheRecordsOnDiskNow) {
+  testsupport::TemporaryFolder folder;
+  const std::string path = folder.pathOf("state.json");
+  ASSERT_TRUE(writeRecordFile(path, {record("alpha", '1')}));
+  // Another writer changed the file after this one last read it.
+  ASSERT_TRUE(writeRecordFile(path, {record("gamma", '3')}));
+  std::vector<InstalledPlugin> seen;
+  const auto updated = updateRecordFile(path, [&](const std::vector<InstalledPlugin>& onDisk) {
+    seen = onDisk;
+    auto records = onDisk;
+    records.push_back(record("beta", '2'));
+    return records;
+  });
+  ASSERT_TRUE(updated) << updated.error().describe();
+  EXPECT_EQ(seen, std::vector{record("gamma", '3')});
+  EXPECT_EQ(*updated, (std::vector{record("gamma", '3'), record("beta", '2')}));
+  EXPECT_EQ(readRecordFile(path).value(), *updated);
+}
+
+TEST(RecordFileUpdateTest, AHeldLockIsWaitedForAWhileThenNothingIsWritten) {
+  testsupport::TemporaryFolder folder;
+  const std::string path = folder.pathOf("state.json");
+  ASSERT_TRUE(writeRecordFile(path, {record("alpha", '1')}));
+  const std::string before = contentOf(path);
+  bool changed = false;
+  {
+    HeldLock held(folder.path());
+    const auto started = std::chrono::steady_clock::now();
+    const auto updated = updateRecordFile(
+        path,
+        [&](const std::vector<InstalledPlugin>& onDisk) {
+          changed = true;
+          return onDisk;
+        },
+        std::chrono::milliseconds(200));
+    ASSERT_FALSE(updated);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
+    EXPECT_TRUE(std::holds_alternative<RecordFileError::Locked>(updated.error().kind));
+    EXPECT_EQ(updated.error().describe(), path + ": the record file is locked by another program");
+  }
+  EXPECT_FALSE(changed);
+  EXPECT_EQ(contentOf(path), before);
+  // Once the other program lets go, the lock is had at once.
+  EXPECT_TRUE(RecordFileLock::acquire(path, std::chrono::milliseconds(0)));
 }
 
 }  // namespace

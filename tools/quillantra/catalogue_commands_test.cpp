@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -184,6 +188,27 @@ TEST_F(CatalogueCommandsTest, UnusableStateFileIsRefusedAndLeftUntouched) {
       EXPECT_EQ(contentOf(state_), content) << name;
     }
   }
+}
+
+// Another program holding the record file's lock is waited for a few seconds, then named.
+TEST_F(CatalogueCommandsTest, AHeldLockFailsTheChangeWithOneLineAndWritesNothing) {
+  ASSERT_EQ(command("enable", {"org.example.count"}).exitCode, 0);
+  const std::string before = contentOf(state_);
+  const int held = ::open(root_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const Outcome result = command("enable", {"org.example.index"});
+  ::close(held);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "error: " + state_ + ": the record file is locked by another program\n");
+  EXPECT_EQ(contentOf(state_), before);
+}
+
+// Titles print with their bidirectional controls escaped: none can reorder the line.
+TEST_F(CatalogueCommandsTest, ListingsEscapeBidirectionalControls) {
+  addPlugin("user/spoof", "org.example.spoof", "\u202Egnp.exe");
+  const Outcome listed = command("plugins");
+  EXPECT_NE(listed.out.find("  \\u202Egnp.exe | "), std::string::npos) << listed.out;
+  EXPECT_EQ(listed.out.find("\u202E"), std::string::npos);
 }
 
 TEST_F(CatalogueCommandsTest, ChangesNeedAStateFileAndIdentifiers) {

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "quillantra/presentation/localized_strings.h"
+#include "terminal_text.h"
 #include "quillantra/presentation/sortable.h"
 #include "quillantra/text/unicode_text.h"
 
@@ -12,12 +13,13 @@ namespace quillantra::tool {
 namespace {
 
 // A field as it may stand in a line: control characters (a title holding a line feed, say)
-// become spaces, so that each plugin keeps to its one line.
+// become spaces, so that each plugin keeps to its one line; what else a terminal would obey is
+// escaped.
 std::string oneLine(std::string text) {
   for (char& c : text) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
   }
-  return text;
+  return terminalLine(text);
 }
 
 template <class Item>

@@ -9,6 +9,7 @@
 
 #include "commands.h"
 #include "error_line.h"
+#include "terminal_text.h"
 #include "quillantra/decoding/decoding_error.h"
 #include "quillantra/plugin/plugin.h"
 
@@ -86,18 +87,18 @@ std::string describeAsText(const Plugin& plugin) {
   std::vector<std::string> outputs;
   if (const auto& file = m.output().file()) {
     if (const auto* change = std::get_if<Manifest::Output::Change>(&*file)) {
-      outputs.push_back("change file \"" + singleLine(change->filename.string()) + "\"");
+      outputs.push_back("change file \"" + terminalLine(change->filename.string()) + "\"");
     } else {
       outputs.push_back("new file");
     }
   }
   if (m.output().text()) outputs.push_back("insert text");
-  // Every text of the manifest stays on its line (see singleLine).
+  // Every text of the manifest stays on its line (see terminalLine).
   std::string out;
-  out += singleLine(m.title()) + " " + m.version().string() + " (" + singleLine(m.name()) + ")\n";
-  out += "  " + singleLine(m.description()) + "\n";
+  out += terminalLine(m.title()) + " " + m.version().string() + " (" + terminalLine(m.name()) + ")\n";
+  out += "  " + terminalLine(m.description()) + "\n";
   out += "  released " + isoDay(m.releaseDate()) + " for app version " + m.appVersion().string();
-  if (!authors.empty()) out += " by " + singleLine(joined(authors, ", "));
+  if (!authors.empty()) out += " by " + terminalLine(joined(authors, ", "));
   out += "\n";
   out += "  reads: " + (inputs.empty() ? std::string("nothing") : joined(inputs, ", ")) + "\n";
   out += "  asks for: " + (outputs.empty() ? std::string("nothing") : joined(outputs, ", "));
@@ -106,7 +107,7 @@ std::string describeAsText(const Plugin& plugin) {
   }
   out += "\n";
   if (!m.dependencies().empty()) {
-    out += "  depends on: " + singleLine(joined(m.dependencies(), ", ")) + "\n";
+    out += "  depends on: " + terminalLine(joined(m.dependencies(), ", ")) + "\n";
   }
   out += "  checksum: " + plugin.checksum().value() + "\n";
   return out;

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "quillantra/decoding/decoding_error.h"
+#include "terminal_text.h"
 
 namespace quillantra::tool {
 
-std::string errorLine(std::string_view message) { return "error: " + singleLine(message) + "\n"; }
+std::string errorLine(std::string_view message) { return "error: " + terminalLine(message) + "\n"; }
 
 void printError(std::string_view message) {
   const std::string line = errorLine(message);

@@ -10,6 +10,7 @@
 #include "error_line.h"
 #include "host/timestamp_note_id_extractor.h"
 #include "isolated_run.h"
+#include "terminal_text.h"
 #include "quillantra/decoding/decoding_error.h"
 #include "quillantra/plugin/plugin.h"
 #include "quillantra/script/environment.h"
@@ -43,14 +44,16 @@ std::string effectsAsText(const Effects& effects) {
     out += "== " + head + "\n" + body;
     if (body.empty() || body.back() != '\n') out += "\n";
   };
-  for (const TextEffect& effect : effects.textEffects) block("insert text", effect.mutation.text());
+  for (const TextEffect& effect : effects.textEffects) {
+    block("insert text", terminalBody(effect.mutation.text()));
+  }
   for (const FileEffect& effect : effects.fileEffects) {
     const std::string then = ", then " + std::string(rawValue(effect.completion));
     if (const auto* change = std::get_if<FileMutation::Change>(&effect.mutation.value())) {
-      block("change file \"" + singleLine(change->filename.string()) + "\"" + then,
-            change->content);
+      block("change file \"" + terminalLine(change->filename.string()) + "\"" + then,
+            terminalBody(change->content));
     } else {
-      block("create new file" + then, effect.mutation.content());
+      block("create new file" + then, terminalBody(effect.mutation.content()));
     }
   }
   return out;

@@ -29,7 +29,8 @@ struct RunOptions {
 // "completion": RAW} | {"change": {"filename": NAME, "content": TEXT}, "completion": RAW}]}
 [[nodiscard]] nlohmann::ordered_json effectsAsJson(const Effects& effects);
 
-// One headed block per effect, the text or content verbatim below its head.
+// One headed block per effect, the text or content below its head with its control characters
+// other than line feed and tab escaped (see terminalBody).
 [[nodiscard]] std::string effectsAsText(const Effects& effects);
 
 }  // namespace quillantra::tool

@@ -10,8 +10,7 @@
 namespace quillantra::tool {
 namespace {
 
-const std::string examples =
-    (std::filesystem::path(__FILE__).parent_path() / "../../examples").lexically_normal().string();
+const std::string examples = QUILLANTRA_SOURCE_DIR "/examples";
 
 struct Outcome {
   int exitCode;
