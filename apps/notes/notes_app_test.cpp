@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The app driven as a user drives it, offscreen, on a copy of the example notes and plugins.
 
 #include <QAction>
@@ -22,8 +23,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "host/plugin_folders.h"
-#include "host/record_file.h"
+#include "quillantra/host/plugin_folders.h"
+#include "quillantra/host/record_file.h"
 #include "main_window.h"
 #include "note_editor.h"
 #include "notes_application.h"

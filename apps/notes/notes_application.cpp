@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "notes_application.h"
 
 #include <QCoreApplication>
@@ -10,11 +11,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "host/plugin_folders.h"
-#include "host/record_file.h"
 #include "main_window.h"
-#include "pathutils/folder.h"
+#include "quillantra/host/plugin_folders.h"
+#include "quillantra/host/record_file.h"
 #include "quillantra/isolation/runner_location.h"
+#include "quillantra/pathutils/folder.h"
 #include "quillantra/presentation/sortable.h"
 #include "quillantra/text/unicode_text.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <QFileSystemWatcher>
@@ -14,8 +15,8 @@
 #include <optional>
 #include <vector>
 
-#include "host/notes_folder.h"
 #include "plugin_runner.h"
+#include "quillantra/host/notes_folder.h"
 #include "quillantra/presentation/plugin_overview_view_model.h"
 #include "quillantra/store/installed_plugin.h"
 #include "quillantra/store/plugin_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "plugin_manager.h"
 
 #include <sys/stat.h>
@@ -11,8 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/plugin_folders.h"
-#include "host/record_file.h"
+#include "quillantra/host/plugin_folders.h"
+#include "quillantra/host/record_file.h"
 #include "quillantra/presentation/localized_strings.h"
 #include "quillantra/presentation/sortable.h"
 #include "quillantra/store/plugin_store.h"

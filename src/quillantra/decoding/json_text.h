@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // JSON text read into the decoders' JsonTree, with errors as values; and JSON text written

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/isolation/runner_process.h"
 
 #include <fcntl.h>
@@ -367,6 +368,11 @@ std::expected<channel::Ready, RunnerFailure> RunnerProcess::ready(Clock::time_po
     stop();
     return std::unexpected(RunnerFailure{RunnerFailure::Kind::malformed,
                                          "malformed channel data: a message before its report"});
+  }
+  if (ready->protocolVersion != channel::kProtocolVersion) {
+    stop();
+    return std::unexpected(RunnerFailure{RunnerFailure::Kind::otherProtocol,
+                                         std::to_string(ready->protocolVersion)});
   }
   ready_ = *ready;
   return *ready_;
