@@ -19,8 +19,11 @@
 #include <map>
 #include <sstream>
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "host/plugin_folders.h"
 #include "host/record_file.h"
@@ -127,6 +130,12 @@ class NotesAppTest : public ::testing::Test {
     root_.write("plugins/user/" + folder + "/main.js", script);
     app_->reloadPlugins();
     app_->store()->enablePlugin(PluginIdentifier(fields.name));
+    waitForRecords();
+  }
+
+  // Until the record changes on their way are written (or failed).
+  void waitForRecords() {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app_->writingRecords(); }, 30000));
   }
 
   // Runs the plugin through its menu action and waits until the run is over.
@@ -408,6 +417,7 @@ TEST_F(NotesAppTest, PreferencesEnableUninstallAndShowEditedPluginsWithWarnings)
   // Enable: the record file is written and the menu gains the action.
   ASSERT_TRUE(screen.selectPlugin(kTodoCollector));
   QTest::mouseClick(screen.findChild<QPushButton*>("enableButton"), Qt::LeftButton);
+  waitForRecords();
   auto records = readRecordFile(root_.pathOf("state/enabled.json"));
   ASSERT_TRUE(records);
   ASSERT_EQ(records->size(), 1u);
@@ -447,13 +457,53 @@ TEST_F(NotesAppTest, AnEnableThatCannotBeRecordedIsUndoneAndTheRecordFileKept) {
   app_->reloadPlugins();
   // Someone else breaks the record file while the app runs.
   root_.write("state/enabled.json", "[{\"id\": ");
+  // The watch may or may not have seen it yet: the change reads the file under the lock.
   app_->store()->enablePlugin(kTodoCollector);
+  waitForRecords();
   EXPECT_EQ(contentOf(root_.pathOf("state/enabled.json")), "[{\"id\": ");
   const auto state = app_->pluginState(kTodoCollector);
   ASSERT_TRUE(state);
   EXPECT_TRUE(std::holds_alternative<PluginState::Available>(state->state()));
   EXPECT_EQ(window_->pluginAction(kTodoCollector), nullptr);
   EXPECT_THAT(statusText().toStdString(), HasSubstr("enabled.json"));
+}
+
+// Another writer (the command-line tool) disables one plugin and enables nothing else while
+// the app runs: the menu follows without a click, and the app's next change keeps it.
+TEST_F(NotesAppTest, AnotherWritersRecordChangesShowAndAreKept) {
+  auto records = readRecordFile(root_.pathOf("state/enabled.json")).value();
+  ASSERT_NE(window_->pluginAction(kWordCount), nullptr);
+  std::erase_if(records, [](const InstalledPlugin& r) { return r.id() == kWordCount; });
+  ASSERT_TRUE(writeRecordFile(root_.pathOf("state/enabled.json"), records));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_->pluginAction(kWordCount) == nullptr; }, 20000));
+
+  // The app disables Title Case; Word Count stays disabled, the others enabled.
+  ASSERT_TRUE(writeRecordFile(root_.pathOf("state/enabled.json"), {}));  // unseen yet or not
+  ASSERT_TRUE(writeRecordFile(root_.pathOf("state/enabled.json"), records));
+  app_->store()->disablePlugin(kTitleCase);
+  waitForRecords();
+  std::erase_if(records, [](const InstalledPlugin& r) { return r.id() == kTitleCase; });
+  EXPECT_EQ(readRecordFile(root_.pathOf("state/enabled.json")).value(), records);
+  EXPECT_EQ(window_->pluginAction(kWordCount), nullptr);
+  EXPECT_EQ(window_->pluginAction(kTitleCase), nullptr);
+  EXPECT_NE(window_->pluginAction(kTodoCollector), nullptr);
+}
+
+// A record file locked by another program: the change waits off the window's thread, then is
+// undone with a status line, and nothing is written.
+TEST_F(NotesAppTest, AHeldRecordLockIsAStatusLineAndWritesNothing) {
+  app_->setRecordLockWait(std::chrono::milliseconds(300));
+  const std::string before = contentOf(root_.pathOf("state/enabled.json"));
+  const int held = ::open(root_.pathOf("state").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  app_->store()->disablePlugin(kTitleCase);
+  EXPECT_TRUE(app_->writingRecords());
+  waitForRecords();
+  ::close(held);
+  EXPECT_EQ(contentOf(root_.pathOf("state/enabled.json")), before);
+  EXPECT_NE(window_->pluginAction(kTitleCase), nullptr);
+  EXPECT_EQ(statusText().toStdString(),
+            root_.pathOf("state/enabled.json") + ": the record file is locked by another program");
 }
 
 // The command-line actions of the real program.

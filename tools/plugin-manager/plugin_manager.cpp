@@ -114,7 +114,8 @@ std::expected<std::unique_ptr<PluginManager>, std::string> PluginManager::open(
 
 PluginManager::PluginManager(PluginManagerOptions options, std::vector<InstalledPlugin> records)
     : options_(std::move(options)),
-      records_(std::move(records)),
+      records_(records),
+      confirmedRecords_(std::move(records)),
       catalogue_(std::make_shared<Catalogue>(*this)),
       list_(new PluginListViewController(this)),
       messageLabel_(new QLabel(this)) {
@@ -170,6 +171,7 @@ void PluginManager::reload() {
     auto read = readRecordFile(options_.stateFile);
     if (read) {
       records_ = std::move(*read);
+      confirmedRecords_ = records_;
       recordError_.clear();
     } else {
       // The folders are shown again, with the records last read.
@@ -219,6 +221,7 @@ void PluginManager::reloadInBackground() {
             auto read = readRecordFile(self->options_.stateFile);
             if (read) {
               self->records_ = std::move(*read);
+              self->confirmedRecords_ = self->records_;
               self->recordError_.clear();
             } else {
               self->recordError_ = qt(read.error().describe());
@@ -246,6 +249,7 @@ void PluginManager::reloadRecords() {
     return;
   }
   records_ = std::move(*read);
+  confirmedRecords_ = records_;
   rebuild();
   emit reloaded();
 }
@@ -300,10 +304,12 @@ void PluginManager::finishWrite(
     // What the file holds now, whoever wrote it; after a failure that is the old content.
     auto read = readRecordFile(options_.stateFile);
     if (read) {
-      records_ = std::move(*read);
-    } else if (written) {
-      records_ = std::move(*written);
+      confirmedRecords_ = std::move(*read);
+    } else {
+      recordError_ = qt(read.error().describe());
+      if (written) confirmedRecords_ = std::move(*written);
     }
+    records_ = confirmedRecords_;
     rebuild();
   }
   emit recordsWritten();

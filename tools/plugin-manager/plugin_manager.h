@@ -89,8 +89,11 @@ class PluginManager : public QWidget {
   void setMessage(const QString& text);
 
   PluginManagerOptions options_;
-  // The records as this window last read or wrote them: the store is built from these.
+  // The records the store is built from: the file's as last read or written, with this
+  // window's own changes on their way.
   std::vector<InstalledPlugin> records_;
+  // The records as the file last held them when read or written here.
+  std::vector<InstalledPlugin> confirmedRecords_;
   PluginFolders folders_;
   std::shared_ptr<Catalogue> catalogue_;
   PluginListViewController* list_;
