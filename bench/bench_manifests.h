@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The manifests the script and isolation benchmarks run with: a plugin that inserts text and

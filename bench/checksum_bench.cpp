@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Folder fingerprints against baselines measured in the same run:
 //   - one 256 MiB file, against OpenSSL's one-shot SHA-256 over the same bytes in memory
 //     (target: at least 0.75 of its throughput);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The texts that the input benchmarks convert, each a repeated unit of one kind of writing.

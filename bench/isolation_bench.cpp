@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Isolated runs against in-process runs in the same process: a trivial run with a warm pool,
 // the "all notes" input over 1 000 / 10 000 / 100 000 notes of 2 KB, the first run with a
 // cold pool, and the time from a limit being passed to the run's answer (the runner gone).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Node vm peer of script_bench: the same jobs on Node's vm module, printed as one JSON line
 // {"seconds": [...]}.
 //   node node_vm_peer.js p1 RUNS                 seven batches of RUNS/7 trivial runs, seconds

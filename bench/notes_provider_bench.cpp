@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The notes-folder provider over 100 000 notes of 2 KB (205 MB):
 //  - reading them all, against the least that job needs (one listing, then open, fstat, read
 //    and close per note into a note value), on one thread and on as many as the provider uses;
@@ -20,8 +21,8 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "host/notes_folder_input_provider.h"
-#include "host/timestamp_note_id_extractor.h"
+#include "quillantra/host/notes_folder_input_provider.h"
+#include "quillantra/host/timestamp_note_id_extractor.h"
 #include "quillantra/plugin/plugin.h"
 #include "quillantra/script/environment.h"
 

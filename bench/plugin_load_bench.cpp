@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading 1 000 small plugin folders against fingerprinting the same folders alone, in the
 // same run (target: loading takes at most 1.3 times as long). The folders are made in a
 // temporary folder at start and removed at the end; the ratio is printed after the table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The management screen with 1 000 plugins. Figures, each against building the overview alone
 // (one view model per state of the store, grouped and sorted by title) in the same run:
 //   show(plugins) of a 1 000-plugin overview with a plugin selected;

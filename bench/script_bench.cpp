@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Script runtime benchmarks. Every figure is a ratio against a baseline measured in this run,
 // printed with its spread (min/median/max) over interleaved repetitions or rounds:
 //   P1      one trivial run (a new context and one execute) against the least the same job

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The catalogue behind the management screen with 1 000 plugins: each enable request goes
 // through the store, whose delegate rebuilds the whole overview (one view model per plugin,
 // grouped and sorted by title), as a host refreshing its screen does. Target: far below one

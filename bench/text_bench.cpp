@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UTF-8 to UTF-16: the library's converter against ICU's u_strFromUTF8WithSub (the same
 // U+FFFD substitution) on each kind of writing, 64 KiB of text a call, both writing into a
 // buffer made once. Printed after the table: the converter's speed as a multiple of ICU's,

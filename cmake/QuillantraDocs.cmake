@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The API reference (scripts/docs, or the docs target into <build>/docs/html): Doxygen over
 # exactly the headers that are installed, with the README's "Using the library" section as the
 # main page.

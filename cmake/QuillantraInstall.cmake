@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The CMake package (find_package(Quillantra)); the component libraries install themselves and
 # their pkg-config files (cmake/QuillantraModule.cmake).
 include(CMakePackageConfigHelpers)

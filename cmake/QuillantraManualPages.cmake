@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Manual pages of the programs, section 1.
 #
 #   quillantra_manual_page(PROGRAM target PAGE file.1.in COMPONENT component)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Modules and the libraries that are shipped.
 #
 # A module is one folder of src/ (or tools/): an internal static library quillantra_<name>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Debian packages from the install rules (cpack -G DEB in the build folder):
 #   libquillantra0     the shared libraries (install component runtime)
 #   libquillantra-dev  headers, CMake package, pkg-config files, API reference (component dev)

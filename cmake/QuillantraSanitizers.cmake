@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # QUILLANTRA_SANITIZE: a comma-separated list handed to -fsanitize (address,undefined / thread).
 set(QUILLANTRA_SANITIZE "" CACHE STRING "Sanitizers to build with, e.g. address,undefined or thread")
 if(QUILLANTRA_SANITIZE)

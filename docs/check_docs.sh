@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the API reference from DOXYFILE into OUTPUT and fails on any warning (Doxygen's
 # exit status, and anything it or the comment filter writes).
 # Usage: check_docs.sh DOXYFILE OUTPUT

@@ -1,4 +1,5 @@
 #!/usr/bin/perl
+# SPDX-License-Identifier: MIT
 # Doxygen input filter: the headers document themselves in plain // comments, which the reference
 # takes as documentation. A comment on lines of its own documents what follows; one after code
 # on the same line documents that member. The comments are plain text, so outside `code` spans

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to the runner channel's decoder as a stream of frames: each frame is
 // a message or an error value, never a crash or an allocation the bytes do not pay for; a
 // decoded message encodes back to a payload that decodes to the same message; and read from

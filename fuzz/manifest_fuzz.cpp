@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to the manifest reader: whatever they are, it must return a manifest
 // or an error value, and an error must describe itself on one line. Whatever document the
 // direct JSON parser reads, nlohmann's own parser must read the same.

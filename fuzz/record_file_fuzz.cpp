@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to the record file reader as a file's content: records or an error
 // value, never a crash; records read back from the text the writer makes for them are the
 // same records.
@@ -10,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "host/record_file.h"
+#include "quillantra/host/record_file.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs arbitrary bytes as a plugin script, and hands the same bytes to the script as a note
 // and as texts, with every input and output declared. A run may fail, never crash, hang or
 // leak; a limit of half a second stops runaway scripts.

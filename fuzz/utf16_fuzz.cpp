@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to the UTF-8 to UTF-16 converter: it must agree with ICU's converter
 // with the same U+FFFD substitution on every input, whatever path (ASCII blocks, its own
 // decoding, stretches handed to ICU) each part of it takes.

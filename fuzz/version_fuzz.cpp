@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to the version reader: a version or an error value, never a crash; a
 // version read back from its own text form is the same version.
 
@@ -7,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "version/version.h"
+#include "quillantra/version/version.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

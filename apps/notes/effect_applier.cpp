@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "effect_applier.h"
 
 #include <QApplication>
@@ -8,10 +9,10 @@
 #include <optional>
 #include <variant>
 
-#include "host/file_effect_application.h"
 #include "main_window.h"
 #include "note_editor.h"
 #include "notes_application.h"
+#include "quillantra/host/file_effect_application.h"
 
 namespace quillantra::notes {
 namespace {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quillantra-notes: the example note-taking app that hosts Quillantra plugins.
 
 #include <QApplication>

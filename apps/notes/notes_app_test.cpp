@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The app driven as a user drives it, offscreen, on a copy of the example notes and plugins.
 
 #include <QAction>
@@ -25,8 +26,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "host/plugin_folders.h"
-#include "host/record_file.h"
+#include "quillantra/host/plugin_folders.h"
+#include "quillantra/host/record_file.h"
 #include "main_window.h"
 #include "note_editor.h"
 #include "notes_application.h"

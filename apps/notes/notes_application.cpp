@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "notes_application.h"
 
 #include <QCoreApplication>
@@ -11,8 +12,10 @@
 #include <system_error>
 
 #include "main_window.h"
-#include "pathutils/folder.h"
+#include "quillantra/host/plugin_folders.h"
+#include "quillantra/host/record_file.h"
 #include "quillantra/isolation/runner_location.h"
+#include "quillantra/pathutils/folder.h"
 #include "quillantra/presentation/sortable.h"
 #include "quillantra/text/unicode_text.h"
 

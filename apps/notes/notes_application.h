@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <QFileSystemWatcher>
@@ -18,11 +19,11 @@
 #include <optional>
 #include <vector>
 
-#include "host/folder_watcher.h"
-#include "host/notes_folder.h"
-#include "host/plugin_folders.h"
-#include "host/record_file.h"
 #include "plugin_runner.h"
+#include "quillantra/host/folder_watcher.h"
+#include "quillantra/host/notes_folder.h"
+#include "quillantra/host/plugin_folders.h"
+#include "quillantra/host/record_file.h"
 #include "quillantra/presentation/plugin_overview_view_model.h"
 #include "quillantra/store/installed_plugin.h"
 #include "quillantra/store/plugin_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "plugin_runner.h"
 
 #include <QMetaObject>
@@ -8,7 +9,7 @@
 #include <mutex>
 #include <type_traits>
 
-#include "host/timestamp_note_id_extractor.h"
+#include "quillantra/host/timestamp_note_id_extractor.h"
 #include "quillantra/isolation/isolated_environment.h"
 #include "quillantra/script/environment.h"
 

@@ -1,4 +1,5 @@
-#include "host/file_effect_application.h"
+// SPDX-License-Identifier: MIT
+#include "quillantra/host/file_effect_application.h"
 
 #include <variant>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <chrono>
@@ -6,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "host/notes_folder.h"
+#include "quillantra/host/notes_folder.h"
 #include "quillantra/script/file_effect.h"
 
 namespace quillantra {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/folder_watcher.h"
+#include "quillantra/host/folder_watcher.h"
 
 #include <sys/inotify.h>
 #include <unistd.h>

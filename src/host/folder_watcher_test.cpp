@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/folder_watcher.h"
+#include "quillantra/host/folder_watcher.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <functional>
 
-#include "host/plugin_folders.h"
+#include "quillantra/host/plugin_folders.h"
 #include "support/temporary_folder.h"
 
 namespace quillantra {

@@ -1,4 +1,5 @@
-#include "host/new_note_file_name.h"
+// SPDX-License-Identifier: MIT
+#include "quillantra/host/new_note_file_name.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>

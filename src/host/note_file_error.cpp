@@ -1,4 +1,5 @@
-#include "host/note_file_error.h"
+// SPDX-License-Identifier: MIT
+#include "quillantra/host/note_file_error.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,5 @@
-#include "host/note_names.h"
+// SPDX-License-Identifier: MIT
+#include "quillantra/host/note_names.h"
 
 #include <algorithm>
 #include <system_error>

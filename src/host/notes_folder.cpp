@@ -1,4 +1,5 @@
-#include "host/notes_folder.h"
+// SPDX-License-Identifier: MIT
+#include "quillantra/host/notes_folder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,7 +13,7 @@
 #include <optional>
 #include <random>
 
-#include "host/new_note_file_name.h"
+#include "quillantra/host/new_note_file_name.h"
 #include "quillantra/text/unicode_text.h"
 
 namespace quillantra {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <chrono>
@@ -7,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/note_file_error.h"
-#include "pathutils/filename.h"
+#include "quillantra/host/note_file_error.h"
+#include "quillantra/pathutils/filename.h"
 
 namespace quillantra {
 

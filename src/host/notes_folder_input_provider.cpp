@@ -1,4 +1,5 @@
-#include "host/notes_folder_input_provider.h"
+// SPDX-License-Identifier: MIT
+#include "quillantra/host/notes_folder_input_provider.h"
 
 #include <dirent.h>
 #include <fcntl.h>

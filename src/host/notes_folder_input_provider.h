@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <atomic>
@@ -10,9 +11,9 @@
 #include <variant>
 #include <vector>
 
-#include "host/note_names.h"
 #include "quillantra/files/file_error.h"
 #include "quillantra/files/open_folder.h"
+#include "quillantra/host/note_names.h"
 #include "quillantra/script/input_provider.h"
 
 namespace quillantra {

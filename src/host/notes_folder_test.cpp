@@ -1,4 +1,5 @@
-#include "host/notes_folder.h"
+// SPDX-License-Identifier: MIT
+#include "quillantra/host/notes_folder.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -16,8 +17,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "host/file_effect_application.h"
-#include "host/new_note_file_name.h"
+#include "quillantra/host/file_effect_application.h"
+#include "quillantra/host/new_note_file_name.h"
 #include "support/temporary_folder.h"
 
 namespace quillantra {

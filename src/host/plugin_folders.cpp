@@ -1,10 +1,11 @@
-#include "host/plugin_folders.h"
+// SPDX-License-Identifier: MIT
+#include "quillantra/host/plugin_folders.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "pathutils/folder.h"
+#include "quillantra/pathutils/folder.h"
 #include "quillantra/plugin/plugin.h"
 
 namespace quillantra {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The host-side record file: the JSON array of InstalledPlugin records that a host keeps

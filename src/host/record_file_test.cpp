@@ -1,4 +1,5 @@
-#include "host/record_file.h"
+// SPDX-License-Identifier: MIT
+#include "quillantra/host/record_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>

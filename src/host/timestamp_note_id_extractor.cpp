@@ -1,4 +1,5 @@
-#include "host/timestamp_note_id_extractor.h"
+// SPDX-License-Identifier: MIT
+#include "quillantra/host/timestamp_note_id_extractor.h"
 
 namespace quillantra {
 

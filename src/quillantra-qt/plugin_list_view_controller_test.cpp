@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra-qt/plugin_list_view_controller.h"
 
 #include <gmock/gmock.h>

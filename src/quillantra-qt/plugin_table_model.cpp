@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra-qt/plugin_table_model.h"
 
 namespace quillantra {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra-qt/plugin_view_controller.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra-qt/qt_localized_strings.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra-qt/qt_testing.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra-qt/token_field.h"
 
 #include <QEvent>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cases of cli_test.sh; each line runs the tool once.
 
 # --- usage

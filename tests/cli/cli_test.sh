@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # End-to-end checks of the quillantra tool: exit codes, the one-line errors and the stable
 # output forms. Usage: cli_test.sh TOOL SOURCE_DIR
 set -uo pipefail

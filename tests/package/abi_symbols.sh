@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Prints the symbols file (deb-symbols(5)) of the shared libraries LIBRARY..., all of them
 # shipped in the package libquillantra0: one section per library, one line per exported symbol with its symbol version. A symbol already listed in
 # OLD_FILE keeps the package version it has there; a new one gets VERSION. So an unchanged

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Fails when the exported symbols of the built libraries differ from the reviewed symbols file,
 # showing the difference. After an intended change of the interface run scripts/update-abi.
 # Usage: check_abi.sh SYMBOLS_FILE VERSION LIBRARY...

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian packages of the build tree, checks them with lintian when it is installed
 # (errors fail), unpacks all of them into a scratch root and checks that root as a host sees
 # it (check_prefix.sh), the packaged tool included.

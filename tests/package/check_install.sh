@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the build tree into a temporary prefix and checks it as a host sees it.
 # Usage: check_install.sh BUILD_DIR PLUGIN
 set -euo pipefail

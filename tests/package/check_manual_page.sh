@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks a manual page against its program, or its formatting.
 #
 #   check_manual_page.sh options PROGRAM PAGE

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # check_manual_page.sh against small programs and pages: each case gives the program, the
 # page's items and sections, and what the check must say.
 # Usage: check_manual_page_test.sh

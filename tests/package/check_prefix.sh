@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks an installed Quillantra below PREFIX as a host sees it: the exported symbols of each
 # shipped library, every installed header on its own, and a consumer built through
 # find_package and through pkg-config that runs the plugin folder PLUGIN; when the Qt widgets

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks the exported symbols of an installed library: each must lie in namespace quillantra
 # (its type information, virtual tables and hash functions included), and every quillantra
 # name in it must be declared in an installed header, so that nothing of an internal header is

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # check_symbols.sh against a small library that exports one name of each kind it must refuse
 # (and one it must accept): the check fails and names exactly the two bad ones.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A tiny host built against the installed package: loads a plugin folder given on the command
 // line and runs it with the selected text "the quick brown fox".
 #include <cstdio>
@@ -5,7 +6,7 @@
 
 #include "quillantra/plugin/plugin.h"
 #include "quillantra/script/environment.h"
-#include "version/version.h"
+#include "quillantra/version/version.h"
 
 namespace {
 

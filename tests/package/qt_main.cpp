@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A tiny host of the management screen built against the installed package: it loads the
 // plugin folder given on the command line into a store, shows the screen offscreen with the
 // plugin selected, presses Enable, and writes a picture of the screen to the second argument.

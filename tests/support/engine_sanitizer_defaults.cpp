@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sanitizer settings for every test program that runs the engine, read by the sanitizer
 // runtimes at start-up (unused in a build without sanitizers). They cover the engine library only,
 // which is not instrumented; everything of ours stays fully checked.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Plugin folders for tests: a temporary folder holding a manifest and a script, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // A temporary folder for tests that need real files: made under /tmp, removed with everything
@@ -16,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "pathutils/path.h"
+#include "quillantra/pathutils/path.h"
 
 namespace quillantra::testsupport {
 

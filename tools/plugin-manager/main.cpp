@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quillantra-plugin-manager: the plugin-management screen as a window over plugin folders and
 // a record file, or, with --screenshot, a picture of it.
 

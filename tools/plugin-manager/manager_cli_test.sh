@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # quillantra-plugin-manager from the command line: a picture of the examples' catalogue, and the
 # errors that keep the window from opening, each leaving the record file as it was.
 # Usage: manager_cli_test.sh MANAGER SOURCE_DIR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <QLabel>
@@ -13,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "host/folder_watcher.h"
-#include "host/plugin_folders.h"
-#include "host/record_file.h"
+#include "quillantra/host/folder_watcher.h"
+#include "quillantra/host/plugin_folders.h"
+#include "quillantra/host/record_file.h"
 #include "quillantra-qt/plugin_list_view_controller.h"
 #include "quillantra/presentation/plugin_view_model.h"
 #include "quillantra/store/installed_plugin.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "plugin_manager.h"
 
 #include <fcntl.h>
@@ -12,9 +13,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/record_file.h"
 #include "quillantra-qt/plugin_view_controller.h"
 #include "quillantra-qt/qt_testing.h"
+#include "quillantra/host/record_file.h"
 #include "support/plugin_folder_fixture.h"
 #include "support/temporary_folder.h"
 

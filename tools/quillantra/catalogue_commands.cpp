@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quillantra plugins | enable ID... | disable ID...: the catalogue of the plugins in the given
 // folders, with the enabled set kept in a record file between runs.
 
@@ -12,9 +13,9 @@
 #include "catalogue_listing.h"
 #include "commands.h"
 #include "error_line.h"
-#include "host/plugin_folders.h"
-#include "host/record_file.h"
 #include "quillantra/decoding/json_text.h"
+#include "quillantra/host/plugin_folders.h"
+#include "quillantra/host/record_file.h"
 #include "quillantra/presentation/gettext_localized_strings.h"
 #include "quillantra/store/plugin_store.h"
 

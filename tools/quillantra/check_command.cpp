@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quillantra check FOLDER [--json]: loads a plugin and describes it, or says what is wrong.
 
 #include <cmath>

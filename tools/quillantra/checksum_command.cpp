@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quillantra checksum PATH: the fingerprint of a plugin folder, or of one file.
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The subcommands of the quillantra tool. Each add... function registers one or more

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "isolated_run.h"
 
 #include "quillantra/isolation/isolated_environment.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quillantra: checks, fingerprints, runs and catalogues plugins from the command line.
 
 #include <cstdio>

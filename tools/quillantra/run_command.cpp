@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "run_command.h"
 
 #include <chrono>
@@ -8,12 +9,12 @@
 
 #include "commands.h"
 #include "error_line.h"
-#include "host/timestamp_note_id_extractor.h"
 #include "isolated_run.h"
-#include "terminal_text.h"
 #include "quillantra/decoding/decoding_error.h"
+#include "quillantra/host/timestamp_note_id_extractor.h"
 #include "quillantra/plugin/plugin.h"
 #include "quillantra/script/environment.h"
+#include "terminal_text.h"
 
 namespace quillantra::tool {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // quillantra run: runs one plugin against a notes folder and prints the effects it asks for.
@@ -7,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "host/notes_folder_input_provider.h"
+#include "quillantra/host/notes_folder_input_provider.h"
 #include "quillantra/script/effects.h"
 
 namespace quillantra::tool {

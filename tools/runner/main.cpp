@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quillantra-runner: runs plugin scripts for one host, one context at a time, behind a
 // system-call filter. Started by the library (never by people) with its channel on
 // descriptor 3.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/checksum/checksum_error.h"
 
 #include <cstdio>

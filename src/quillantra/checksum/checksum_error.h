@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>
@@ -8,9 +9,9 @@
 #include <utility>
 #include <variant>
 
-#include "pathutils/path.h"
 #include "quillantra/export.h"
 #include "quillantra/files/file_error.h"
+#include "quillantra/pathutils/path.h"
 
 namespace quillantra {
 

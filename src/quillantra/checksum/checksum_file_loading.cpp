@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/checksum/checksum_file_loading.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <expected>
@@ -5,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "pathutils/path.h"
 #include "quillantra/checksum/checksum.h"
 #include "quillantra/checksum/checksum_error.h"
 #include "quillantra/files/file_manager.h"
+#include "quillantra/pathutils/path.h"
 
 namespace quillantra {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/checksum/sha256.h"
 
 #include <openssl/evp.h>

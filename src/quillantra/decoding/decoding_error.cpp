@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/decoding/decoding_error.h"
 
 namespace quillantra {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Typed reading of a parsed JSON document, every error carrying the coding path of the faulty

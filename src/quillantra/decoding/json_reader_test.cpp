@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/decoding/json_reader.h"
 
 #include <gtest/gtest.h>

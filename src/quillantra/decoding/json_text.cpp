@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/decoding/json_text.h"
 
 #include <locale.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // JSON text to and from nlohmann::json values, and to the decoders' JsonTree, with errors as

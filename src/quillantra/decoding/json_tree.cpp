@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/decoding/json_tree.h"
 
 #include <algorithm>

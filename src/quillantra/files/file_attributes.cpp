@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/files/file_attributes.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/files/file_reading.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/files/open_folder.h"
 
 #include <fcntl.h>

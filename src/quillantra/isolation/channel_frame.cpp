@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/isolation/channel_frame.h"
 
 #include <algorithm>

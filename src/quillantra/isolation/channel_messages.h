@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The messages between a host and its runner, each one frame (channel_frame.h). The host

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/isolation/channel_messages.h"
 
 #include <gtest/gtest.h>

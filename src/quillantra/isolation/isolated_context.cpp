@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/isolation/isolated_context.h"
 
 #include <charconv>

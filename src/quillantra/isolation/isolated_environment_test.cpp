@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/isolation/isolated_environment.h"
 
 #include <signal.h>

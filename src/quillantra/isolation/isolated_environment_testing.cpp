@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The script tests of the script module, run again here against runner processes.
 
 #include "quillantra/isolation/isolated_environment.h"

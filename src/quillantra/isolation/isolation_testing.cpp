@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/isolation/isolation_testing.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/isolation/outgoing_frame.h"
 
 #include <sys/socket.h>

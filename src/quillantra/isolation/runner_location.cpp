@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/isolation/runner_location.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/isolation/runner_pool.h"
 
 namespace quillantra {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <optional>
@@ -7,11 +8,11 @@
 #include <variant>
 #include <vector>
 
-#include "pathutils/filename.h"
 #include "quillantra/export.h"
 #include "quillantra/manifest/date.h"
 #include "quillantra/manifest/file_change_completion.h"
-#include "version/version.h"
+#include "quillantra/pathutils/filename.h"
+#include "quillantra/version/version.h"
 
 namespace quillantra {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The manifest's release date: a calendar date "yyyy-MM-dd" read as the first instant of that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/manifest/manifest_date.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Reading a plugin's manifest.json into a Manifest.
@@ -17,12 +18,12 @@
 #include <string_view>
 #include <variant>
 
-#include "pathutils/filename.h"
 #include "quillantra/decoding/decoding_error.h"
 #include "quillantra/decoding/json_reader.h"
 #include "quillantra/manifest/manifest.h"
 #include "quillantra/manifest/manifest_error.h"
-#include "version/version.h"
+#include "quillantra/pathutils/filename.h"
+#include "quillantra/version/version.h"
 
 namespace quillantra {
 

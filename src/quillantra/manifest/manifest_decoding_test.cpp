@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/manifest/manifest_decoding.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,14 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <optional>
 #include <string>
 #include <variant>
 
-#include "pathutils/filename.h"
 #include "quillantra/decoding/decoding_error.h"
 #include "quillantra/export.h"
-#include "version/version.h"
+#include "quillantra/pathutils/filename.h"
+#include "quillantra/version/version.h"
 
 namespace quillantra {
 

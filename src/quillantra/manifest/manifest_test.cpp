@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/manifest/manifest.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/plugin/plugin.h"
 
 #include <cerrno>

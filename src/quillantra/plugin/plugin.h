@@ -1,12 +1,13 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <expected>
 #include <string>
 
-#include "pathutils/path.h"
 #include "quillantra/checksum/checksum.h"
 #include "quillantra/export.h"
 #include "quillantra/manifest/manifest.h"
+#include "quillantra/pathutils/path.h"
 #include "quillantra/plugin/javascript.h"
 #include "quillantra/plugin/plugin_identifier.h"
 #include "quillantra/plugin/plugin_load_error.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/plugin/plugin_identifier.h"
 
 #include "quillantra/text/unicode_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/plugin/plugin_load_error.h"
 
 #include "quillantra/plugin/plugin.h"

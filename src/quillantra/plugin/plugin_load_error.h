@@ -1,13 +1,14 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <string>
 #include <variant>
 
-#include "pathutils/path.h"
 #include "quillantra/checksum/checksum_error.h"
 #include "quillantra/export.h"
 #include "quillantra/files/file_error.h"
 #include "quillantra/manifest/manifest_error.h"
+#include "quillantra/pathutils/path.h"
 
 namespace quillantra {
 

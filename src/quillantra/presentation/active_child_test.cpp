@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/presentation/active_child.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/presentation/event_handler_forwarding.h"
 
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/presentation/gettext_localized_strings.h"
 
 #include <libintl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The user-visible texts of the management screen are looked up in the host's tables: the host

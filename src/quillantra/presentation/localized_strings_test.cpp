@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/presentation/localized_strings.h"
 
 #include <gtest/gtest.h>

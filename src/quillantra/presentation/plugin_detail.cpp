@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/presentation/plugin_detail.h"
 
 #include "quillantra/presentation/localized_strings.h"

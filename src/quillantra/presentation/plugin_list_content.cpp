@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/presentation/plugin_list_content.h"
 
 namespace quillantra {

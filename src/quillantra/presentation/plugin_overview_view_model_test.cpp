@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/presentation/plugin_overview_view_model.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/presentation/plugin_table_item.h"
 
 #include "quillantra/presentation/localized_strings.h"

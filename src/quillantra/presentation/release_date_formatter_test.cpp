@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/presentation/release_date_formatter.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/presentation/sortable.h"
 
 #include <unicode/normalizer2.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/presentation/table_localized_strings.h"
 
 namespace quillantra {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/script/context.h"
 
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/script/engine_options.h"
 
 #include <cstdlib>

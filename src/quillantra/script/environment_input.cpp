@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/script/environment_input.h"
 
 namespace quillantra {

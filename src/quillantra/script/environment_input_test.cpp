@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/script/environment_input.h"
 
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/script/environment.h"
 
 #include <gtest/gtest.h>

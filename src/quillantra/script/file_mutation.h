@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <string>
 #include <utility>
 #include <variant>
 
-#include "pathutils/filename.h"
 #include "quillantra/export.h"
+#include "quillantra/pathutils/filename.h"
 
 namespace quillantra {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/script/garbage_collection.h"
 
 #ifdef QUILLANTRA_GC_HINT_ONLY

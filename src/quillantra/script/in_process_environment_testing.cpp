@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The script tests of this module run in the host's process.
 
 #include "quillantra/script/script_testing.h"

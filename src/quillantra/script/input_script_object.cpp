@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/script/input_script_object.h"
 
 #include "quillantra/script/js_keyed_set.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/script/js_keyed_set.h"
 
 #include "quillantra/script/js_string.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The two keyed sets from optional values: a property of an object and a global of a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/script/js_native_object.h"
 
 #include "quillantra/script/js_keyed_set.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Natively backed script objects: an object of a JSClass whose private data is a heap

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/script/js_string.h"
 
 #include "quillantra/text/utf16.h"

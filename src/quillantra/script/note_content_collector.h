@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "pathutils/filename.h"
 #include "quillantra/manifest/file_change_completion.h"
+#include "quillantra/pathutils/filename.h"
 #include "quillantra/script/file_effect.h"
 
 namespace quillantra {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/script/note_list_builder.h"
 
 #include <algorithm>

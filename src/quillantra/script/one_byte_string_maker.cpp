@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/script/one_byte_string_maker.h"
 
 #include <sched.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/script/output_collector.h"
 
 #include <gtest/gtest.h>

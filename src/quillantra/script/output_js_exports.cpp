@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/script/output_js_exports.h"
 
 #include <optional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The script-visible surface of a run's output: natively backed objects whose members are

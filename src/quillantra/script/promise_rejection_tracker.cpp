@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/script/promise_rejection_tracker.h"
 
 #include "quillantra/script/js_native_object.h"

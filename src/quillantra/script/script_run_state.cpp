@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/script/script_run_state.h"
 
 namespace quillantra {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Test fixtures for the script runtime: manifests with given inputs and outputs, a provider

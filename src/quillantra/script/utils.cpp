@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/script/utils.h"
 
 #include "quillantra/script/js_class.h"

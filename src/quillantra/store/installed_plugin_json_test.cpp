@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/store/installed_plugin_json.h"
 
 #include <gtest/gtest.h>

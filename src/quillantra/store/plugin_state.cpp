@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/store/plugin_state.h"
 
 namespace quillantra {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/store/plugin_store.h"
 
 #include <cstdio>

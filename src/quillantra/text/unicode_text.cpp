@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/text/unicode_text.h"
 
 #include <unicode/normalizer2.h>

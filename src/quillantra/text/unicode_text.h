@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Text comparison as the library defines it: two texts are equal when they are canonically

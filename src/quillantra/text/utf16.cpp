@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillantra/text/utf16.h"
 
 #include <immintrin.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Length-aware conversion between UTF-8 and UTF-16. Neither direction stops at U+0000.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds an index note: one link per note, notes with a timestamp identifier first.
 const entries = input.notes.all.map((note) => {
   const id = utils.extractNoteID(note.filename);

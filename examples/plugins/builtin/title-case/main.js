@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Capitalises each word of the selection; small words stay lower case inside the title.
 const small = new Set(["a", "an", "and", "of", "the", "to", "in", "on", "or"]);
 const selected = input.text.selected;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Types "<selection>: [[id]], [[id]]" for the selected notes that have an identifier.
 const ids = input.notes.selected
   .map((note) => utils.extractNoteID(note.filename))

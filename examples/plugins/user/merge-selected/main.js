@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Joins the selected notes in the order the host gives them.
 const notes = input.notes.selected;
 if (notes.length === 0) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Collects every unchecked task ("- [ ] ...") from all notes except the Todo note itself.
 const tasks = [];
 for (const note of input.notes.all) {

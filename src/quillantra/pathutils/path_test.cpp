@@ -1,4 +1,5 @@
-#include "pathutils/path.h"
+// SPDX-License-Identifier: MIT
+#include "quillantra/pathutils/path.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-#include "version/version.h"
+// SPDX-License-Identifier: MIT
+#include "quillantra/version/version.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
@@ -9,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "version/safe_subscript.h"
+#include "quillantra/version/safe_subscript.h"
 
 namespace quillantra {
 namespace {

@@ -1,4 +1,5 @@
-#include "version/version.h"
+// SPDX-License-Identifier: MIT
+#include "quillantra/version/version.h"
 
 #include <gtest/gtest.h>
 

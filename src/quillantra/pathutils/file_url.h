@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <optional>
 #include <string>
 
-#include "pathutils/basename.h"
-#include "pathutils/folder.h"
 #include "quillantra/export.h"
+#include "quillantra/pathutils/basename.h"
+#include "quillantra/pathutils/folder.h"
 
 namespace quillantra {
 

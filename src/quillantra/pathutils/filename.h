@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <compare>
@@ -6,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "pathutils/contentful_string.h"
-#include "pathutils/url.h"
 #include "quillantra/export.h"
+#include "quillantra/pathutils/contentful_string.h"
+#include "quillantra/pathutils/url.h"
 
 namespace quillantra {
 

@@ -1,4 +1,5 @@
-#include "pathutils/url.h"
+// SPDX-License-Identifier: MIT
+#include "quillantra/pathutils/url.h"
 
 #include <unistd.h>
 

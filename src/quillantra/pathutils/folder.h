@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <optional>
 #include <string>
 
-#include "pathutils/url.h"
 #include "quillantra/export.h"
+#include "quillantra/pathutils/url.h"
 
 namespace quillantra {
 

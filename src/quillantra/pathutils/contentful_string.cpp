@@ -1,4 +1,5 @@
-#include "pathutils/contentful_string.h"
+// SPDX-License-Identifier: MIT
+#include "quillantra/pathutils/contentful_string.h"
 
 #include "quillantra/text/unicode_text.h"
 

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <optional>
 #include <string>
 
-#include "pathutils/filename.h"
 #include "quillantra/export.h"
+#include "quillantra/pathutils/filename.h"
 
 namespace quillantra {
 
