@@ -90,11 +90,20 @@ class NotesApplication : public QObject {
   [[nodiscard]] QKeySequence shortcut(const PluginIdentifier& id) const;
   void setShortcut(const PluginIdentifier& id, const QKeySequence& shortcut);
 
+  // Asked when a plugin of the same name is installed already, with its title; true replaces
+  // it (the old folder goes to the trash).
+  using ReplaceQuestion = std::function<bool(const QString& title)>;
   // Loads the plugin in `folder` and, only when it loads, copies it into the user plugins
-  // folder; the load error's line otherwise.
-  [[nodiscard]] std::optional<QString> installPlugin(const QString& folder);
-  // Moves a user plugin's folder to the trash folder; an error line when it cannot.
+  // folder; a message otherwise. A plugin whose name is installed already is refused unless
+  // `replace` agrees; one whose name is built in is refused.
+  [[nodiscard]] std::optional<QString> installPlugin(const QString& folder,
+                                                     const ReplaceQuestion& replace = {});
+  // Disables the user plugin (its record goes) and moves the folder the catalogue shows for it
+  // to the trash folder; a message when it cannot.
   [[nodiscard]] std::optional<QString> uninstallPlugin(const PluginIdentifier& id);
+  // The folder the catalogue's plugin came from and the folders of the same name it hides.
+  [[nodiscard]] std::optional<QString> pluginFolder(const PluginIdentifier& id) const;
+  [[nodiscard]] QStringList shadowedPluginFolders(const PluginIdentifier& id) const;
   // Reloads the plugin folders now, on this thread. A change on disk is taken in by the watch,
   // which loads the folders again off this thread while the windows stay usable.
   void reloadPlugins();

@@ -18,6 +18,7 @@
 #include "quillantra/host/plugin_folders.h"
 #include "quillantra/host/record_file.h"
 #include "quillantra-qt/plugin_list_view_controller.h"
+#include "quillantra/host/plugin_folders.h"
 #include "quillantra/presentation/plugin_view_model.h"
 #include "quillantra/store/installed_plugin.h"
 

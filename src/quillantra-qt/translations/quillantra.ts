@@ -154,5 +154,10 @@
         <extracomment>Quillantra.plugin.shortcut refusal of a combination in use; the placeholder is the name of the command or plugin using it</extracomment>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Loaded from %1$@; it hides %2$@, which holds a plugin of the same name.</source>
+        <extracomment>Host line of a plugin folder that hides another of the same plugin name: the folder in use, then the hidden ones</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>
