@@ -489,6 +489,7 @@ TEST_F(NotesAppTest, InstallingCopiesOnlyAPluginThatLoads) {
   // The same name again is refused unless the user lets it replace the installed one.
   const PluginIdentifier installed("com.example.installed");
   app_->store()->enablePlugin(installed);
+  waitForRecords();
   source.write("again/manifest.json", testsupport::manifestJson(fields));
   source.write("again/main.js", "output.insert.text = 'again';");
   int asked = 0;

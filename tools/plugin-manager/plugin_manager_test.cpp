@@ -264,7 +264,7 @@ TEST_F(PluginManagerTest, TwoFoldersOfOneNameShowTheOneInUseAndUninstallMovesIt)
   ASSERT_TRUE(manager);
   manager->setConfirmation([](QWidget*, const PluginViewModel&) { return true; });
   ASSERT_TRUE(manager->list().selectPlugin(PluginIdentifier("beta")));
-  QTest::mouseClick(button(*manager, "enableButton"), Qt::LeftButton);
+  click(*manager, "enableButton");
   ASSERT_EQ(recordedIds(), (std::vector<std::string>{"elsewhere", "beta"}));
   auto* detail = manager->list().pluginDetailViewController();
   EXPECT_EQ(detail->hostLines(),
