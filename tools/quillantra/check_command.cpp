@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "author_output.h"
 #include "commands.h"
 #include "error_line.h"
 #include "terminal_text.h"
 #include "quillantra/decoding/decoding_error.h"
 #include "quillantra/plugin/plugin.h"
+#include "quillantra/script/syntax_check.h"
 
 namespace quillantra::tool {
 namespace {
@@ -128,12 +130,28 @@ void addCheckCommand(CLI::App& app, int& exitCode) {
   command->callback([options, &exitCode] {
     const auto plugin = Plugin::load(Folder::atPath(options->folder));
     if (!plugin) {
-      printError(plugin.error().describe());
+      printError(loadErrorMessage(plugin.error()));
       exitCode = 1;
       return;
     }
-    const std::string text =
-        options->json ? describeAsJson(*plugin).dump(2) + "\n" : describeAsText(*plugin);
+    const std::vector<std::string> warnings = manifestWarningsOf(options->folder);
+    for (const std::string& warning : warnings) {
+      const std::string line = warningLine(warning);
+      std::fwrite(line.data(), 1, line.size(), stderr);
+    }
+    // Loading reads the script as text; only here is it parsed.
+    if (auto syntax = checkSyntax(plugin->javaScript()); !syntax) {
+      const std::string text = scriptErrorText(syntax.error());
+      std::fwrite(text.data(), 1, text.size(), stderr);
+      exitCode = 1;
+      return;
+    }
+    nlohmann::ordered_json json;
+    if (options->json) {
+      json = describeAsJson(*plugin);
+      if (!warnings.empty()) json["warnings"] = warnings;
+    }
+    const std::string text = options->json ? json.dump(2) + "\n" : describeAsText(*plugin);
     std::fwrite(text.data(), 1, text.size(), stdout);
     exitCode = 0;
   });
