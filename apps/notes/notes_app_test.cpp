@@ -587,6 +587,44 @@ TEST_F(NotesAppTest, AnEnableThatCannotBeRecordedIsUndoneAndTheRecordFileKept) {
   EXPECT_THAT(statusText().toStdString(), HasSubstr("enabled.json"));
 }
 
+// Texts and notes larger than the editor takes are refused with a line, never laid out: a
+// single long line froze the window for seconds, a 50 MB note for over a minute.
+TEST_F(NotesAppTest, TextsTooLargeForTheEditorAreRefusedWithAMessage) {
+  NoteEditor* editor = openNote("Inbox.txt");
+  ASSERT_NE(editor, nullptr);
+  const QString original = editor->toPlainText();
+  struct Case {
+    std::string script;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"output.insert.text = 'x'.repeat(300000);", "a line of more than 16384 characters"},
+      {"output.insert.text = ('y'.repeat(79) + '\\n').repeat(60000);",
+       "Mi characters of text, more than the editor takes (4.0 Mi)"},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    const std::string folder = "large" + std::to_string(i++);
+    addEnabledPlugin(folder, R"({"insertText": true})", c.script);
+    const RunReport report = run(PluginIdentifier("com.example." + folder));
+    ASSERT_EQ(report.lines.size(), 1);
+    EXPECT_FALSE(report.lines[0].applied);
+    EXPECT_THAT(report.lines[0].text.toStdString(), HasSubstr(c.refusal));
+    EXPECT_EQ(editor->toPlainText(), original);
+  }
+
+  // A large new note is written, and only its showing is refused.
+  addEnabledPlugin("bignote", R"({"newFile": true, "onCompletion": "showFileInNewTab"})",
+                   "output.newFile.content = '# Big\\n' + 'z'.repeat(100000);");
+  const RunReport report = run(PluginIdentifier("com.example.bignote"));
+  ASSERT_EQ(report.lines.size(), 1);
+  EXPECT_TRUE(report.lines[0].applied);
+  EXPECT_EQ(window_->tabs()->count(), 1);
+  EXPECT_THAT(statusText().toStdString(),
+              HasSubstr("was not opened: a line of more than 16384 characters"));
+}
+
 // Another writer (the command-line tool) disables one plugin and enables nothing else while
 // the app runs: the menu follows without a click, and the app's next change keeps it.
 TEST_F(NotesAppTest, AnotherWritersRecordChangesShowAndAreKept) {
