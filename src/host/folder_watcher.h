@@ -7,10 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "quillantra/export.h"
+
 namespace quillantra {
 
 // A folder that could not be watched, or the watcher that could not be made.
-struct FolderWatchError {
+struct QUILLANTRA_EXPORT FolderWatchError {
   std::string path;  // empty when the watcher itself could not be made
   int errorNumber;
 
@@ -27,7 +29,7 @@ struct FolderWatchError {
 //
 // Knows no toolkit: a window puts descriptor() into its event loop (QSocketNotifier) and calls
 // takeChanges() when it is readable. Used from one thread.
-class FolderWatcher {
+class QUILLANTRA_EXPORT FolderWatcher {
  public:
   // One change: `name` is the entry of `folder` that changed, empty when the folder itself was
   // removed or moved. After an overflow of the kernel's queue, one change with an empty

@@ -5,11 +5,13 @@
 #include <variant>
 #include <vector>
 
+#include "quillantra/export.h"
+
 namespace quillantra {
 
 // Why a note could not be found, read or written inside a notes folder. In every case nothing
 // was written: a failed write removes its temporary file and leaves the old note in place.
-struct NoteFileError {
+struct QUILLANTRA_EXPORT NoteFileError {
   // The folder itself could not be opened or listed.
   struct FolderUnreadable {
     int errorNumber;

@@ -6,12 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "quillantra/export.h"
+
 namespace quillantra {
 
 // The file names of a folder's notes, in byte order, held in one buffer: a folder of a hundred
 // thousand notes then costs its names' bytes and an offset each, not a string object and an
 // allocation each, for as long as the provider keeps its listing.
-class NoteNames {
+class QUILLANTRA_EXPORT NoteNames {
  public:
   // The names in byte order (duplicates kept), sorted in parts by up to `threads` threads at
   // once when there are many.

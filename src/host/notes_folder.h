@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "quillantra/export.h"
 #include "quillantra/host/note_file_error.h"
 #include "quillantra/pathutils/filename.h"
 
@@ -20,7 +21,7 @@ namespace quillantra {
 // the folder synced), so a crash at any moment leaves the old or the new note, never a mix.
 // Every operation goes through the folder's descriptor, so the folder being renamed or
 // replaced meanwhile cannot redirect a write.
-class NotesFolder {
+class QUILLANTRA_EXPORT NotesFolder {
  public:
   [[nodiscard]] static std::expected<NotesFolder, NoteFileError> open(std::string path);
 

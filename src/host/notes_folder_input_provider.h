@@ -11,15 +11,17 @@
 #include <variant>
 #include <vector>
 
+#include "quillantra/export.h"
 #include "quillantra/files/file_error.h"
-#include "quillantra/files/open_folder.h"
 #include "quillantra/host/note_names.h"
 #include "quillantra/script/input_provider.h"
 
 namespace quillantra {
 
+class OpenFolder;
+
 // Why a notes folder cannot serve as a run's input.
-struct NotesFolderError {
+struct QUILLANTRA_EXPORT NotesFolderError {
   // The path names no folder.
   struct NotAFolder {};
   // The folder's entries cannot be listed.
@@ -62,7 +64,7 @@ struct NotesFolderError {
 // system calls of opening and reading small files are most of the cost), and handed over
 // without a copy. One provider serves one run: its bound counts every byte of note content it
 // reads over its life.
-class NotesFolderInputProvider final : public InputProvider {
+class QUILLANTRA_EXPORT NotesFolderInputProvider final : public InputProvider {
  public:
   static constexpr std::uint64_t kDefaultNotesBound = std::uint64_t{256} << 20;
 
