@@ -36,6 +36,14 @@ const char* __lsan_default_suppressions() {
   return "leak:libjavascriptcoregtk-4.1.so\nleak:libfontconfig.so\n";
 }
 
+// No fake stack frames, also where code was built to use them at run time (the build itself
+// turns them off, see cmake/QuillantraSanitizers.cmake): locals moved into them are heap
+// memory that the engine's conservative scan of the stack cannot see, so engine values held
+// there would be collected while still in use.
+__attribute__((no_sanitize("address", "undefined"))) const char* __asan_default_options() {
+  return "detect_stack_use_after_return=0";
+}
+
 // The engine, built without RTTI, releases its own shared_ptr control blocks through the
 // instrumented libstdc++ code that the test program exports; UBSan cannot read their vptr.
 __attribute__((no_sanitize("address", "undefined"))) const char* __ubsan_default_options() {

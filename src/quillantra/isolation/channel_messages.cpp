@@ -211,6 +211,8 @@ PayloadWriter encodeInPlace(const Message& message) {
       [&out](const auto& m) {
         using T = std::decay_t<decltype(m)>;
         if constexpr (std::is_same_v<T, Ready>) {
+          out.u64(m.protocolVersion);
+          if (m.protocolVersion != kProtocolVersion) return;
           out.u8(m.ownSession ? 1 : 0);
           out.u8(m.noNewPrivileges ? 1 : 0);
           out.u64(static_cast<std::uint64_t>(m.parentDeathSignal));
@@ -243,6 +245,12 @@ std::expected<Message, ChannelError> decode(std::uint8_t kind, PayloadReader& in
   switch (static_cast<Kind>(kind)) {
     case Kind::ready: {
       Ready ready;
+      QUILLANTRA_READ(version, in.u64("the protocol version"));
+      // Another build's report: what follows the version is not ours to read.
+      if (version != kProtocolVersion) {
+        ready.protocolVersion = version;
+        return ready;
+      }
       QUILLANTRA_READ(session, in.u8("the session flag"));
       QUILLANTRA_READ(privileges, in.u8("the privileges flag"));
       QUILLANTRA_READ(signal, in.u64("the parent death signal"));

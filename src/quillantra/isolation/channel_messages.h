@@ -21,6 +21,11 @@
 
 namespace quillantra::channel {
 
+// The version of these messages. A runner's first message starts with the version it speaks,
+// so a host and a runner of different builds tell each other apart before either misreads a
+// message. Raised whenever a message changes.
+inline constexpr std::uint64_t kProtocolVersion = 2;
+
 enum class Kind : std::uint8_t {
   ready = 1,      // runner: its engine is up and its filter in place
   open = 2,       // host: make a fresh context
@@ -31,8 +36,11 @@ enum class Kind : std::uint8_t {
   result = 7,     // runner: the run's effects or error
 };
 
-// What the runner found about itself when it started, before its engine did anything.
+// What the runner found about itself when it started, before its engine did anything. Its
+// first field is the protocol version; when that is not kProtocolVersion nothing else of the
+// message is read (its layout is another build's).
 struct Ready {
+  std::uint64_t protocolVersion = kProtocolVersion;
   bool ownSession = false;
   bool noNewPrivileges = false;
   std::int64_t parentDeathSignal = 0;

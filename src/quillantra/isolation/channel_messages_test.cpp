@@ -50,7 +50,8 @@ std::expected<Message, ChannelError> decodeEveryWay(std::uint8_t kind, const std
 TEST(ChannelMessages, EveryKindCrossesUnchanged) {
   const std::string large(1 << 16, 'n');  // long texts travel by reference, not copy
   const Message messages[] = {
-      Ready{true, true, 9, {0, 1, 2, 3}},
+      Ready{kProtocolVersion, true, true, 9, {0, 1, 2, 3}},
+      Ready{kProtocolVersion + 1, false, false, 0, {}},
       Open{EnvironmentInput(EnvironmentInput::Notes(std::vector<Note>{},
                                                     std::vector<Note>{{"/p", "a.md", large},
                                                                       {"", "", std::string("\0x", 2)}}),

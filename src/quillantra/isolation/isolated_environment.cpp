@@ -24,8 +24,9 @@ std::expected<std::shared_ptr<IsolatedEnvironment>, IsolationError> IsolatedEnvi
                                   : limits.memoryMegabytes << 20;
   auto pool = RunnerPool::make(std::move(settings), options.warmRunners,
                                std::max(1, options.contextsPerRunner));
+  if (!pool) return std::unexpected(IsolationError{pool.error().describe()});
   return std::shared_ptr<IsolatedEnvironment>(new IsolatedEnvironment(
-      std::move(inputProvider), std::move(idExtractor), limits, std::move(pool)));
+      std::move(inputProvider), std::move(idExtractor), limits, std::move(*pool)));
 }
 
 IsolatedEnvironment::IsolatedEnvironment(std::shared_ptr<InputProvider> inputProvider,

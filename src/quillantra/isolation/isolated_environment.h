@@ -20,7 +20,8 @@ namespace quillantra {
 // host's process, exactly as Environment gathers it; the extractor is called in the host.
 class IsolatedEnvironment {
  public:
-  // Fails when no runner program is found.
+  // Fails when no runner program is found, and when runners are started warm and the first
+  // speaks another version of the channel protocol than this library (another build's).
   [[nodiscard]] QUILLANTRA_EXPORT static std::expected<std::shared_ptr<IsolatedEnvironment>,
                                                        IsolationError>
   make(

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include "quillantra/isolation/channel_messages.h"
 #include "quillantra/isolation/isolation_testing.h"
 #include "quillantra/script/script_testing.h"
 #include "support/temporary_folder.h"
@@ -163,10 +164,20 @@ TEST(IsolatedEnvironment, CancelEndsTheRunAndTheContextKeepsWorking) {
 // Runners that misbehave: each fake is a small shell program on the channel's descriptor.
 TEST(IsolatedEnvironment, MisbehavingRunnersGiveClearErrors) {
   testsupport::TemporaryFolder folder;
-  // A valid report: kind 1, 18 payload bytes (two flags, the signal, no descriptors).
-  const std::string ready =
-      "printf '\\001\\022\\000\\000\\000\\000\\000\\000\\000\\001\\001\\011\\000\\000\\000\\000"
-      "\\000\\000\\000\\000\\000\\000\\000\\000\\000\\000\\000' >&3\n";
+  // A valid report, as printf writes it.
+  std::string ready = "printf '";
+  {
+    const channel::Ready report;
+    const std::string payload = channel::encode(report);
+    const auto header =
+        FrameHeader{static_cast<std::uint8_t>(channel::Kind::ready), payload.size()}.encode();
+    char octal[8];
+    for (const char byte : std::string(header.data(), header.size()) + payload) {
+      std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned char>(byte));
+      ready += octal;
+    }
+    ready += "' >&3\n";
+  }
   struct Case {
     std::string name, body;
     bool contextMade;
@@ -205,6 +216,32 @@ TEST(IsolatedEnvironment, MisbehavingRunnersGiveClearErrors) {
   }
   EXPECT_THAT(testing::childProcesses(), IsEmpty());
   EXPECT_EQ(testing::openDescriptorCount(), descriptors);
+}
+
+TEST(IsolatedEnvironment, ARunnerOfAnotherProtocolVersionIsRefusedNamingBothVersions) {
+  testsupport::TemporaryFolder folder;
+  RunnerOptions options;
+  options.runnerPath = testing::standInRunner(folder.path(), "older-version");
+  const std::string error = "the plugin's runner speaks channel protocol version 1, this library version " +
+                            std::to_string(channel::kProtocolVersion);
+  // Runners started warm: make already knows.
+  const auto warm = IsolatedEnvironment::make(nullptr, nullptr, {}, options);
+  ASSERT_FALSE(warm);
+  EXPECT_EQ(warm.error().describe(), "isolation unavailable: " + error);
+  // Started for the first context: that context fails.
+  options.warmRunners = 0;
+  const auto cold = IsolatedEnvironment::make(nullptr, nullptr, {}, options);
+  ASSERT_TRUE(cold);
+  const auto context = (*cold)->context(insertManifest);
+  ASSERT_FALSE(context);
+  EXPECT_EQ(context.error().describe(), JavaScriptCoreError::cannotCreateContext(error).describe());
+  // The same stand-in reporting this build's version serves.
+  options.runnerPath = testing::standInRunner(folder.path(), "honest");
+  EXPECT_EQ(insertedText(
+                (*(*IsolatedEnvironment::make(nullptr, nullptr, {}, options))->context(insertManifest))
+                    ->execute(JavaScript{""})),
+            "honest");
+  EXPECT_THAT(testing::childProcesses(), IsEmpty());
 }
 
 TEST(IsolatedEnvironment, MissingRunnerIsAClearError) {

@@ -2,6 +2,7 @@
 #include "quillantra/isolation/isolation_testing.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -55,6 +56,16 @@ int openDescriptorCount() {
   }
   closedir(folder);
   return count - 1;  // the listing's own descriptor
+}
+
+std::string standInRunner(const std::string& folder, const std::string& scenario) {
+  const std::string path = folder + "/" + scenario;
+  std::ofstream(path) << "#!/bin/sh\nexec '" QUILLANTRA_STAND_IN_RUNNER "' --scenario '" << scenario
+                      << "' \"$@\"\n";
+  // A runner may run as another user than the test: it must reach and run its program.
+  chmod(folder.c_str(), 0755);
+  chmod(path.c_str(), 0755);
+  return path;
 }
 
 }  // namespace quillantra::testing

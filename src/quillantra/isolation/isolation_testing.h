@@ -18,4 +18,8 @@ void waitUntilEnded(pid_t pid);
 // How many descriptors this process has open.
 [[nodiscard]] int openDescriptorCount();
 
+// A runner program in `folder` that plays the stand-in runner's `scenario`
+// (tools/runner/stand_in_runner.cpp), for RunnerOptions::runnerPath.
+[[nodiscard]] std::string standInRunner(const std::string& folder, const std::string& scenario);
+
 }  // namespace quillantra::testing

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "quillantra/isolation/runner_failure.h"
 
+#include "quillantra/isolation/channel_messages.h"
+
 namespace quillantra {
 
 std::string RunnerFailure::describe() const {
@@ -13,6 +15,9 @@ std::string RunnerFailure::describe() const {
       return "the plugin's runner stopped unexpectedly" + (detail.empty() ? "" : " (" + detail + ")");
     case Kind::malformed:
       return "the plugin's runner sent " + (detail.empty() ? "malformed data" : detail);
+    case Kind::otherProtocol:
+      return "the plugin's runner speaks channel protocol version " + detail +
+             ", this library version " + std::to_string(channel::kProtocolVersion);
     case Kind::cannotStart:
       return "the plugin's runner could not be started" + (detail.empty() ? "" : ": " + detail);
   }

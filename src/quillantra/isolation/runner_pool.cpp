@@ -9,11 +9,23 @@ constexpr auto kStartTime = std::chrono::seconds(20);
 
 }  // namespace
 
-std::shared_ptr<RunnerPool> RunnerPool::make(RunnerProcess::Settings settings,
-                                             std::size_t warmRunners, int contextsPerRunner) {
+std::expected<std::shared_ptr<RunnerPool>, RunnerFailure> RunnerPool::make(
+    RunnerProcess::Settings settings, std::size_t warmRunners, int contextsPerRunner) {
   auto pool = std::shared_ptr<RunnerPool>(
       new RunnerPool(std::move(settings), warmRunners, contextsPerRunner));
   pool->topUp();
+  RunnerProcess* first = nullptr;
+  {
+    std::lock_guard lock(pool->mutex_);
+    if (!pool->idle_.empty()) first = pool->idle_.front().get();
+  }
+  if (first) {
+    // Only make and the pool's own calls touch the idle runners until make returns.
+    const auto ready = first->ready(RunnerProcess::Clock::now() + kStartTime);
+    if (!ready && ready.error().kind == RunnerFailure::Kind::otherProtocol) {
+      return std::unexpected(ready.error());
+    }
+  }
   return pool;
 }
 
@@ -64,6 +76,9 @@ std::expected<std::unique_ptr<RunnerProcess>, RunnerFailure> RunnerPool::acquire
     if (pooled) {
       runner->stop();
       continue;
+    }
+    if (!ready && ready.error().kind == RunnerFailure::Kind::otherProtocol) {
+      return std::unexpected(ready.error());
     }
     return std::unexpected(RunnerFailure{RunnerFailure::Kind::cannotStart,
                                          ready ? "stopped" : ready.error().describe()});

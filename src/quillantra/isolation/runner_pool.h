@@ -17,9 +17,11 @@ namespace quillantra {
 // contexts is replaced.
 class RunnerPool {
  public:
-  [[nodiscard]] static std::shared_ptr<RunnerPool> make(RunnerProcess::Settings settings,
-                                                        std::size_t warmRunners,
-                                                        int contextsPerRunner);
+  // Starts the warm runners and waits for the first one's report: fails when that runner
+  // speaks another protocol version (a runner of another build). Any other failure of a warm
+  // runner is left to the first context, which then starts one of its own.
+  [[nodiscard]] static std::expected<std::shared_ptr<RunnerPool>, RunnerFailure> make(
+      RunnerProcess::Settings settings, std::size_t warmRunners, int contextsPerRunner);
   RunnerPool(const RunnerPool&) = delete;
   RunnerPool& operator=(const RunnerPool&) = delete;
 

@@ -369,6 +369,11 @@ std::expected<channel::Ready, RunnerFailure> RunnerProcess::ready(Clock::time_po
     return std::unexpected(RunnerFailure{RunnerFailure::Kind::malformed,
                                          "malformed channel data: a message before its report"});
   }
+  if (ready->protocolVersion != channel::kProtocolVersion) {
+    stop();
+    return std::unexpected(RunnerFailure{RunnerFailure::Kind::otherProtocol,
+                                         std::to_string(ready->protocolVersion)});
+  }
   ready_ = *ready;
   return *ready_;
 }

@@ -38,6 +38,22 @@ TEST(Environment, ContextsOutliveTheirEnvironment) {
             "still here");
 }
 
+// Makes a context, runs a script that keeps objects in it, releases it; what of it the
+// script's objects reach is left to the collector.
+[[gnu::noinline]] std::weak_ptr<Utils> runAndRelease(const testing::ScriptEnvironment& environment,
+                                                     const Manifest& manifest) {
+  auto context = *environment.context(manifest);
+  EXPECT_TRUE(context->execute(JavaScript{"var kept = [output, utils]; Promise.resolve(1);"}));
+  return context->utils();
+}
+
+// Overwrites the stack below the caller's frame, where the calls before left pointers that the
+// engine's conservative scan of the stack would take for live references.
+[[gnu::noinline]] void clearStackBelow() {
+  volatile char scratch[64 * 1024];
+  for (std::size_t i = 0; i < sizeof scratch; ++i) scratch[i] = 0;
+}
+
 // A released context must become garbage, with everything in it: nothing of ours (such as
 // a hook the engine holds as a root) may keep it alive, or every run would leak its input.
 TEST(Environment, ReleasedContextsAreCollected) {
@@ -45,12 +61,8 @@ TEST(Environment, ReleasedContextsAreCollected) {
   auto environment =
       testing::makeEnvironment(std::make_shared<RecordingProvider>(), std::make_shared<TableExtractor>());
   const Manifest manifest = manifestWith(testing::noInput(), testing::insertOutput());
-  std::weak_ptr<Utils> released;
-  {
-    auto context = *environment->context(manifest);
-    ASSERT_TRUE(context->execute(JavaScript{"var kept = [output, utils]; Promise.resolve(1);"}));
-    released = context->utils();
-  }
+  const std::weak_ptr<Utils> released = runAndRelease(*environment, manifest);
+  clearStackBelow();
   auto survivor = *environment->context(manifest);
   // Garbage made in the same group drives the collector over the released context.
   for (int i = 0; i < 200 && !released.expired(); ++i) {

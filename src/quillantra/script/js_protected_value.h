@@ -9,6 +9,13 @@ namespace quillantra {
 
 // Keeps one engine value alive across collections for as long as this handle lives. The
 // only place that protects and unprotects values.
+//
+// The rule for every engine value the library holds while the engine may allocate (and so
+// collect): it is a local of the running thread, on the machine stack, which the collector
+// scans conservatively; or it is reachable from an engine object; or it is held by one of
+// these handles. Never in memory of ours on the heap (a container, a member of an object made
+// with new, a lambda stored for later) without a handle: the collector does not look there.
+// Sanitizer builds keep locals on the machine stack too (cmake/QuillantraSanitizers.cmake).
 class JSProtectedValue {
  public:
   JSProtectedValue() = default;
