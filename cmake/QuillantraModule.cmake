@@ -101,7 +101,7 @@ function(quillantra_module)
     add_executable(${MOD_NAME}_tests ${tests} ${test_support})
     target_link_libraries(${MOD_NAME}_tests PRIVATE ${target} ${MOD_TEST_DEPS} GTest::gmock_main quillantra_warnings)
     gtest_discover_tests(${MOD_NAME}_tests DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "QUILLANTRA_SOURCE_DIR=${PROJECT_SOURCE_DIR};${QUILLANTRA_TEST_ENVIRONMENT}")
+      PROPERTIES ENVIRONMENT "QUILLANTRA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   endif()
 endfunction()
 

@@ -15,9 +15,9 @@ namespace quillantra {
 
 // A file effect that was carried out: the note file it wrote, and whether it was new.
 struct QUILLANTRA_EXPORT AppliedFileEffect {
-  std::string fileName;
-  bool created = false;
-  FileChangeCompletion completion;
+  std::string fileName;             // the note file written
+  bool created = false;             // whether the effect made a new note
+  FileChangeCompletion completion;  // what the host does now that it is written
   bool operator==(const AppliedFileEffect&) const = default;
 };
 

@@ -14,7 +14,7 @@ namespace quillantra {
 // A folder that could not be watched, or the watcher that could not be made.
 struct QUILLANTRA_EXPORT FolderWatchError {
   std::string path;  // empty when the watcher itself could not be made
-  int errorNumber;
+  int errorNumber;   // the system's error number (errno)
 
   // "/plugins/x: cannot watch the folder: No space left on device".
   [[nodiscard]] std::string describe() const;
@@ -35,15 +35,18 @@ class QUILLANTRA_EXPORT FolderWatcher {
   // removed or moved. After an overflow of the kernel's queue, one change with an empty
   // `folder`: anything may have changed.
   struct Change {
-    std::string folder;
-    std::string name;
+    std::string folder;  // the watched folder; empty after an overflow
+    std::string name;    // the entry that changed; empty for the folder itself
     bool operator==(const Change&) const = default;
   };
 
+  // A watcher that watches nothing yet.
   [[nodiscard]] static std::expected<FolderWatcher, FolderWatchError> make();
 
+  // Takes over the other's watches; the other then watches nothing.
   FolderWatcher(FolderWatcher&& other) noexcept
       : fd_(std::exchange(other.fd_, -1)), folders_(std::move(other.folders_)) {}
+  // Ends this watcher's watches and takes over the other's.
   FolderWatcher& operator=(FolderWatcher&& other) noexcept;
   FolderWatcher(const FolderWatcher&) = delete;
   FolderWatcher& operator=(const FolderWatcher&) = delete;

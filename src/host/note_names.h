@@ -20,10 +20,13 @@ class QUILLANTRA_EXPORT NoteNames {
   [[nodiscard]] static NoteNames sorted(std::vector<std::string_view> names,
                                         std::size_t threads = 1);
 
+  // How many names there are.
   [[nodiscard]] std::size_t size() const { return starts_.empty() ? 0 : starts_.size() - 1; }
+  // The name at index i, in byte order.
   [[nodiscard]] std::string_view operator[](std::size_t i) const {
     return std::string_view(bytes_).substr(starts_[i], starts_[i + 1] - starts_[i]);
   }
+  // Whether `name` is one of the names, byte for byte.
   [[nodiscard]] bool contains(std::string_view name) const;
 
  private:

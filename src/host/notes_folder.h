@@ -23,10 +23,13 @@ namespace quillantra {
 // replaced meanwhile cannot redirect a write.
 class QUILLANTRA_EXPORT NotesFolder {
  public:
+  // Opens the folder at `path` (a final symbolic link is followed, once, here).
   [[nodiscard]] static std::expected<NotesFolder, NoteFileError> open(std::string path);
 
+  // Takes over the other's open folder.
   NotesFolder(NotesFolder&& other) noexcept
       : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {}
+  // Closes this folder and takes over the other's.
   NotesFolder& operator=(NotesFolder&& other) noexcept;
   NotesFolder(const NotesFolder&) = delete;
   NotesFolder& operator=(const NotesFolder&) = delete;

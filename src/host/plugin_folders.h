@@ -11,7 +11,7 @@ namespace quillantra {
 
 // The plugins of a host, loaded from the sub-folders of its built-in and user plugin folders.
 struct QUILLANTRA_EXPORT PluginFolders {
-  std::vector<AvailablePlugin> plugins;
+  std::vector<AvailablePlugin> plugins;  // the plugins loaded, in folder order
   // One "<path>: <what failed>" line per folder that could not be listed or plugin folder that
   // could not be loaded.
   std::vector<std::string> errors;

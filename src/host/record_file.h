@@ -24,32 +24,34 @@
 
 namespace quillantra {
 
+// Why the record file could not be read or written.
 struct QUILLANTRA_EXPORT RecordFileError {
   // The file exists but could not be read.
   struct Unreadable {
-    int errorNumber;
+    int errorNumber;  // the system's error number (errno)
   };
   // The content is not a JSON array of records (an empty file included).
   struct Malformed {
-    DecodingError error;
+    DecodingError error;  // where and why the content is not records
   };
   // Writing the new content failed in the named step; the old file is still in place.
   struct Unwritable {
-    std::string step;
-    int errorNumber;
+    std::string step;  // the step that failed, such as "rename"
+    int errorNumber;  // the system's error number (errno)
   };
   // The new content replaced the old, but the folder could not be flushed (the named step),
   // so after a crash the old content may come back.
   struct Unflushed {
-    std::string step;
-    int errorNumber;
+    std::string step;  // the step that failed, such as "rename"
+    int errorNumber;  // the system's error number (errno)
   };
   // Another program held the lock for as long as a writer waits for it; nothing was written.
   struct Locked {};
+  // The kinds of fault.
   using Kind = std::variant<Unreadable, Malformed, Unwritable, Unflushed, Locked>;
 
-  std::string path;
-  Kind kind;
+  std::string path;  // the record file as the host named it
+  Kind kind;         // what went wrong
 
   // "state.json: not a valid record file: [2].checksum: ...; the file was left unchanged".
   [[nodiscard]] std::string describe() const;
@@ -85,6 +87,7 @@ class QUILLANTRA_EXPORT RecordFileLock {
   [[nodiscard]] static std::expected<RecordFileLock, RecordFileError> acquire(
       const std::string& path, std::chrono::milliseconds wait = kRecordFileLockWait);
 
+  // Takes over the other's lock.
   RecordFileLock(RecordFileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   RecordFileLock& operator=(RecordFileLock&&) = delete;
   ~RecordFileLock();

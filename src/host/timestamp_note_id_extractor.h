@@ -15,6 +15,7 @@ namespace quillantra {
 // ASCII digits that touches no other digit.
 class QUILLANTRA_EXPORT TimestampNoteIDExtractor final : public ExtractsNoteID {
  public:
+  // The identifier in `text`, if it holds one.
   [[nodiscard]] static std::optional<std::string> find(std::string_view text);
   std::optional<std::string> extractNoteID(const std::string& text) override { return find(text); }
 };
