@@ -13,6 +13,7 @@
 #include "note_editor.h"
 #include "notes_application.h"
 #include "quillantra/host/file_effect_application.h"
+#include "tracked_range.h"
 
 namespace quillantra::notes {
 namespace {
@@ -61,40 +62,42 @@ bool RunReport::allApplied() const {
 }
 
 QList<EffectLine> applyEffects(MainWindow& window, const QString& pluginTitle,
-                               const Effects& effects) {
+                               const Effects& effects, TrackedRange& target) {
   QList<EffectLine> lines;
-  for (const TextEffect& effect : effects.textEffects) {
-    NoteEditor* editor = window.currentEditor();
-    if (editor == nullptr) {
-      lines.append({false, "refused: no note is open to insert the text into"});
-      continue;
+  if (!effects.textEffects.empty()) {
+    QString text;
+    for (const TextEffect& effect : effects.textEffects) {
+      text += QString::fromStdString(effect.mutation.text());
     }
-    const QString text = QString::fromStdString(effect.mutation.text());
-    QTextCursor cursor = editor->textCursor();
-    cursor.beginEditBlock();
-    cursor.insertText(text);  // replaces the selection
-    cursor.endEditBlock();
-    editor->setTextCursor(cursor);
-    lines.append({true, QStringLiteral("applied: inserted %1 characters into %2")
-                            .arg(text.size())
-                            .arg(editor->fileName())});
+    if (const auto why = target.refusal()) {
+      lines.append({false, QObject::tr("refused: %1; the text was not inserted").arg(*why), text});
+    } else {
+      target.replace(text);
+      lines.append({true,
+                    QObject::tr("applied: inserted %1 characters into %2")
+                        .arg(text.size())
+                        .arg(target.fileName()),
+                    {}});
+    }
   }
 
   NotesApplication& app = window.app();
   std::vector<AppliedFileEffect> applied;
   for (const FileEffect& effect : effects.fileEffects) {
-    auto result = applyFileEffect(
-        app.notesFolder(), effect, std::chrono::system_clock::now(),
-        [&app](const std::string& fileName) -> std::optional<std::string> {
-          if (!app.hasUnsavedEdits(QString::fromStdString(fileName))) return std::nullopt;
-          return fileName + " is open with unsaved edits";
-        });
+    auto result =
+        applyFileEffect(app.notesFolder(), effect, std::chrono::system_clock::now(),
+                        [&app](const std::string& fileName) -> std::optional<std::string> {
+                          if (!app.hasUnsavedEdits(QString::fromStdString(fileName)))
+                            return std::nullopt;
+                          return fileName + " is open with unsaved edits";
+                        });
     if (!result) {
-      lines.append({false, "refused: " + QString::fromStdString(result.error().describe())});
+      lines.append({false, "refused: " + QString::fromStdString(result.error().describe()), {}});
       continue;
     }
     const QString fileName = QString::fromStdString(result->fileName);
-    lines.append({true, (result->created ? "applied: created " : "applied: changed ") + fileName});
+    lines.append(
+        {true, (result->created ? "applied: created " : "applied: changed ") + fileName, {}});
     app.noteDidChange(fileName);
     applied.push_back(std::move(*result));
   }

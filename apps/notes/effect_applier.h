@@ -9,11 +9,13 @@
 namespace quillantra::notes {
 
 class MainWindow;
+class TrackedRange;
 
 // One line per effect: what was done, or why it was refused.
 struct EffectLine {
   bool applied = false;
-  QString text;  // "applied: created 202612210300 Index.md", "refused: the note ..."
+  QString text;         // "applied: created 202612210300 Index.md", "refused: the note ..."
+  QString refusedText;  // a text effect's text that went nowhere, for the clipboard
 };
 
 // How a run from a window went.
@@ -25,11 +27,12 @@ struct RunReport {
   [[nodiscard]] bool allApplied() const;
 };
 
-// Applies a run's effects to the window, in order, each as one step: text insertions at the
-// current editor's cursor (one undo step each), then file effects inside the notes folder
-// (a change to a note open with unsaved edits is refused), then each applied file effect's
-// completion.
+// Applies a run's effects to the window, in order: the text insertions, one after the other,
+// in place of the range selected when the run began, in that editor, as one undo step (refused
+// when that range was edited meanwhile or its note closed: the text goes nowhere else); then
+// file effects inside the notes folder (a change to a note open with unsaved edits is refused),
+// then each applied file effect's completion.
 [[nodiscard]] QList<EffectLine> applyEffects(MainWindow& window, const QString& pluginTitle,
-                                             const Effects& effects);
+                                             const Effects& effects, TrackedRange& target);
 
 }  // namespace quillantra::notes

@@ -3,8 +3,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +28,7 @@
 #include "notes_application.h"
 #include "preferences_dialog.h"
 #include "quillantra/files/file_reading.h"
+#include "tracked_range.h"
 
 namespace quillantra::notes {
 namespace {
@@ -45,7 +48,8 @@ MainWindow::MainWindow(NotesApplication& app)
       tabs_(new QTabWidget),
       busyLabel_(new QLabel),
       busyIndicator_(new QProgressBar),
-      cancelButton_(new QPushButton(tr("Cancel"))) {
+      cancelButton_(new QPushButton(tr("Cancel"))),
+      copyTextButton_(new QPushButton(tr("Copy the Text"))) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(tr("Quillantra Notes") + "[*]");
   resize(1000, 640);
@@ -87,6 +91,18 @@ MainWindow::MainWindow(NotesApplication& app)
   busyIndicator_->setMaximumWidth(120);
   busyIndicator_->setTextVisible(false);
   cancelButton_->setAccessibleName(tr("Cancel the plugin run"));
+  // A text that a refused effect would have inserted, offered until the message goes.
+  copyTextButton_->setObjectName(QStringLiteral("copyTextButton"));
+  copyTextButton_->hide();
+  statusBar()->addWidget(copyTextButton_);
+  connect(copyTextButton_, &QPushButton::clicked, this, [this] {
+    QGuiApplication::clipboard()->setText(offeredText_);
+    statusBar()->showMessage(tr("The text is on the clipboard."), 15000);
+    copyTextButton_->hide();
+  });
+  connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& message) {
+    if (message.isEmpty()) copyTextButton_->hide();
+  });
   statusBar()->addPermanentWidget(busyLabel_);
   statusBar()->addPermanentWidget(busyIndicator_);
   statusBar()->addPermanentWidget(cancelButton_);
@@ -164,7 +180,8 @@ void MainWindow::rebuildPluginsMenu() {
   connect(install, &QAction::triggered, this, [this] {
     const QString folder = QFileDialog::getExistingDirectory(this, tr("Install Plugin"));
     if (folder.isEmpty()) return;
-    if (auto error = app_.installPlugin(folder)) {
+    if (auto error = app_.installPlugin(
+            folder, [this](const QString& title) { return askToReplace(this, title); })) {
       QMessageBox::warning(this, tr("Install Plugin"), *error);
     }
   });
@@ -274,8 +291,8 @@ void MainWindow::updateTabTitle(NoteEditor* editor) {
   if (index < 0) return;
   tabs_->setTabText(index, editor->fileName() + (editor->hasUnsavedEdits() ? unsavedMarker() : ""));
   const QList<NoteEditor*> all = editors();
-  setWindowModified(std::any_of(all.begin(), all.end(),
-                                [](NoteEditor* e) { return e->hasUnsavedEdits(); }));
+  setWindowModified(
+      std::any_of(all.begin(), all.end(), [](NoteEditor* e) { return e->hasUnsavedEdits(); }));
 }
 
 bool MainWindow::save(NoteEditor* editor) {
@@ -357,7 +374,8 @@ void MainWindow::runPlugin(const PluginIdentifier& id,
                                   [&](const PluginState& s) { return s.id() == id; });
   if (!canRun) {
     const bool enabled = std::holds_alternative<PluginState::Installed>(state->state());
-    return report({false, false,
+    return report({false,
+                   false,
                    enabled ? tr("the plugin %1 changed on disk after it was enabled and needs "
                                 "re-enabling; it was not run")
                                  .arg(raw)
@@ -367,8 +385,11 @@ void MainWindow::runPlugin(const PluginIdentifier& id,
   const Plugin plugin = state->plugin();
   const QString title = QString::fromStdString(plugin.manifest().title());
   QPointer<MainWindow> self(this);
+  // The text effect goes where the run's input came from, whatever is current when it ends.
+  auto target = std::make_shared<TrackedRange>(currentEditor());
   const bool started = app_.runner().start(
-      plugin, snapshot(selection), [self, title, report, interactive](const RunOutcome& outcome) {
+      plugin, snapshot(selection),
+      [self, title, report, interactive, target](const RunOutcome& outcome) {
         if (!self) return report({false, false, tr("the window was closed"), {}});
         if (outcome.kind == RunOutcome::Kind::cancelled) {
           self->showMessage(tr("“%1” was cancelled; nothing was applied").arg(title));
@@ -377,17 +398,19 @@ void MainWindow::runPlugin(const PluginIdentifier& id,
         if (outcome.kind == RunOutcome::Kind::failed) {
           self->showMessage(tr("“%1” failed; nothing was applied").arg(title));
           if (interactive) {
-            auto* box = new QMessageBox(QMessageBox::Warning, title, outcome.error,
-                                        QMessageBox::Ok, self);
+            auto* box =
+                new QMessageBox(QMessageBox::Warning, title, outcome.error, QMessageBox::Ok, self);
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->setObjectName(QStringLiteral("runErrorDialog"));
             box->open();
           }
           return report({false, false, outcome.error, {}});
         }
-        RunReport done{true, false, {}, applyEffects(*self, title, outcome.effects)};
+        RunReport done{true, false, {}, applyEffects(*self, title, outcome.effects, *target)};
         for (const EffectLine& line : done.lines) {
-          if (!line.applied) self->showMessage(title + ": " + line.text);
+          if (line.applied) continue;
+          self->showMessage(title + ": " + line.text);
+          if (!line.refusedText.isEmpty()) self->offerText(line.refusedText);
         }
         if (done.lines.isEmpty()) self->showMessage(tr("“%1” asked for no changes").arg(title));
         report(done);
@@ -406,7 +429,15 @@ void MainWindow::setBusy(bool busy, const QString& title) {
   }
 }
 
-void MainWindow::showMessage(const QString& text) { statusBar()->showMessage(text, 15000); }
+void MainWindow::showMessage(const QString& text) {
+  statusBar()->showMessage(text, 15000);
+  copyTextButton_->hide();
+}
+
+void MainWindow::offerText(const QString& text) {
+  offeredText_ = text;
+  copyTextButton_->show();
+}
 
 void MainWindow::showPreferences() {
   if (!preferences_) preferences_ = new PreferencesDialog(app_, this);

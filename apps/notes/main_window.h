@@ -64,6 +64,9 @@ class MainWindow : public QMainWindow {
                  bool interactive = true, const std::optional<QString>& selection = {});
 
   void showMessage(const QString& text);
+  // Offers the text on the clipboard beside the message shown last (a refused insertion's).
+  void offerText(const QString& text);
+  [[nodiscard]] QPushButton* copyTextButton() const { return copyTextButton_; }
   void showPreferences();
 
   [[nodiscard]] QMenu* pluginsMenu() const { return pluginsMenu_; }
@@ -98,6 +101,8 @@ class MainWindow : public QMainWindow {
   QLabel* busyLabel_;
   QProgressBar* busyIndicator_;
   QPushButton* cancelButton_;
+  QPushButton* copyTextButton_;
+  QString offeredText_;
   QPointer<QWidget> preferences_;
 };
 

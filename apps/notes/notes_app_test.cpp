@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -149,6 +150,9 @@ class NotesAppTest : public ::testing::Test {
   NoteEditor* openNote(const QString& name) {
     return window_->openNote(name, MainWindow::OpenIn::currentTab);
   }
+  NoteEditor* openNoteInNewTab(const QString& name) {
+    return window_->openNote(name, MainWindow::OpenIn::newTab);
+  }
   std::string note(const std::string& name) const { return contentOf(root_.pathOf("notes/" + name)); }
   QString statusText() const { return window_->statusBar()->currentMessage(); }
 
@@ -189,6 +193,90 @@ TEST_F(NotesAppTest, TextPluginsInsertAtTheCursorAsOneUndoStep) {
   EXPECT_EQ(editor->toPlainText(), "See also: [[202012241800]], [[20210401091500]]");
   // Nothing of this reached the disk.
   EXPECT_EQ(note("Inbox.txt"), original.toStdString());
+}
+
+// The text effect goes to the range selected when the run began; what the user does while the
+// run goes decides whether it still may. The run's outcome is delivered through the event loop,
+// so everything done before the wait happens during the run.
+TEST_F(NotesAppTest, TheTextEffectLandsWhereTheRunBeganOrNowhere) {
+  addEnabledPlugin("bracket", R"({"insertText": true})",
+                   "output.insert.text = '[' + input.text.selected + ']';",
+                   R"({"notes": [], "text": ["selected"]})");
+  const PluginIdentifier bracket("com.example.bracket");
+  const auto select = [](NoteEditor* editor, int from, int to) {
+    QTextCursor cursor(editor->document());
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
+  };
+  const struct {
+    const char* name;
+    std::function<void(NoteEditor* inbox)> during;
+    bool applied;
+    const char* why;  // in the refusal
+  } cases[] = {
+      {"another selection and another note current",
+       [&](NoteEditor* inbox) {
+         select(inbox, 9, 16);
+         openNoteInNewTab("Todo.md");
+       },
+       true, ""},
+      {"typing before the range moves it",
+       [&](NoteEditor* inbox) {
+         QTextCursor start(inbox->document());
+         start.insertText(">> ");
+       },
+       true, ""},
+      {"typing into the range",
+       [&](NoteEditor* inbox) {
+         QTextCursor inside(inbox->document());
+         inside.setPosition(2);
+         inside.insertText("X");
+       },
+       false, "the selected text of Inbox.txt was edited during the run"},
+      {"closing the note", [&](NoteEditor*) { window_->tabs()->tabCloseRequested(0); }, false,
+       "Inbox.txt was closed during the run"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    while (window_->tabs()->count() > 0) {
+      auto* editor = qobject_cast<NoteEditor*>(window_->tabs()->widget(0));
+      editor->markSaved();
+      window_->tabs()->tabCloseRequested(0);
+    }
+    NoteEditor* inbox = openNote("Inbox.txt");
+    ASSERT_NE(inbox, nullptr);
+    const QString original = inbox->toPlainText();
+    select(inbox, 0, 4);  // "Call"
+    std::optional<RunReport> report;
+    window_->runPlugin(bracket, [&](const RunReport& r) { report = r; });
+    QPointer<NoteEditor> watched(inbox);
+    c.during(inbox);
+    const QString duringRun = watched ? watched->toPlainText() : QString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return report.has_value(); }, 15000));
+    ASSERT_EQ(report->lines.size(), 1);
+    EXPECT_EQ(report->lines[0].applied, c.applied) << report->lines[0].text.toStdString();
+    if (c.applied) {
+      EXPECT_EQ(watched->toPlainText(), QString(duringRun).replace(
+                                            duringRun.indexOf("Call"), 4, "[Call]"));
+      watched->undo();  // one step
+      EXPECT_EQ(watched->toPlainText(), duringRun);
+      if (NoteEditor* todo = window_->editorFor("Todo.md")) {
+        EXPECT_FALSE(todo->hasUnsavedEdits());
+      }
+    } else {
+      EXPECT_THAT(report->lines[0].text.toStdString(), HasSubstr(c.why));
+      EXPECT_THAT(statusText().toStdString(), HasSubstr(c.why));
+      if (watched) {
+        EXPECT_EQ(watched->toPlainText(), duringRun);
+      }
+      // The text that went nowhere is offered on the clipboard.
+      ASSERT_TRUE(window_->copyTextButton()->isVisible());
+      QTest::mouseClick(window_->copyTextButton(), Qt::LeftButton);
+      EXPECT_EQ(QApplication::clipboard()->text(), "[Call]");
+    }
+    EXPECT_EQ(note("Inbox.txt"), original.toStdString());
+  }
 }
 
 TEST_F(NotesAppTest, FilePluginsWriteNotesAndShowThem) {
@@ -379,7 +467,7 @@ TEST_F(NotesAppTest, InstallingCopiesOnlyAPluginThatLoads) {
   const auto loadError = Plugin::load(Folder::atPath(source.pathOf("broken")));
   ASSERT_FALSE(loadError);
   EXPECT_EQ(preferences.messageLabel()->text().toStdString(),
-            "error: " + loadError.error().describe());
+            "The plugin was not installed: " + loadError.error().describe());
   EXPECT_FALSE(fs::exists(root_.pathOf("plugins/user/broken")));
 
   fields.outputJson = R"({"insertText": true})";
@@ -389,10 +477,39 @@ TEST_F(NotesAppTest, InstallingCopiesOnlyAPluginThatLoads) {
   EXPECT_EQ(contentOf(root_.pathOf("plugins/user/good/main.js")), "output.insert.text = 'hi';");
   EXPECT_TRUE(app_->pluginState(PluginIdentifier("com.example.installed")));
 
-  EXPECT_EQ(app_->uninstallPlugin(PluginIdentifier("com.example.installed")), std::nullopt);
-  EXPECT_FALSE(fs::exists(root_.pathOf("plugins/user/good")));
+  // The same name again is refused unless the user lets it replace the installed one.
+  const PluginIdentifier installed("com.example.installed");
+  app_->store()->enablePlugin(installed);
+  source.write("again/manifest.json", testsupport::manifestJson(fields));
+  source.write("again/main.js", "output.insert.text = 'again';");
+  int asked = 0;
+  bool replace = false;
+  preferences.setReplaceQuestion([&](QWidget*, const QString& title) {
+    ++asked;
+    EXPECT_EQ(title, "Example Plugin");
+    return replace;
+  });
+  EXPECT_FALSE(preferences.installPluginFrom(QString::fromStdString(source.pathOf("again"))));
+  EXPECT_EQ(preferences.messageLabel()->text(),
+            "The plugin was not installed: “Example Plugin” is installed under the same name.");
+  EXPECT_FALSE(fs::exists(root_.pathOf("plugins/user/again")));
+  replace = true;
+  EXPECT_TRUE(preferences.installPluginFrom(QString::fromStdString(source.pathOf("again"))));
+  EXPECT_EQ(asked, 2);
   EXPECT_TRUE(fs::exists(root_.pathOf("plugins/user/.trash/good/main.js")));
-  EXPECT_FALSE(app_->pluginState(PluginIdentifier("com.example.installed")));
+  EXPECT_EQ(contentOf(root_.pathOf("plugins/user/again/main.js")), "output.insert.text = 'again';");
+  // The replaced plugin's record went with it: the new folder is not enabled without the user.
+  EXPECT_TRUE(std::holds_alternative<PluginState::Available>(app_->pluginState(installed)->state()));
+
+  app_->store()->enablePlugin(installed);
+  EXPECT_EQ(app_->uninstallPlugin(installed), std::nullopt);
+  EXPECT_FALSE(fs::exists(root_.pathOf("plugins/user/again")));
+  EXPECT_TRUE(fs::exists(root_.pathOf("plugins/user/.trash/again/main.js")));
+  EXPECT_FALSE(app_->pluginState(installed));
+  for (const auto& record : readRecordFile(root_.pathOf("state/enabled.json")).value_or(
+           std::vector<InstalledPlugin>{})) {
+    EXPECT_NE(record.id(), installed);
+  }
 }
 
 TEST_F(NotesAppTest, PreferencesEnableUninstallAndShowEditedPluginsWithWarnings) {
@@ -507,7 +624,9 @@ TEST_F(NotesCommandLineTest, RefusesPluginsThatMayNotRunAndReportsRefusedEffects
   enableEveryPlugin();
   result = runApp({"--run", QString::fromStdString(kWordCount.rawValue())});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.out, "refused: no note is open to insert the text into\n");
+  EXPECT_EQ(result.out,
+            "refused: no note was open to insert the text into when the run began; the text was "
+            "not inserted\n");
 
   result = runApp({"--time-limit", "nan"});
   EXPECT_EQ(result.exitCode, 2);

@@ -13,6 +13,7 @@
 
 #include "main_window.h"
 #include "quillantra/host/plugin_folders.h"
+#include "quillantra/host/plugin_uninstall.h"
 #include "quillantra/host/record_file.h"
 #include "quillantra/isolation/runner_location.h"
 #include "quillantra/pathutils/folder.h"
@@ -68,8 +69,8 @@ void sortByTitle(std::vector<PluginState>& states) {
 }
 
 QString settingsKey(const PluginIdentifier& id) {
-  return "shortcuts/" + QString::fromLatin1(
-                            QUrl::toPercentEncoding(QString::fromStdString(id.rawValue())));
+  return "shortcuts/" +
+         QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(id.rawValue())));
 }
 
 }  // namespace
@@ -78,8 +79,7 @@ QString AppPaths::settingsFile() const {
   return QFileInfo(stateFile).absolutePath() + "/quillantra-notes.ini";
 }
 
-AppPaths resolveAppPaths(const std::optional<QString>& notes,
-                         const std::optional<QString>& plugins,
+AppPaths resolveAppPaths(const std::optional<QString>& notes, const std::optional<QString>& plugins,
                          const std::optional<QString>& state) {
   const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
   AppPaths paths;
@@ -154,8 +154,9 @@ void NotesApplication::refreshNotes() {
 }
 
 void NotesApplication::reloadPlugins() {
-  const PluginFolders folders = loadPluginFolders({paths_.builtInPlugins().toStdString()},
-                                                  {paths_.userPlugins().toStdString()});
+  folders_ = loadPluginFolders({paths_.builtInPlugins().toStdString()},
+                               {paths_.userPlugins().toStdString()});
+  const PluginFolders& folders = folders_;
   loadErrors_ = folders.errors;
   auto records = readRecordFile(paths_.stateFile.toStdString());
   if (records) {
@@ -257,43 +258,66 @@ void NotesApplication::setShortcut(const PluginIdentifier& id, const QKeySequenc
   emit pluginsChanged();
 }
 
-std::optional<QString> NotesApplication::installPlugin(const QString& folder) {
+std::optional<QString> NotesApplication::installPlugin(const QString& folder,
+                                                       const ReplaceQuestion& replace) {
   auto plugin = Plugin::load(Folder::atPath(folder.toStdString()));
-  if (!plugin) return "error: " + QString::fromStdString(plugin.error().describe());
+  if (!plugin) {
+    return tr("The plugin was not installed: %1")
+        .arg(QString::fromStdString(plugin.error().describe()));
+  }
+  // One plugin per name: a second folder of the same name would hide the first.
+  if (const auto installed = pluginState(plugin->id())) {
+    const QString title = QString::fromStdString(installed->plugin().manifest().title());
+    if (!isDeletable(installed->type())) {
+      return tr("The plugin was not installed: “%1” is built in under the same name.").arg(title);
+    }
+    if (!replace || !replace(title)) {
+      return tr("The plugin was not installed: “%1” is installed under the same name.").arg(title);
+    }
+    if (auto error = uninstallPlugin(plugin->id())) return error;
+  }
   QString name = QFileInfo(QDir(folder).absolutePath()).fileName();
   if (name.isEmpty() || name.startsWith('.')) name = QString::fromStdString(plugin->name());
   const QString target = paths_.userPlugins() + "/" + name;
   if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
-    return "error: the user plugins folder already holds a plugin folder named " + name;
+    return tr("The plugin was not installed: the user plugins folder already holds a folder "
+              "named %1.")
+        .arg(name);
   }
   if (!copyTree(QDir(folder).absolutePath(), target)) {
     QDir(target).removeRecursively();
-    return "error: the plugin could not be copied into " + paths_.userPlugins();
+    return tr("The plugin was not installed: it could not be copied into %1.")
+        .arg(paths_.userPlugins());
   }
   reloadPlugins();
   return std::nullopt;
 }
 
 std::optional<QString> NotesApplication::uninstallPlugin(const PluginIdentifier& id) {
-  // The folder of the user plugin with this identifier: the one that loads as it.
-  const QDir user(paths_.userPlugins());
-  for (const QString& name : user.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    const QString folder = user.filePath(name);
-    auto plugin = Plugin::load(Folder::atPath(folder.toStdString()));
-    if (!plugin || plugin->id() != id) continue;
-    QDir().mkpath(paths_.trashFolder());
-    QString target = paths_.trashFolder() + "/" + name;
-    for (int i = 2; QFileInfo::exists(target); ++i) {
-      target = paths_.trashFolder() + "/" + name + " " + QString::number(i);
-    }
-    if (!QDir().rename(folder, target)) {
-      return "error: " + folder + " could not be moved to " + paths_.trashFolder();
-    }
-    store_->disablePlugin(id);
-    reloadPlugins();
-    return std::nullopt;
+  const auto folder = pluginFolder(id);
+  const auto state = pluginState(id);
+  if (!folder || !state || !isDeletable(state->type())) {
+    return tr("No user plugin folder holds %1.").arg(QString::fromStdString(id.rawValue()));
   }
-  return "error: no user plugin folder holds " + QString::fromStdString(id.rawValue());
+  auto moved = uninstallPluginFolder(folder->toStdString(), id, paths_.stateFile.toStdString());
+  reloadPlugins();
+  if (!moved) {
+    return tr("The plugin was not uninstalled: %1")
+        .arg(QString::fromStdString(moved.error().describe()));
+  }
+  return std::nullopt;
+}
+
+std::optional<QString> NotesApplication::pluginFolder(const PluginIdentifier& id) const {
+  const auto folder = folders_.folderInUse(id);
+  if (!folder) return std::nullopt;
+  return QString::fromStdString(*folder);
+}
+
+QStringList NotesApplication::shadowedPluginFolders(const PluginIdentifier& id) const {
+  QStringList list;
+  for (const auto& folder : folders_.shadowedFolders(id)) list << QString::fromStdString(folder);
+  return list;
 }
 
 MainWindow* NotesApplication::newWindow() {

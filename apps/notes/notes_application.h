@@ -17,6 +17,7 @@
 
 #include "plugin_runner.h"
 #include "quillantra/host/notes_folder.h"
+#include "quillantra/host/plugin_folders.h"
 #include "quillantra/presentation/plugin_overview_view_model.h"
 #include "quillantra/store/installed_plugin.h"
 #include "quillantra/store/plugin_state.h"
@@ -83,11 +84,20 @@ class NotesApplication : public QObject {
   [[nodiscard]] QKeySequence shortcut(const PluginIdentifier& id) const;
   void setShortcut(const PluginIdentifier& id, const QKeySequence& shortcut);
 
+  // Asked when a plugin of the same name is installed already, with its title; true replaces
+  // it (the old folder goes to the trash).
+  using ReplaceQuestion = std::function<bool(const QString& title)>;
   // Loads the plugin in `folder` and, only when it loads, copies it into the user plugins
-  // folder; the load error's line otherwise.
-  [[nodiscard]] std::optional<QString> installPlugin(const QString& folder);
-  // Moves a user plugin's folder to the trash folder; an error line when it cannot.
+  // folder; a message otherwise. A plugin whose name is installed already is refused unless
+  // `replace` agrees; one whose name is built in is refused.
+  [[nodiscard]] std::optional<QString> installPlugin(const QString& folder,
+                                                     const ReplaceQuestion& replace = {});
+  // Disables the user plugin (its record goes) and moves the folder the catalogue shows for it
+  // to the trash folder; a message when it cannot.
   [[nodiscard]] std::optional<QString> uninstallPlugin(const PluginIdentifier& id);
+  // The folder the catalogue's plugin came from and the folders of the same name it hides.
+  [[nodiscard]] std::optional<QString> pluginFolder(const PluginIdentifier& id) const;
+  [[nodiscard]] QStringList shadowedPluginFolders(const PluginIdentifier& id) const;
   // Reloads the plugin folders now (also done by the watcher, shortly after a change).
   void reloadPlugins();
 
@@ -120,6 +130,7 @@ class NotesApplication : public QObject {
   std::shared_ptr<PluginStore> store_;
   std::shared_ptr<StoreDelegate> delegate_;
   std::vector<std::string> loadErrors_;
+  PluginFolders folders_;
   std::vector<InstalledPlugin> records_;
   QString catalogueError_;
   QSettings settings_;

@@ -32,6 +32,21 @@ bool askToUninstall(QWidget* parent, const QString& title) {
 
 }  // namespace
 
+bool askToReplace(QWidget* parent, const QString& title) {
+  QMessageBox box(parent);
+  box.setIcon(QMessageBox::Question);
+  box.setWindowTitle(PreferencesDialog::tr("Install Plugin"));
+  box.setText(PreferencesDialog::tr("“%1” is installed already. Replace it?").arg(title));
+  box.setInformativeText(PreferencesDialog::tr(
+      "The installed plugin is disabled and its folder moved to the trash folder of the user "
+      "plugins."));
+  auto* replace = box.addButton(PreferencesDialog::tr("Replace"), QMessageBox::DestructiveRole);
+  box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(QMessageBox::Cancel);
+  box.exec();
+  return box.clickedButton() == static_cast<QAbstractButton*>(replace);
+}
+
 // The screen's buttons: enabling and disabling go to the app's store of the moment (which
 // tells the app, which writes the record file), uninstalling to the app.
 class PreferencesDialog::Handler final : public PluginConfigurationEventHandler {
@@ -57,7 +72,8 @@ PreferencesDialog::PreferencesDialog(NotesApplication& app, QWidget* parent)
       screen_(new PluginListViewController),
       message_(new QLabel),
       handler_(std::make_shared<Handler>(*this)),
-      confirmation_(askToUninstall) {
+      confirmation_(askToUninstall),
+      replaceQuestion_(askToReplace) {
   setWindowTitle(tr("Preferences"));
   resize(960, 600);
   auto* layout = new QVBoxLayout(this);
@@ -83,10 +99,19 @@ PreferencesDialog::PreferencesDialog(NotesApplication& app, QWidget* parent)
   screen_->setEventHandler(handler_);
   screen_->pluginDetailViewController()->setShortcutProvider(
       [&app](const PluginIdentifier& id) { return app.shortcut(id); });
-  connect(screen_, &PluginListViewController::shortcutChanged, this,
-          [this](const PluginIdentifier& id, const QKeySequence& keys) {
-            app_.setShortcut(id, keys);
-          });
+  connect(
+      screen_, &PluginListViewController::shortcutChanged, this,
+      [this](const PluginIdentifier& id, const QKeySequence& keys) { app_.setShortcut(id, keys); });
+  // Two folders of one plugin name: the detail says which one is in use.
+  screen_->pluginDetailViewController()->setHostLinesProvider([&app](const PluginIdentifier& id) {
+    QStringList lines;
+    const QStringList hidden = app.shadowedPluginFolders(id);
+    if (const auto folder = app.pluginFolder(id); folder && !hidden.isEmpty()) {
+      lines << tr("Loaded from %1; it hides %2, which holds a plugin of the same name.")
+                   .arg(*folder, hidden.join(QStringLiteral(", ")));
+    }
+    return lines;
+  });
   connect(install, &QPushButton::clicked, this, &PreferencesDialog::installPlugin);
   connect(&app_, &NotesApplication::pluginsChanged, this, &PreferencesDialog::refresh);
   refresh();
@@ -97,7 +122,8 @@ PreferencesDialog::~PreferencesDialog() { screen_->setEventHandler(nullptr); }
 void PreferencesDialog::refresh() {
   screen_->show(app_.overview());
   QStringList problems;
-  for (const std::string& error : app_.pluginLoadErrors()) problems << QString::fromStdString(error);
+  for (const std::string& error : app_.pluginLoadErrors())
+    problems << QString::fromStdString(error);
   if (!app_.lastCatalogueError().isEmpty()) problems << app_.lastCatalogueError();
   setMessage(problems.join('\n'));
 }
@@ -128,7 +154,10 @@ void PreferencesDialog::installPlugin() {
 }
 
 bool PreferencesDialog::installPluginFrom(const QString& folder) {
-  if (auto error = app_.installPlugin(folder)) {
+  const auto replace = [this](const QString& title) {
+    return replaceQuestion_ && replaceQuestion_(this, title);
+  };
+  if (auto error = app_.installPlugin(folder, replace)) {
     setMessage(*error);
     return false;
   }

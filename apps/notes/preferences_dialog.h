@@ -22,6 +22,9 @@ class NotesApplication;
 // (its buttons reach the store of the moment; Uninstall moves a user plugin to the trash
 // folder once the user confirmed; a recorded shortcut is kept in the app's settings) and the
 // Install Plugin… button.
+// Asks whether an installed plugin of the same name is to be replaced.
+bool askToReplace(QWidget* parent, const QString& title);
+
 class PreferencesDialog : public QDialog {
   Q_OBJECT
 
@@ -36,6 +39,8 @@ class PreferencesDialog : public QDialog {
   [[nodiscard]] PluginListViewController& screen() const { return *screen_; }
   [[nodiscard]] QLabel* messageLabel() const { return message_; }
   void setConfirmation(Confirmation confirmation) { confirmation_ = std::move(confirmation); }
+  // Asked before an installed plugin of the same name is replaced; true replaces it.
+  void setReplaceQuestion(Confirmation question) { replaceQuestion_ = std::move(question); }
 
   // Asks for a folder and installs the plugin in it.
   void installPlugin();
@@ -55,6 +60,7 @@ class PreferencesDialog : public QDialog {
   QLabel* message_;
   std::shared_ptr<Handler> handler_;
   Confirmation confirmation_;
+  Confirmation replaceQuestion_;
 };
 
 }  // namespace quillantra::notes

@@ -45,6 +45,7 @@ void loadFolder(const std::string& parent, PluginType type, PluginFolders& out) 
       continue;
     }
     out.plugins.emplace_back(std::move(*plugin), type);
+    out.folderPaths.push_back(path);
   }
 }
 
@@ -76,6 +77,22 @@ std::vector<std::string> pluginFolderTree(const std::vector<std::string>& folder
     addFoldersBelow(path, true, tree);
   }
   return tree;
+}
+
+std::optional<std::string> PluginFolders::folderInUse(const PluginIdentifier& identifier) const {
+  for (std::size_t i = plugins.size(); i-- > 0;) {
+    if (plugins[i].plugin().id() == identifier && i < folderPaths.size()) return folderPaths[i];
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> PluginFolders::shadowedFolders(const PluginIdentifier& identifier) const {
+  std::vector<std::string> folders;
+  for (std::size_t i = 0; i < plugins.size() && i < folderPaths.size(); ++i) {
+    if (plugins[i].plugin().id() == identifier) folders.push_back(folderPaths[i]);
+  }
+  if (!folders.empty()) folders.pop_back();  // the one in use
+  return folders;
 }
 
 PluginFolders loadPluginFolders(const std::vector<std::string>& builtInFolders,

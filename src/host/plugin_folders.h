@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,14 @@ struct QUILLANTRA_EXPORT PluginFolders {
   std::vector<std::string> errors;
   // False when one of the named folders could not be listed.
   bool allListed = true;
+  // The folder each plugin was loaded from, in the order of `plugins`.
+  std::vector<std::string> folderPaths;
+
+  // The folder of the plugin the store holds for the identifier: the last one loaded with it.
+  // None when no folder holds it.
+  [[nodiscard]] std::optional<std::string> folderInUse(const PluginIdentifier& identifier) const;
+  // The earlier folders of the same identifier, which the one in use hides, in load order.
+  [[nodiscard]] std::vector<std::string> shadowedFolders(const PluginIdentifier& identifier) const;
 };
 
 // Every sub-folder of each built-in folder, then of each user folder, loaded as a plugin of that

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "quillantra-qt/plugin_list_view_controller.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QShortcut>
 
 #include "quillantra-qt/empty_view_controller.h"
 #include "quillantra-qt/plugin_view_controller.h"
+#include "quillantra-qt/readable_palette.h"
 #include "quillantra/presentation/active_child.h"
 #include "quillantra/presentation/localized_strings.h"
 #include "quillantra/presentation/plugin_filter.h"
@@ -74,6 +76,7 @@ PluginListViewController::PluginListViewController(QWidget* parent)
   ui_->filterField->installEventFilter(this);
   applyTexts();
   refreshRows();
+  applyReadablePalette();
 }
 
 PluginListViewController::~PluginListViewController() {
@@ -163,7 +166,23 @@ void PluginListViewController::changeEvent(QEvent* event) {
     applyTexts();
     refreshRows();
   }
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange ||
+      event->type() == QEvent::ParentChange) {
+    applyReadablePalette();
+  }
   QWidget::changeEvent(event);
+}
+
+void PluginListViewController::applyReadablePalette() {
+  if (applyingPalette_) return;
+  applyingPalette_ = true;
+  // The palette the screen would have on its own, its greyed-out and placeholder texts made
+  // legible: a disabled plugin's labels stay disabled widgets, drawn readable.
+  const QPalette inherited =
+      parentWidget() != nullptr ? parentWidget()->palette() : QApplication::palette(this);
+  const QPalette readable = readablePalette(inherited);
+  if (readable != palette()) setPalette(readable);
+  applyingPalette_ = false;
 }
 
 }  // namespace quillantra

@@ -104,6 +104,7 @@ class QUILLANTRA_EXPORT PluginListViewController : public QWidget,
   void setActiveViewController(QWidget* controller);
   void applyTexts();
   void refreshRows();
+  void applyReadablePalette();
 
   std::unique_ptr<Ui::PluginListViewController> ui_;
   PluginOverviewViewModel viewModel_;
@@ -113,6 +114,7 @@ class QUILLANTRA_EXPORT PluginListViewController : public QWidget,
   std::unique_ptr<EmptyViewController> emptySelectionDetailViewController_;
   QWidget* activeViewController_ = nullptr;
   std::unique_ptr<DetailContainer> detailContainer_;
+  bool applyingPalette_ = false;
 };
 
 }  // namespace quillantra

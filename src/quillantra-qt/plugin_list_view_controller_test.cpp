@@ -144,7 +144,11 @@ TEST_F(PluginListViewControllerTest, GroupRowsAndVanishedPluginsShowTheEmptyDeta
   EXPECT_TRUE(detailIsEmpty());  // before any selection
   clickRow(1);
   EXPECT_FALSE(detailIsEmpty());
-  clickRow(0);  // the header
+  clickRow(0);  // the header is no row to select: the plugin stays selected
+  EXPECT_EQ(list_.selectedPlugin(), PluginIdentifier("a"));
+  EXPECT_FALSE(detailIsEmpty());
+  list_.pluginTableViewController()->selectRow(0);  // asked for in code, it selects nothing
+  EXPECT_EQ(list_.selectedPlugin(), std::nullopt);
   EXPECT_TRUE(detailIsEmpty());
   clickRow(1);
   show({viewModel("b", Enablement::enabled)});  // Alpha is gone
@@ -202,10 +206,14 @@ TEST_F(PluginListViewControllerTest, FilterKeepsTheGroupsAndTheSelectionRules) {
   filter->setFocus();
   QTest::keyClick(filter, Qt::Key_Down);
   EXPECT_EQ(list_.selectedPlugin(), PluginIdentifier("a"));
-  QTest::keyClick(tableView_, Qt::Key_Down);
+  // The arrow keys step over the group headers, both ways.
   QTest::keyClick(tableView_, Qt::Key_Down);
   EXPECT_EQ(list_.selectedPlugin(), PluginIdentifier("b"));
   EXPECT_FALSE(detailIsEmpty());
+  QTest::keyClick(tableView_, Qt::Key_Up);
+  EXPECT_EQ(list_.selectedPlugin(), PluginIdentifier("a"));
+  QTest::keyClick(tableView_, Qt::Key_Up);
+  EXPECT_EQ(list_.selectedPlugin(), PluginIdentifier("a"));
 }
 
 TEST_F(PluginListViewControllerTest, ManyPluginsMakeNoWidgetPerRow) {

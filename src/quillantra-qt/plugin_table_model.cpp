@@ -62,7 +62,10 @@ QVariant PluginTableModel::data(const QModelIndex& index, int role) const {
 }
 
 Qt::ItemFlags PluginTableModel::flags(const QModelIndex& index) const {
-  if (!index.isValid()) return Qt::NoItemFlags;
+  const PluginTableItem* item = index.isValid() ? itemAt(items_, index.row()) : nullptr;
+  if (item == nullptr) return Qt::NoItemFlags;
+  // A header is no stop for the arrow keys, the mouse or the current-row frame.
+  if (item->isGroup()) return Qt::ItemNeverHasChildren;
   return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 

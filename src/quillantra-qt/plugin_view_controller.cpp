@@ -3,14 +3,14 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QPushButton>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QVBoxLayout>
 
-#include "quillantra/presentation/localized_strings.h"
 #include "quillantra-qt/shortcut_recorder.h"
 #include "quillantra-qt/wrapping_label.h"
+#include "quillantra/presentation/localized_strings.h"
 #include "ui_plugin_view_controller.h"
 
 namespace quillantra {
@@ -152,8 +152,9 @@ void PluginViewController::setHostLinesProvider(HostLinesProvider provider) {
 }
 
 void PluginViewController::refreshHostLines() {
-  const QStringList lines =
-      hostLinesProvider_ && pluginIdentifier_ ? hostLinesProvider_(*pluginIdentifier_) : QStringList();
+  const QStringList lines = hostLinesProvider_ && pluginIdentifier_
+                                ? hostLinesProvider_(*pluginIdentifier_)
+                                : QStringList();
   if (lines == hostLines()) return;
   for (auto* line : ui_->hostLinesView->findChildren<WrappingLabel*>(Qt::FindDirectChildrenOnly)) {
     delete line;
@@ -187,8 +188,8 @@ bool PluginViewController::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::KeyPress: {
       const auto* key = static_cast<QKeyEvent*>(event);
-      if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-          !key->isAutoRepeat() && button->isEnabled()) {
+      if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !key->isAutoRepeat() &&
+          button->isEnabled()) {
         button->click();
         return true;
       }
@@ -234,8 +235,9 @@ void PluginViewController::changeEvent(QEvent* event) {
 }
 
 void PluginViewController::updateSubviewEnablement(bool enabled) {
-  for (QWidget* label : std::initializer_list<QWidget*>{ui_->titleLabel, ui_->authorsLabel, ui_->descriptionLabel,
-                         ui_->versionLabel, ui_->releaseDateLabel}) {
+  for (QWidget* label :
+       std::initializer_list<QWidget*>{ui_->titleLabel, ui_->authorsLabel, ui_->descriptionLabel,
+                                       ui_->versionLabel, ui_->releaseDateLabel}) {
     label->setEnabled(enabled);
   }
   ui_->inputsTokenField->setEnabled(true);

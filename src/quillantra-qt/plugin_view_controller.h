@@ -2,8 +2,8 @@
 #pragma once
 
 #include <QKeySequence>
-#include <QWidget>
 #include <QStringList>
+#include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>

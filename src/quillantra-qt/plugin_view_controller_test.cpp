@@ -6,6 +6,9 @@
 
 #include <QClipboard>
 #include <QFile>
+#include <QLineEdit>
+#include <QStyleFactory>
+#include <QVBoxLayout>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QListView>
@@ -19,6 +22,7 @@
 #include "quillantra-qt/plugin_warning_view.h"
 #include "quillantra-qt/qt_localized_strings.h"
 #include "quillantra-qt/qt_testing.h"
+#include "quillantra-qt/readable_palette.h"
 #include "quillantra-qt/shortcut_recorder.h"
 #include "quillantra-qt/token_field.h"
 #include "quillantra-qt/wrapping_label.h"
@@ -203,6 +207,95 @@ TEST_F(PluginViewControllerTest, TheRecorderTakesOneSafeFreeCombinationAndSaysWh
   // A sequence of several combinations is refused by the same rules the host applies at start.
   EXPECT_TRUE(ShortcutRecorder::refusal(QKeySequence("Ctrl+K, Ctrl+L"), {}));
   EXPECT_FALSE(ShortcutRecorder::refusal(QKeySequence(), {}));
+}
+
+// The contrast of a widget's text as a screenshot shows it: the background is the colour of most
+// pixels, the text the pixel that stands out most from it.
+double measuredContrast(QWidget& widget) {
+  const QImage picture = widget.grab().toImage();
+  std::map<QRgb, int> counts;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) ++counts[picture.pixel(x, y)];
+  }
+  const QColor background(
+      std::max_element(counts.begin(), counts.end(),
+                       [](const auto& a, const auto& b) { return a.second < b.second; })
+          ->first);
+  double best = 1;
+  for (const auto& [rgb, count] : counts) best = std::max(best, contrastRatio(QColor(rgb), background));
+  return best;
+}
+
+TEST(Contrast, EveryTextOfTheScreenIsReadableInTheThreePalettes) {
+  testsupport::application();
+  QPalette dark = QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
+  for (auto group : {QPalette::Active, QPalette::Inactive}) {
+    dark.setColor(group, QPalette::Window, QColor(0x2B2B2B));
+    dark.setColor(group, QPalette::Base, QColor(0x2B2B2B));
+    dark.setColor(group, QPalette::WindowText, QColor(0xE6E6E6));
+    dark.setColor(group, QPalette::Text, QColor(0xE6E6E6));
+  }
+  dark.setColor(QPalette::Disabled, QPalette::Window, QColor(0x2B2B2B));
+  dark.setColor(QPalette::Disabled, QPalette::Base, QColor(0x2B2B2B));
+  const struct {
+    const char* name;
+    QPalette palette;
+  } palettes[] = {
+      {"default", QApplication::palette()},
+      {"Fusion light", QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette()},
+      {"Fusion dark", dark},
+  };
+  for (const auto& p : palettes) {
+    SCOPED_TRACE(p.name);
+    QWidget window;
+    window.setPalette(p.palette);
+    auto* layout = new QVBoxLayout(&window);
+    auto* list = new PluginListViewController;
+    layout->addWidget(list);
+    window.resize(800, 500);
+    window.show();
+    list->show(PluginOverviewViewModel(
+        {viewModel("off", Enablement::disabled, "Disabled Plugin"),
+         viewModel("on", Enablement::enabled, "Enabled Plugin")},
+        byTitle));
+    ASSERT_TRUE(list->selectPlugin(PluginIdentifier("off")));
+    QCoreApplication::processEvents();
+    auto* detail = list->pluginDetailViewController();
+    // A disabled plugin's labels stay disabled widgets, greyed out but readable.
+    for (const char* name : {"titleLabel", "authorsLabel", "descriptionLabel", "versionLabel",
+                             "releaseDateLabel", "inputsCaption", "outputsCaption",
+                             "shortcutCaption"}) {
+      auto* label = child<QWidget>(*detail, name);
+      EXPECT_GE(measuredContrast(*label), 4.5) << name;
+    }
+    EXPECT_FALSE(child<QWidget>(*detail, "titleLabel")->isEnabled());
+    const QPalette shown = detail->palette();
+    EXPECT_NE(shown.color(QPalette::Disabled, QPalette::WindowText),
+              shown.color(QPalette::Active, QPalette::WindowText));  // still visibly inactive
+    // The filter's placeholder and the group headers.
+    auto* filter = child<QLineEdit>(*list, "filterField");
+    list->setFilterText(QString());
+    EXPECT_GE(measuredContrast(*filter), 4.5);
+    auto* table = child<QListView>(*list, "tableView");
+    const QRect header = table->visualRect(table->model()->index(0, 0));
+    QWidget* viewport = table->viewport();
+    const QImage rows = viewport->grab(header).toImage();
+    QLabel headerShot;
+    headerShot.setPixmap(QPixmap::fromImage(rows));
+    headerShot.resize(rows.size());
+    EXPECT_GE(measuredContrast(headerShot), 4.5);
+  }
+  // The measurement itself catches the palette's own disabled grey on its window (1.6:1).
+  QLabel greyed(QStringLiteral("Disabled Plugin"));
+  QPalette raw;
+  raw.setColor(QPalette::Window, QColor(0xEFEFEF));
+  raw.setColor(QPalette::Disabled, QPalette::Window, QColor(0xEFEFEF));
+  raw.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0xBEBEBE));
+  greyed.setPalette(raw);
+  greyed.setAutoFillBackground(true);
+  greyed.setEnabled(false);
+  greyed.resize(200, 30);
+  EXPECT_LT(measuredContrast(greyed), 2.0);
 }
 
 TEST(TokenField, OneTokenPerEntry) {

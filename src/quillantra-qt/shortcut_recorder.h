@@ -23,6 +23,7 @@ class QUILLANTRA_EXPORT ShortcutRecorder : public QKeySequenceEdit {
   // Who else uses a combination (a command's or another plugin's name); none when it is free.
   using TakenBy = std::function<std::optional<QString>(const QKeySequence& keys)>;
 
+  // An empty recorder with no one to ask about taken combinations.
   explicit ShortcutRecorder(QWidget* parent = nullptr);
 
   // Sets who answers whether a combination is taken; empty for nobody.
@@ -41,8 +42,11 @@ class QUILLANTRA_EXPORT ShortcutRecorder : public QKeySequenceEdit {
   void refused(const QString& reason);
 
  protected:
+  // Lets Tab and Shift+Tab move the focus on instead of being recorded.
   bool event(QEvent* event) override;
+  // Records one combination, or refuses it, or ends recording on Esc.
   void keyPressEvent(QKeyEvent* event) override;
+  // Nothing to do: a combination is taken when it is pressed.
   void keyReleaseEvent(QKeyEvent* event) override;
 
  private:

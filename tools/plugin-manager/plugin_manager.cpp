@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "quillantra-qt/plugin_view_controller.h"
 #include "quillantra/host/plugin_folders.h"
+#include "quillantra/host/plugin_uninstall.h"
 #include "quillantra/host/record_file.h"
 #include "quillantra/presentation/localized_strings.h"
 #include "quillantra/presentation/sortable.h"
@@ -107,6 +109,24 @@ PluginManager::PluginManager(PluginManagerOptions options, std::vector<Installed
   layout->addWidget(list_, 1);
   layout->addWidget(messageLabel_);
   list_->setEventHandler(catalogue_);
+  // Two folders of one plugin name: the detail says which one is in use.
+  list_->pluginDetailViewController()->setHostLinesProvider([this](const PluginIdentifier& id) {
+    QStringList lines;
+    const auto inUse = folders_.folderInUse(id);
+    const auto hidden = folders_.shadowedFolders(id);
+    if (!inUse || hidden.empty()) return lines;
+    std::string joined;
+    for (const auto& folder : hidden) joined += (joined.empty() ? "" : ", ") + folder;
+    // Both folders in one pass, so that a folder's name is never read as a placeholder.
+    QString line = qt(localizedString(
+        "Loaded from %1$@; it hides %2$@, which holds a plugin of the same name.",
+        "Host line of a plugin folder that hides another of the same plugin name: the folder in "
+        "use, then the hidden ones"));
+    line.replace(QStringLiteral("%1$@"), QStringLiteral("%1"))
+        .replace(QStringLiteral("%2$@"), QStringLiteral("%2"));
+    lines << line.arg(qt(*inUse), qt(joined));
+    return lines;
+  });
   // The window opens with the list ready for the arrow keys; Ctrl+F reaches the filter.
   list_->pluginTableViewController()->tableView()->setFocus();
   confirmation_ = askToUninstall;
@@ -137,7 +157,8 @@ void PluginManager::reload() {
 }
 
 void PluginManager::rebuild() {
-  PluginFolders folders = loadPluginFolders(options_.builtInFolders, options_.userFolders);
+  folders_ = loadPluginFolders(options_.builtInFolders, options_.userFolders);
+  const PluginFolders& folders = folders_;
   loadErrors_.clear();
   for (const auto& error : folders.errors) loadErrors_.push_back(qt(error));
   allListed_ = folders.allListed;
@@ -197,42 +218,17 @@ void PluginManager::uninstall(const PluginIdentifier& identifier) {
                             state->plugin().manifest().title())));
     return;
   }
-  // The folder holding exactly the plugin the store has: its identifier and its checksum.
-  QString folder;
-  for (const auto& userFolder : options_.userFolders) {
-    QDir dir(qt(userFolder));
-    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-      if (name.startsWith(QLatin1Char('.'))) continue;
-      const QString path = dir.filePath(name);
-      auto plugin = Plugin::load(Folder::atPath(path.toStdString()));
-      if (plugin && plugin->id() == identifier &&
-          plugin->checksum() == state->plugin().checksum()) {
-        folder = path;
-      }
-    }
-  }
-  if (folder.isEmpty()) {
+  // The folder the store's plugin came from: the last folder of that name.
+  const auto folder = folders_.folderInUse(identifier);
+  if (!folder) {
     setMessage(qt("no folder holds the plugin " + identifier.rawValue() + " as it was loaded"));
     return;
   }
   if (!confirmation_(this, PluginViewModel::from(*state))) return;
-
-  const QFileInfo info(folder);
-  QDir trash(info.dir().filePath(QStringLiteral(".trash")));
-  if (!trash.exists() && !info.dir().mkdir(QStringLiteral(".trash"))) {
-    setMessage(QStringLiteral("%1: cannot make the folder").arg(trash.path()));
-    return;
-  }
-  QString target = trash.filePath(info.fileName());
-  for (int n = 2; QFileInfo::exists(target); ++n) {
-    target = trash.filePath(QStringLiteral("%1 %2").arg(info.fileName()).arg(n));
-  }
-  if (std::rename(folder.toLocal8Bit().constData(), target.toLocal8Bit().constData()) != 0) {
-    setMessage(QStringLiteral("%1: cannot move it into %2: %3")
-                   .arg(folder, trash.path(), QString::fromLocal8Bit(std::strerror(errno))));
-    return;
-  }
+  // Disabled first, then moved: a folder brought back from the trash comes back disabled.
+  auto moved = uninstallPluginFolder(*folder, identifier, options_.stateFile);
   reload();
+  if (!moved) setMessage(qt(moved.error().describe()));
 }
 
 void PluginManager::watchFolders() {

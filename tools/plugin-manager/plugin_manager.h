@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "quillantra-qt/plugin_list_view_controller.h"
+#include "quillantra/host/plugin_folders.h"
 #include "quillantra/presentation/plugin_view_model.h"
 #include "quillantra/store/installed_plugin.h"
 
@@ -76,6 +77,7 @@ class PluginManager : public QWidget {
   QTimer reloadTimer_;
   Confirmation confirmation_;
   QStringList loadErrors_;
+  PluginFolders folders_;
   bool allListed_ = true;
 };
 

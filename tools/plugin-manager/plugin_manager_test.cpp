@@ -163,5 +163,33 @@ TEST_F(PluginManagerTest, UninstallMovesAUserPluginIntoTheTrashOnceConfirmed) {
   EXPECT_FALSE(manager->message().isEmpty());
 }
 
+// A copy of Beta under another folder name: the later folder is the one shown, the detail says
+// which it hides, and Uninstall disables Beta and moves exactly that folder.
+TEST_F(PluginManagerTest, TwoFoldersOfOneNameShowTheOneInUseAndUninstallMovesIt) {
+  root_.write("user/beta-copy/manifest.json", testsupport::validManifestJson("beta", "Beta"));
+  root_.write("user/beta-copy/main.js", "output.insertText = 'copy';");
+  auto manager = open();
+  ASSERT_TRUE(manager);
+  manager->setConfirmation([](QWidget*, const PluginViewModel&) { return true; });
+  ASSERT_TRUE(manager->list().selectPlugin(PluginIdentifier("beta")));
+  QTest::mouseClick(button(*manager, "enableButton"), Qt::LeftButton);
+  ASSERT_EQ(recordedIds(), (std::vector<std::string>{"elsewhere", "beta"}));
+  auto* detail = manager->list().pluginDetailViewController();
+  EXPECT_EQ(detail->hostLines(),
+            QStringList{QString::fromStdString("Loaded from " + root_.pathOf("user/beta-copy") +
+                                               "; it hides " + root_.pathOf("user/beta") +
+                                               ", which holds a plugin of the same name.")});
+
+  QTest::mouseClick(button(*manager, "uninstallButton"), Qt::LeftButton);
+  EXPECT_EQ(contentOf(root_.pathOf("user/.trash/beta-copy/main.js")), "output.insertText = 'copy';");
+  EXPECT_TRUE(exists(root_.pathOf("user/beta/main.js")));
+  // Disabled first: the record is gone, so the folder left behind (or one brought back from the
+  // trash) is not enabled without the user.
+  EXPECT_EQ(recordedIds(), (std::vector<std::string>{"elsewhere"}));
+  ASSERT_TRUE(manager->list().selectPlugin(PluginIdentifier("beta")));
+  EXPECT_TRUE(detail->hostLines().isEmpty());
+  EXPECT_EQ(manager->list().viewModel().enabled().size(), 0u);
+}
+
 }  // namespace
 }  // namespace quillantra::manager

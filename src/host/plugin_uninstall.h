@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "quillantra/host/record_file.h"
+#include "quillantra/plugin/plugin_identifier.h"
+
+namespace quillantra {
+
+// Why a plugin could not be uninstalled.
+struct PluginUninstallError {
+  // The record file could not be changed; the folder was left where it was.
+  std::optional<RecordFileError> record;
+  // Otherwise: the step on the folder that failed, and the system's error number.
+  std::string folder;
+  std::string step;
+  int errorNumber = 0;
+
+  // "…/user/word-count: cannot move it into …/user/.trash: Permission denied (the plugin was
+  // disabled first)".
+  [[nodiscard]] std::string describe() const;
+};
+
+// Uninstalls the user plugin in `folder` in the one order every host follows: first the
+// plugin's record is removed from the record file (so it is disabled, and a folder brought back
+// from the trash comes back disabled), then the folder is moved into the ".trash" folder beside
+// it, under a name not yet taken there ("word-count", "word-count 2", …). An empty `recordFile`
+// keeps no records. Gives the folder's place in the trash.
+[[nodiscard]] std::expected<std::string, PluginUninstallError> uninstallPluginFolder(
+    const std::string& folder, const PluginIdentifier& identifier, const std::string& recordFile);
+
+}  // namespace quillantra
