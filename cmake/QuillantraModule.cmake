@@ -179,6 +179,11 @@ function(quillantra_component)
       target_link_options(${target} PRIVATE -Wl,--no-undefined)
     endif()
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/exports.map)
+    # What comes from the private modules' archives stays inside this library, even names the
+    # library it builds on exports: those are that library's to export.
+    if(COMP_PRIVATE_MODULES)
+      target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL)
+    endif()
   endif()
 
   set(export_set ${COMP_EXPORT_SET})
