@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "quillantra/base/try.h"
 #include "quillantra/decoding/json_reader.h"
 #include "quillantra/decoding/json_text.h"
 
@@ -11,15 +12,9 @@ namespace quillantra {
 namespace {
 
 std::expected<InstalledPlugin, DecodingError> readInstalledPlugin(const JsonReader& json) {
-  auto idJson = json.required("id");
-  if (!idJson) return std::unexpected(std::move(idJson).error());
-  auto id = idJson->string();
-  if (!id) return std::unexpected(std::move(id).error());
-  auto checksumJson = json.required("checksum");
-  if (!checksumJson) return std::unexpected(std::move(checksumJson).error());
-  auto checksum = checksumJson->requiredString("value");
-  if (!checksum) return std::unexpected(std::move(checksum).error());
-  return InstalledPlugin(PluginIdentifier(std::move(*id)), Checksum(std::move(*checksum)));
+  auto id = QUILLANTRA_TRY(QUILLANTRA_TRY(json.required("id")).string());
+  auto checksum = QUILLANTRA_TRY(QUILLANTRA_TRY(json.required("checksum")).requiredString("value"));
+  return InstalledPlugin(PluginIdentifier(std::move(id)), Checksum(std::move(checksum)));
 }
 
 // An ordered object keeps "id" before "checksum" as written.
