@@ -180,3 +180,34 @@ else
   fail "--watch runs at once: $(head -c 300 "$work/watch.err")"
 fi
 kill "$watch_pid" 2>/dev/null; wait "$watch_pid" 2>/dev/null
+# --- sharing
+share="$work/share"
+mkdir -p "$share/keys" "$share/trusted" "$share/user"
+cp -r "$examples/user/todo-collector" "$share/plugin"
+expect "keygen writes a key pair" 0 'key fingerprint [0-9a-f]{16}$' "" -- "$tool" keygen alice --out "$share/keys"
+expect "the private key is for its owner only" 0 '^600$' "" -- stat -c %a "$share/keys/alice.key"
+expect "keygen never replaces a key" 1 "" '^error: .*alice.key: exists already' -- "$tool" keygen alice --out "$share/keys"
+cp "$share/keys/alice.pub" "$share/trusted/"
+expect "pack signs a package" 0 '^content digest [0-9a-f]{64}$' "" -- \
+  "$tool" pack "$share/plugin" -o "$share/todo.qplugin" --sign "$share/keys/alice.key"
+expect "verify names a trusted signer" 0 '^signed by alice$' "" -- "$tool" verify "$share/todo.qplugin" --trusted "$share/trusted"
+expect "verify names an unknown key" 0 '^signed by an unknown key [0-9a-f]{16}$' "" -- "$tool" verify "$share/todo.qplugin"
+digest=$("$tool" checksum --content "$share/plugin")
+cp -r "$share/plugin" "$share/copy"  # without -p: other times, same content
+expect "a copy has the content digest of its original" 0 "^$digest\$" "" -- "$tool" checksum --content "$share/copy"
+expect "verify prints the content digest" 0 "^content digest $digest\$" "" -- "$tool" verify "$share/todo.qplugin"
+sed 's/todo/TODO/' "$share/todo.qplugin" >"$share/flipped.qplugin"
+expect "a changed byte fails verify" 1 "" '^error: .*content digest' -- "$tool" verify "$share/flipped.qplugin"
+expect "install puts the plugin in place" 0 '^the fingerprint is the author.s$' "" -- \
+  "$tool" install "$share/todo.qplugin" --user "$share/user" --trusted "$share/trusted"
+expect "the installed plugin has the author's fingerprint" 0 "^$("$tool" checksum "$share/plugin")\$" "" -- \
+  "$tool" checksum "$share/user/org.quillantra.examples.todo-collector"
+expect "installing it again needs --replace" 1 "" '^error: .*--replace' -- "$tool" install "$share/todo.qplugin" --user "$share/user"
+expect "--replace replaces it" 0 'the plugin it replaced is in .*\.trash' "" -- \
+  "$tool" install "$share/todo.qplugin" --user "$share/user" --replace
+sharing=(--user "$share/user" --state "$share/state.json")
+expect "enable prints what the plugin may read" 0 '^    All Notes$' "" -- "$tool" enable org.quillantra.examples.todo-collector "${sharing[@]}"
+printf '\n' >>"$share/user/org.quillantra.examples.todo-collector/main.js"
+expect "the listing says which file changed" 0 '^    main.js: content changed$' "" -- "$tool" plugins "${sharing[@]}"
+expect "check notes a plugin for a later app" 0 '^  note: Written for app version 1\.6\.0; this is 0\.4\.0$' "" -- \
+  "$tool" check "$share/plugin" --app-version 0.4.0

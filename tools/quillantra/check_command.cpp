@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "author_output.h"
 #include "commands.h"
 #include "error_line.h"
+#include "quillantra/host/app_version_note.h"
 #include "terminal_text.h"
 #include "quillantra/decoding/decoding_error.h"
 #include "quillantra/plugin/plugin.h"
@@ -123,11 +125,24 @@ void addCheckCommand(CLI::App& app, int& exitCode) {
   struct Options {
     std::string folder;
     bool json = false;
+    std::string appVersion;
   };
   auto options = std::make_shared<Options>();
   command->add_option("FOLDER", options->folder, "The plugin folder")->required();
   command->add_flag("--json", options->json, "Print the description as JSON");
+  command->add_option("--app-version", options->appVersion,
+                      "Note when the plugin was written for a later major version than this");
   command->callback([options, &exitCode] {
+    std::optional<Version> appVersion;
+    if (!options->appVersion.empty()) {
+      auto parsed = Version::fromString(options->appVersion);
+      if (!parsed) {
+        printError("--app-version: " + parsed.error().describe());
+        exitCode = 2;
+        return;
+      }
+      appVersion = *parsed;
+    }
     const auto plugin = Plugin::load(Folder::atPath(options->folder));
     if (!plugin) {
       printError(loadErrorMessage(plugin.error()));
@@ -146,12 +161,20 @@ void addCheckCommand(CLI::App& app, int& exitCode) {
       exitCode = 1;
       return;
     }
-    nlohmann::ordered_json json;
+    // The app-version note is only a note, on a line of its own after the description: it
+    // never fails the check.
+    const std::optional<std::string> note =
+        appVersion ? appVersionNote(plugin->manifest().appVersion(), *appVersion) : std::nullopt;
+    std::string text;
     if (options->json) {
-      json = describeAsJson(*plugin);
+      auto json = describeAsJson(*plugin);
       if (!warnings.empty()) json["warnings"] = warnings;
+      if (appVersion) json["appVersionNote"] = note ? nlohmann::ordered_json(*note) : nullptr;
+      text = json.dump(2) + "\n";
+    } else {
+      text = describeAsText(*plugin);
+      if (note) text += "  note: " + *note + "\n";
     }
-    const std::string text = options->json ? json.dump(2) + "\n" : describeAsText(*plugin);
     std::fwrite(text.data(), 1, text.size(), stdout);
     exitCode = 0;
   });

@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
   quillantra::tool::addCheckCommand(app, exitCode);
   quillantra::tool::addRunCommand(app, exitCode);
   quillantra::tool::addCatalogueCommands(app, exitCode);
+  quillantra::tool::addSharingCommands(app, exitCode);
   quillantra::tool::addNewCommand(app, exitCode);
   quillantra::tool::addTypesCommand(app, exitCode);
   quillantra::tool::addTestCommand(app, exitCode);
