@@ -99,12 +99,7 @@ PluginRun executePlugin(const RunOptions& options) {
   const auto sink = std::make_shared<KeepingDiagnosticsSink>();
   std::vector<std::string> sandboxWarnings;
   if (options.isolated) {
-    auto effects = runIsolated(*plugin, provider, extractor, limit, options, sandboxWarnings);
-    if (effects) {
-      run.result = std::move(*effects);
-    } else {
-      run.result = std::unexpected(JavaScriptError{std::move(effects).error()});
-    }
+    run.result = runIsolated(*plugin, provider, extractor, limit, options, sandboxWarnings);
   } else {
     // Bounded as isolated runs are: the tool never prints or holds an output of any size.
     auto environment =
