@@ -19,6 +19,7 @@
 #include "quillantra/host/notes_folder.h"
 #include "quillantra/host/plugin_folders.h"
 #include "quillantra/presentation/plugin_overview_view_model.h"
+#include "quillantra/presentation/consent_text.h"
 #include "quillantra/store/installed_plugin.h"
 #include "quillantra/store/plugin_state.h"
 #include "quillantra/store/plugin_store.h"
@@ -98,6 +99,11 @@ class NotesApplication : public QObject {
   // The folder the catalogue's plugin came from and the folders of the same name it hides.
   [[nodiscard]] std::optional<QString> pluginFolder(const PluginIdentifier& id) const;
   [[nodiscard]] QStringList shadowedPluginFolders(const PluginIdentifier& id) const;
+  // What enabling the plugin grants, and for a re-enable which of its files changed.
+  [[nodiscard]] ConsentText consentTextFor(const PluginState& state) const;
+  // The host's lines for the plugin's detail: who signed it, a note when it was written for a
+  // later major version of this app, which of its files changed since it was enabled.
+  [[nodiscard]] QStringList detailLines(const PluginIdentifier& id) const;
   // Reloads the plugin folders now (also done by the watcher, shortly after a change).
   void reloadPlugins();
 
@@ -123,6 +129,8 @@ class NotesApplication : public QObject {
   class StoreDelegate;
   void storeDidChange(PluginStore& store);
   void watchPluginFolders();
+  [[nodiscard]] std::optional<QString> installPackage(const QString& file,
+                                                      const ReplaceQuestion& replace);
 
   AppPaths paths_;
   std::optional<NotesFolder> notesFolder_;

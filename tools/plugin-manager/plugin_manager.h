@@ -13,6 +13,7 @@
 
 #include "quillantra-qt/plugin_list_view_controller.h"
 #include "quillantra/host/plugin_folders.h"
+#include "quillantra/presentation/consent_text.h"
 #include "quillantra/presentation/plugin_view_model.h"
 #include "quillantra/store/installed_plugin.h"
 
@@ -37,6 +38,8 @@ class PluginManager : public QWidget {
  public:
   // Asked before a plugin is uninstalled; true goes ahead.
   using Confirmation = std::function<bool(QWidget* parent, const PluginViewModel& plugin)>;
+  // Asked before a plugin is enabled or re-enabled, with what it is granted; true goes ahead.
+  using Consent = std::function<bool(QWidget* parent, const ConsentText& text)>;
 
   // Reads the record file first: one that cannot be used is the error, and nothing is shown
   // or written. Plugin folders that fail to load are skipped and named in the message line.
@@ -49,6 +52,7 @@ class PluginManager : public QWidget {
   [[nodiscard]] QString message() const { return messageLabel_->text(); }
 
   void setConfirmation(Confirmation confirmation) { confirmation_ = std::move(confirmation); }
+  void setConsent(Consent consent) { consent_ = std::move(consent); }
 
   // Builds the catalogue again from the folders and the record file and shows it.
   void reload();
@@ -65,6 +69,7 @@ class PluginManager : public QWidget {
   void showOverview();
   void storeDidChange();
   void uninstall(const PluginIdentifier& identifier);
+  void enable(const PluginIdentifier& identifier);
   void watchFolders();
   void setMessage(const QString& text);
 
@@ -76,6 +81,7 @@ class PluginManager : public QWidget {
   QFileSystemWatcher watcher_;
   QTimer reloadTimer_;
   Confirmation confirmation_;
+  Consent consent_;
   QStringList loadErrors_;
   PluginFolders folders_;
   bool allListed_ = true;
