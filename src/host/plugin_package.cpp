@@ -250,7 +250,9 @@ std::expected<PackageIndex, PackageError> PackageIndex::fromJson(std::string_vie
   if (format == json.end() || !format->is_number_integer() || format->get<std::int64_t>() != 1) {
     return bad("not an index of format 1");
   }
-  const JsonReader root(json);
+  auto tree = parseJsonTree(text);
+  if (!tree) return bad(tree.error().describe());
+  const JsonReader root(*tree);
   PackageIndex index;
   for (auto [key, field] : {std::pair{"name", &index.name}, std::pair{"version", &index.version},
                             std::pair{"fingerprint", &index.fingerprint},
