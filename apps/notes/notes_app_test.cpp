@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
@@ -30,6 +31,7 @@
 #include "note_editor.h"
 #include "notes_application.h"
 #include "preferences_dialog.h"
+#include "run_plugin_dialog.h"
 #include "quillantra-qt/plugin_list_view_controller.h"
 #include "quillantra-qt/qt_localized_strings.h"
 #include "support/plugin_folder_fixture.h"
@@ -412,6 +414,59 @@ TEST_F(NotesAppTest, APluginEditedOnDiskLeavesTheMenuAndIsNeverRun) {
   EXPECT_THAT(report.error.toStdString(), HasSubstr("needs re-enabling"));
 }
 
+TEST_F(NotesAppTest, APluginToReEnableStaysInTheMenuGreyedWithItsReason) {
+  std::ofstream(root_.pathOf("plugins/builtin/word-count/main.js"), std::ios::app) << "\n";
+  app_->reloadPlugins();
+  EXPECT_EQ(window_->pluginAction(kWordCount), nullptr);
+  QAction* greyed = window_->stalePluginAction(kWordCount);
+  ASSERT_NE(greyed, nullptr);
+  EXPECT_EQ(greyed->text(), "Word Count");
+  EXPECT_FALSE(greyed->isEnabled());
+  EXPECT_THAT(greyed->statusTip().toStdString(), HasSubstr("changed on disk after it was enabled"));
+  auto* review = window_->pluginsMenu()->findChild<QAction*>("reviewPluginsAction");
+  ASSERT_NE(review, nullptr);
+  review->trigger();
+  auto* preferences = window_->findChild<PreferencesDialog*>();
+  ASSERT_NE(preferences, nullptr);
+  EXPECT_EQ(preferences->screen().selectedPlugin(), kWordCount);
+}
+
+// At a thousand plugins the menu still fits: one sub-menu per first letter, and "Run Plugin…"
+// finds any of them by typing.
+TEST_F(NotesAppTest, AThousandPluginsGroupByLetterAndRunPluginFindsThem) {
+  for (int i = 0; i < 1000; ++i) {
+    testsupport::ManifestFields fields;
+    fields.name = "com.example.many" + std::to_string(i);
+    fields.title = std::string(1, static_cast<char>('A' + i % 26)) + " plugin " + std::to_string(i);
+    root_.write("plugins/user/many" + std::to_string(i) + "/manifest.json",
+                testsupport::manifestJson(fields));
+    root_.write("plugins/user/many" + std::to_string(i) + "/main.js", "output.insert.text = 'x';");
+  }
+  enableEveryPlugin();
+  app_->reloadPlugins();
+  QMenu* menu = window_->pluginsMenu();
+  const auto letters = menu->findChildren<QMenu*>("pluginLetterMenu");
+  ASSERT_EQ(letters.size(), 26);
+  EXPECT_EQ(letters.front()->title(), "A");
+  for (QMenu* letter : letters) EXPECT_LE(letter->actions().size(), 45) << letter->title().toStdString();
+  // Every command of the menu itself is a few items down, never pushed off the screen.
+  EXPECT_LE(menu->actions().size(), 26 + 5);
+  ASSERT_NE(window_->pluginAction(PluginIdentifier("com.example.many737")), nullptr);
+
+  auto* run = menu->findChild<QAction*>("runPluginAction");
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(run->shortcut(), QKeySequence("Ctrl+Shift+P"));
+  run->trigger();
+  auto* dialog = window_->findChild<RunPluginDialog*>("runPluginDialog");
+  ASSERT_NE(dialog, nullptr);
+  QTest::keyClicks(dialog->filterField(), "plugin 737");
+  ASSERT_EQ(dialog->list()->count(), 1);
+  openNote("Todo.md");
+  QTest::keyClick(dialog->filterField(), Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !app_->runner().busy(); }, 15000));
+  EXPECT_THAT(window_->currentEditor()->toPlainText().toStdString(), StartsWith("x"));
+}
+
 // Runaway scripts, in runner processes and in this process.
 class RunawayPluginTest : public NotesAppTest, public ::testing::WithParamInterface<bool> {};
 INSTANTIATE_TEST_SUITE_P(Environments, RunawayPluginTest, ::testing::Values(true, false),
@@ -558,6 +613,50 @@ TEST_F(NotesAppTest, PreferencesEnableUninstallAndShowEditedPluginsWithWarnings)
   EXPECT_TRUE(fs::exists(root_.pathOf("plugins/user/.trash/todo-collector/main.js")));
   EXPECT_FALSE(app_->pluginState(kTodoCollector));
   EXPECT_FALSE(screen.selectPlugin(kTodoCollector));
+}
+
+// Shortcuts that would fire while typing or take a command's keys: never recorded, and dropped
+// at start when an older settings file holds them.
+TEST_F(NotesAppTest, UnsafeShortcutsAreRefusedAndDroppedAtStart) {
+  app_->setShortcut(kTitleCase, QKeySequence("Ctrl+Shift+T"));
+  window_->showPreferences();
+  auto* preferences = window_->findChild<PreferencesDialog*>();
+  ASSERT_NE(preferences, nullptr);
+  PluginListViewController& screen = preferences->screen();
+  ASSERT_TRUE(screen.selectPlugin(kWordCount));
+  auto* recorder = screen.findChild<QKeySequenceEdit*>("shortcutRecordView");
+  auto* why = screen.findChild<QLabel*>("shortcutMessage");
+  ASSERT_NE(recorder, nullptr);
+  ASSERT_NE(why, nullptr);
+  recorder->setFocus();
+  const struct {
+    QKeySequence keys;
+    const char* why;
+  } refused[] = {
+      {QKeySequence(QKeySequence::Save), "Already used by Save."},
+      {QKeySequence(QKeySequence::Undo), "Already used by Undo."},
+      {QKeySequence(QKeySequence::Find), "Already used by Find."},
+      {QKeySequence("Ctrl+Shift+T"), "Already used by “Title Case”."},
+  };
+  for (const auto& c : refused) {
+    QTest::keyClick(recorder, c.keys[0].key(), c.keys[0].keyboardModifiers());
+    EXPECT_EQ(why->text(), QString::fromUtf8(c.why));
+    EXPECT_TRUE(app_->shortcut(kWordCount).isEmpty());
+  }
+
+  QSettings settings(app_->paths().settingsFile(), QSettings::IniFormat);
+  settings.setValue("shortcuts/org.quillantra.examples.word-count", "Esc");
+  settings.setValue("shortcuts/org.quillantra.examples.notes-index", "W");
+  settings.setValue("shortcuts/org.quillantra.examples.todo-collector", "Ctrl+S");
+  settings.sync();
+  open();
+  EXPECT_TRUE(app_->shortcut(kWordCount).isEmpty());
+  EXPECT_TRUE(app_->shortcut(kNotesIndex).isEmpty());
+  EXPECT_TRUE(app_->shortcut(kTodoCollector).isEmpty());
+  EXPECT_EQ(app_->shortcut(kTitleCase), QKeySequence("Ctrl+Shift+T"));
+  EXPECT_EQ(statusText(),
+            "Unsafe shortcuts were removed from “Notes Index”, “Todo Collector”, “Word Count”; "
+            "record new ones in Preferences.");
 }
 
 TEST_F(NotesAppTest, AnEnableThatCannotBeRecordedIsUndoneAndTheRecordFileKept) {

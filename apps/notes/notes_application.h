@@ -83,6 +83,14 @@ class NotesApplication : public QObject {
 
   [[nodiscard]] QKeySequence shortcut(const PluginIdentifier& id) const;
   void setShortcut(const PluginIdentifier& id, const QKeySequence& shortcut);
+  // What else uses the combination, seen from plugin `id`: one of the app's own commands
+  // (saving, undoing, copying, finding…) or another plugin's shortcut; none when it is free.
+  [[nodiscard]] std::optional<QString> shortcutTakenBy(const PluginIdentifier& id,
+                                                       const QKeySequence& keys) const;
+  // The app's own commands and their combinations, which no plugin may take.
+  [[nodiscard]] static QList<std::pair<QString, QKeySequence>> commandShortcuts();
+  // A line about the stored shortcuts that load() dropped as unsafe; empty when none was.
+  [[nodiscard]] const QString& startupMessage() const { return startupMessage_; }
 
   // Asked when a plugin of the same name is installed already, with its title; true replaces
   // it (the old folder goes to the trash).
@@ -123,6 +131,7 @@ class NotesApplication : public QObject {
   class StoreDelegate;
   void storeDidChange(PluginStore& store);
   void watchPluginFolders();
+  void dropUnsafeShortcuts();
 
   AppPaths paths_;
   std::optional<NotesFolder> notesFolder_;
@@ -133,6 +142,7 @@ class NotesApplication : public QObject {
   PluginFolders folders_;
   std::vector<InstalledPlugin> records_;
   QString catalogueError_;
+  QString startupMessage_;
   QSettings settings_;
   std::unique_ptr<PluginRunner> runner_;
   QFileSystemWatcher pluginWatcher_;

@@ -99,6 +99,10 @@ PreferencesDialog::PreferencesDialog(NotesApplication& app, QWidget* parent)
   screen_->setEventHandler(handler_);
   screen_->pluginDetailViewController()->setShortcutProvider(
       [&app](const PluginIdentifier& id) { return app.shortcut(id); });
+  screen_->pluginDetailViewController()->setTakenShortcutProvider(
+      [&app](const PluginIdentifier& id, const QKeySequence& keys) {
+        return app.shortcutTakenBy(id, keys);
+      });
   connect(
       screen_, &PluginListViewController::shortcutChanged, this,
       [this](const PluginIdentifier& id, const QKeySequence& keys) { app_.setShortcut(id, keys); });
