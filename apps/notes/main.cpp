@@ -17,9 +17,23 @@ namespace {
 // The management screen's compiled catalogues: installed beside the program's prefix, or in
 // the build tree.
 QString translationsDirectory() {
-  const QDir installed(QCoreApplication::applicationDirPath() + "/../share/quillantra/translations");
+  const QDir installed(QCoreApplication::applicationDirPath() +
+                       "/../share/quillantra/translations");
   if (installed.exists()) return installed.path();
   return QStringLiteral(QUILLANTRA_BUILD_TRANSLATIONS_DIR);
+}
+
+QtMessageHandler previousMessageHandler = nullptr;
+
+// The offscreen platform says which window calls it does not support; a picture or a run from
+// the command line needs none of them, and the lines would read like a failure.
+void dropOffscreenChatter(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (text.startsWith(QLatin1String("This plugin does not support"))) return;
+  if (previousMessageHandler != nullptr) {
+    previousMessageHandler(type, context, text);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+  }
 }
 
 }  // namespace
@@ -38,6 +52,9 @@ int main(int argc, char** argv) {
   if (actions && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
       qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  if (qgetenv("QT_QPA_PLATFORM").startsWith("offscreen")) {
+    previousMessageHandler = qInstallMessageHandler(dropOffscreenChatter);
   }
   QApplication application(argc, argv);
   QApplication::setOrganizationName("Quillantra");

@@ -28,8 +28,9 @@
 #include "notes_application.h"
 #include "preferences_dialog.h"
 #include "quillantra-qt/plugin_list_view_controller.h"
-#include "run_plugin_dialog.h"
+#include "quillantra-qt/window_size.h"
 #include "quillantra/files/file_reading.h"
+#include "run_plugin_dialog.h"
 #include "tracked_range.h"
 
 namespace quillantra::notes {
@@ -54,8 +55,9 @@ MainWindow::MainWindow(NotesApplication& app)
       cancelButton_(new QPushButton(tr("Cancel"))),
       copyTextButton_(new QPushButton(tr("Copy the Text"))) {
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(tr("Quillantra Notes") + "[*]");
-  resize(1000, 640);
+  // The platform adds the application's name: the title itself names the note.
+  setWindowTitle(QString());
+  fitWindowToScreen(*this, QSize(1000, 640), QStringLiteral("notes"));
 
   filtered_->setSourceModel(notesModel_);
   filtered_->setFilterCaseSensitivity(Qt::CaseInsensitive);
@@ -82,6 +84,9 @@ MainWindow::MainWindow(NotesApplication& app)
   tabs_->setDocumentMode(true);
   tabs_->setMovable(true);
   connect(tabs_, &QTabWidget::tabCloseRequested, this, [this](int index) { closeTab(index); });
+  connect(tabs_, &QTabWidget::currentChanged, this, [this] {
+    if (NoteEditor* editor = currentEditor()) updateTabTitle(editor);
+  });
 
   auto* splitter = new QSplitter;
   splitter->addWidget(side);
@@ -367,10 +372,17 @@ void MainWindow::reloadNote(const QString& fileName) {
 }
 
 void MainWindow::updateTabTitle(NoteEditor* editor) {
+  if (editor == nullptr && tabs_->count() == 0) {
+    setWindowTitle(QString());
+    setWindowModified(false);
+    return;
+  }
   const int index = tabs_->indexOf(editor);
   if (index < 0) return;
   tabs_->setTabText(index, editor->fileName() + (editor->hasUnsavedEdits() ? unsavedMarker() : ""));
   const QList<NoteEditor*> all = editors();
+  NoteEditor* current = currentEditor();
+  setWindowTitle(current != nullptr ? current->fileName() + QStringLiteral("[*]") : QString());
   setWindowModified(
       std::any_of(all.begin(), all.end(), [](NoteEditor* e) { return e->hasUnsavedEdits(); }));
 }
@@ -413,6 +425,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
       return;
     }
   }
+  rememberWindowSize(*this, QStringLiteral("notes"));
   event->accept();
 }
 

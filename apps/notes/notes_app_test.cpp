@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The app driven as a user drives it, offscreen, on a copy of the example notes and plugins.
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -22,24 +25,23 @@
 #include <map>
 #include <sstream>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include "quillantra/host/plugin_folders.h"
-#include "quillantra/host/record_file.h"
 #include "main_window.h"
 #include "note_editor.h"
 #include "notes_application.h"
 #include "preferences_dialog.h"
-#include "run_plugin_dialog.h"
 #include "quillantra-qt/plugin_list_view_controller.h"
 #include "quillantra-qt/qt_localized_strings.h"
+#include "quillantra/host/plugin_folders.h"
+#include "quillantra/host/record_file.h"
+#include "run_plugin_dialog.h"
 #include "support/plugin_folder_fixture.h"
 #include "support/temporary_folder.h"
 
 // Failures show texts as text.
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
 QT_END_NAMESPACE
 
 namespace quillantra::notes {
@@ -109,12 +111,12 @@ class NotesAppTest : public ::testing::Test {
 
   void enableEveryPlugin() {
     fs::create_directories(root_.pathOf("state"));
-    const auto folders = loadPluginFolders({root_.pathOf("plugins/builtin")},
-                                           {root_.pathOf("plugins/user")});
+    const auto folders =
+        loadPluginFolders({root_.pathOf("plugins/builtin")}, {root_.pathOf("plugins/user")});
     auto store = PluginStore::make(folders.plugins, {});
     for (const auto& state : store->all()) store->enablePlugin(state.id());
-    ASSERT_TRUE(writeRecordFile(root_.pathOf("state/enabled.json"),
-                                updatedRecords({}, store->all())));
+    ASSERT_TRUE(
+        writeRecordFile(root_.pathOf("state/enabled.json"), updatedRecords({}, store->all())));
   }
 
   // A user plugin with this manifest output and script, enabled.
@@ -126,8 +128,7 @@ class NotesAppTest : public ::testing::Test {
     fields.title = "Test " + folder;
     fields.outputJson = outputJson;
     fields.inputJson = inputJson;
-    root_.write("plugins/user/" + folder + "/manifest.json",
-                testsupport::manifestJson(fields));
+    root_.write("plugins/user/" + folder + "/manifest.json", testsupport::manifestJson(fields));
     root_.write("plugins/user/" + folder + "/main.js", script);
     app_->reloadPlugins();
     app_->store()->enablePlugin(PluginIdentifier(fields.name));
@@ -155,7 +156,9 @@ class NotesAppTest : public ::testing::Test {
   NoteEditor* openNoteInNewTab(const QString& name) {
     return window_->openNote(name, MainWindow::OpenIn::newTab);
   }
-  std::string note(const std::string& name) const { return contentOf(root_.pathOf("notes/" + name)); }
+  std::string note(const std::string& name) const {
+    return contentOf(root_.pathOf("notes/" + name));
+  }
   QString statusText() const { return window_->statusBar()->currentMessage(); }
 
   testsupport::TemporaryFolder root_;
@@ -186,8 +189,8 @@ TEST_F(NotesAppTest, TextPluginsInsertAtTheCursorAsOneUndoStep) {
               StartsWith("Call the Library About the Overdue Book.\n- [ ] Renew"));
 
   // Selected notes and the selected text.
-  window_->setSelectedNotes({"202012241800 Plugin ideas.md", "Inbox.txt",
-                             "20210401091500 Reading notes.md"});
+  window_->setSelectedNotes(
+      {"202012241800 Plugin ideas.md", "Inbox.txt", "20210401091500 Reading notes.md"});
   editor->selectAll();
   editor->insertPlainText("See also");
   editor->selectAll();
@@ -259,8 +262,8 @@ TEST_F(NotesAppTest, TheTextEffectLandsWhereTheRunBeganOrNowhere) {
     ASSERT_EQ(report->lines.size(), 1);
     EXPECT_EQ(report->lines[0].applied, c.applied) << report->lines[0].text.toStdString();
     if (c.applied) {
-      EXPECT_EQ(watched->toPlainText(), QString(duringRun).replace(
-                                            duringRun.indexOf("Call"), 4, "[Call]"));
+      EXPECT_EQ(watched->toPlainText(),
+                QString(duringRun).replace(duringRun.indexOf("Call"), 4, "[Call]"));
       watched->undo();  // one step
       EXPECT_EQ(watched->toPlainText(), duringRun);
       if (NoteEditor* todo = window_->editorFor("Todo.md")) {
@@ -448,7 +451,8 @@ TEST_F(NotesAppTest, AThousandPluginsGroupByLetterAndRunPluginFindsThem) {
   const auto letters = menu->findChildren<QMenu*>("pluginLetterMenu");
   ASSERT_EQ(letters.size(), 26);
   EXPECT_EQ(letters.front()->title(), "A");
-  for (QMenu* letter : letters) EXPECT_LE(letter->actions().size(), 45) << letter->title().toStdString();
+  for (QMenu* letter : letters)
+    EXPECT_LE(letter->actions().size(), 45) << letter->title().toStdString();
   // Every command of the menu itself is a few items down, never pushed off the screen.
   EXPECT_LE(menu->actions().size(), 26 + 5);
   ASSERT_NE(window_->pluginAction(PluginIdentifier("com.example.many737")), nullptr);
@@ -554,15 +558,16 @@ TEST_F(NotesAppTest, InstallingCopiesOnlyAPluginThatLoads) {
   EXPECT_TRUE(fs::exists(root_.pathOf("plugins/user/.trash/good/main.js")));
   EXPECT_EQ(contentOf(root_.pathOf("plugins/user/again/main.js")), "output.insert.text = 'again';");
   // The replaced plugin's record went with it: the new folder is not enabled without the user.
-  EXPECT_TRUE(std::holds_alternative<PluginState::Available>(app_->pluginState(installed)->state()));
+  EXPECT_TRUE(
+      std::holds_alternative<PluginState::Available>(app_->pluginState(installed)->state()));
 
   app_->store()->enablePlugin(installed);
   EXPECT_EQ(app_->uninstallPlugin(installed), std::nullopt);
   EXPECT_FALSE(fs::exists(root_.pathOf("plugins/user/again")));
   EXPECT_TRUE(fs::exists(root_.pathOf("plugins/user/.trash/again/main.js")));
   EXPECT_FALSE(app_->pluginState(installed));
-  for (const auto& record : readRecordFile(root_.pathOf("state/enabled.json")).value_or(
-           std::vector<InstalledPlugin>{})) {
+  for (const auto& record : readRecordFile(root_.pathOf("state/enabled.json"))
+                                .value_or(std::vector<InstalledPlugin>{})) {
     EXPECT_NE(record.id(), installed);
   }
 }
@@ -684,10 +689,11 @@ class NotesCommandLineTest : public NotesAppTest {
   Result runApp(QStringList arguments) {
     app_.reset();
     QProcess process;
-    arguments = QStringList{"--notes", QString::fromStdString(root_.pathOf("notes")), "--plugins",
-                            QString::fromStdString(root_.pathOf("plugins")), "--state",
-                            QString::fromStdString(root_.pathOf("state/enabled.json"))} +
-                arguments;
+    arguments =
+        QStringList{"--notes",   QString::fromStdString(root_.pathOf("notes")),
+                    "--plugins", QString::fromStdString(root_.pathOf("plugins")),
+                    "--state",   QString::fromStdString(root_.pathOf("state/enabled.json"))} +
+        arguments;
     process.start(QUILLANTRA_NOTES_BINARY, arguments);
     EXPECT_TRUE(process.waitForFinished(60000));
     return {process.exitCode(), process.readAllStandardOutput().toStdString(),
@@ -697,8 +703,8 @@ class NotesCommandLineTest : public NotesAppTest {
 
 TEST_F(NotesCommandLineTest, RunsAPluginAppliesItsEffectsAndQuits) {
   const QString screenshot = QString::fromStdString(root_.pathOf("shot.png"));
-  const Result result =
-      runApp({"--run", QString::fromStdString(kTodoCollector.rawValue()), "--screenshot", screenshot});
+  const Result result = runApp(
+      {"--run", QString::fromStdString(kTodoCollector.rawValue()), "--screenshot", screenshot});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, "applied: changed Todo.md\n");
   EXPECT_THAT(note("Todo.md"), HasSubstr("- [ ] Oat milk"));
@@ -748,9 +754,9 @@ TEST(NotesFirstStartTest, CopiesTheBundledNotesAndPluginsOnceIntoTheDataFolder) 
   };
   const std::string folder = data.pathOf("share/Quillantra/quillantra-notes");
   start();
-  for (const char* copied : {"notes/Todo.md", "notes/Inbox.txt",
-                             "plugins/builtin/word-count/manifest.json",
-                             "plugins/user/todo-collector/main.js"}) {
+  for (const char* copied :
+       {"notes/Todo.md", "notes/Inbox.txt", "plugins/builtin/word-count/manifest.json",
+        "plugins/user/todo-collector/main.js"}) {
     EXPECT_TRUE(fs::is_regular_file(folder + "/" + copied)) << copied;
   }
   EXPECT_EQ(contentOf(folder + "/notes/Todo.md"), contentOf(kExamples + "/notes/Todo.md"));

@@ -12,6 +12,7 @@
 #include "notes_application.h"
 #include "quillantra-qt/plugin_list_view_controller.h"
 #include "quillantra-qt/plugin_view_controller.h"
+#include "quillantra-qt/window_size.h"
 #include "quillantra/presentation/localized_strings.h"
 
 namespace quillantra::notes {
@@ -75,7 +76,9 @@ PreferencesDialog::PreferencesDialog(NotesApplication& app, QWidget* parent)
       confirmation_(askToUninstall),
       replaceQuestion_(askToReplace) {
   setWindowTitle(tr("Preferences"));
-  resize(960, 600);
+  fitWindowToScreen(*this, QSize(960, 600), QStringLiteral("preferences"));
+  connect(this, &QDialog::finished, this,
+          [this] { rememberWindowSize(*this, QStringLiteral("preferences")); });
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(pages_);
 

@@ -9,7 +9,10 @@
 namespace quillantra::notes {
 
 RunPluginDialog::RunPluginDialog(QList<Entry> entries, QWidget* parent)
-    : QDialog(parent), entries_(std::move(entries)), filter_(new QLineEdit), list_(new QListWidget) {
+    : QDialog(parent),
+      entries_(std::move(entries)),
+      filter_(new QLineEdit),
+      list_(new QListWidget) {
   setObjectName(QStringLiteral("runPluginDialog"));
   setWindowTitle(tr("Run Plugin"));
   setAttribute(Qt::WA_DeleteOnClose);
