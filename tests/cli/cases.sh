@@ -23,7 +23,7 @@ expect "a bad completion names file and path" 1 "" \
 if [ "$(wc -l <"$work/err")" -eq 1 ]; then pass; else fail "a broken manifest gives exactly one error line"; fi
 
 plugin bad-date "$(manifest '{}' '04.03.2021')"
-expect "a bad date" 1 "" '^error: manifest.json: releaseDate: Cannot decode ISO date string: 04.03.2021$' \
+expect "a bad date" 1 "" '^error: manifest.json: releaseDate: Cannot decode ISO date string: 04.03.2021 \(dates are written yyyy-MM-dd, e.g. 2024-01-05\)$' \
   -- "$tool" check "$work/bad-date"
 
 plugin no-script "$(manifest '{}')"
@@ -84,7 +84,7 @@ expect "run prints a change-file effect as JSON" 0 '"filename": ?"Todo"' "" -- \
   "$tool" run "$examples/user/todo-collector" --notes "$notes" --json
 expect "run passes the selection to the script" 0 'The Art of Writing Plugins' "" -- \
   "$tool" run "$examples/builtin/title-case" --selection "the art of writing plugins"
-expect "a script that throws exits 1 with its message" 1 "" '^error: Error: Select at least one note to merge\.$' -- \
+expect "a script that throws exits 1 with its message" 1 "" '^error: main.js:5:18: Error: Select at least one note to merge\.$' -- \
   "$tool" run "$examples/user/merge-selected" --notes "$notes"
 plugin runaway "$(manifest '{"insertText":true}')" 'while (true) {}'
 expect "a runaway script is stopped by the time limit" 1 "" '^error: .*time limit of 0\.2 seconds' -- \
@@ -125,3 +125,89 @@ expect "a changed plugin needs re-enabling" 0 '"needsReenabling"' "" -- "$tool" 
 printf 'not json' >"$state"
 expect "a broken record file is refused" 1 "" '^error: ' -- "$tool" enable org.quillantra.examples.word-count "${folders[@]}"
 expect "and left untouched" 0 '^not json$' "" -- cat "$state"
+
+# --- for plugin authors: places, the syntax check, warnings, console
+plugin syntax-error "$(manifest '{"insertText":true}')" $'let a = 1;\nlet x = ;\n'
+expect "check finds a syntax error with its place" 1 "" "^error: main.js:2: SyntaxError: Unexpected token ';'$" -- \
+  "$tool" check "$work/syntax-error"
+plugin deep-error "$(manifest '{"insertText":true}')" $'function a() { b(); }\nfunction b() {\n  nope();\n}\na();'
+expect "a run's error names its place, the stack below it" 1 "" '^    b@main.js:3:7$' -- "$tool" run "$work/deep-error"
+if grep -q '^error: main.js:3:7: ReferenceError: Can.t find variable: nope$' "$work/err"; then pass; else fail "the error line leads with main.js:3:7"; fi
+expect "--json gives the error's fields" 1 '"line": 3' "" -- "$tool" run "$work/deep-error" --json
+plugin typo "$(manifest '{"insertTex":true}')" "console.log('hello', {a: 1}); console.error('oops');"
+expect "a manifest typo is a warning, not an error" 0 'T 1.0.0' \
+  '^warning: manifest.json: output.insertTex is not a known key; did you mean insertText\?$' -- "$tool" check "$work/typo"
+expect "run shows the console on standard error" 0 'no effects' '^console.log: hello \{"a":1\}$' -- "$tool" run "$work/typo"
+if grep -q '^console.error: oops$' "$work/err" && grep -q '^warning: manifest.json: output.insertTex' "$work/err"; then pass; else fail "run shows every console level and the manifest's warnings"; fi
+plugin lost-write "$(manifest '{"insertText":true}')" "output.insert.txt = 'x';"
+expect "a write without effect is warned of" 0 'no effects' '^warning: output.insert.txt = … has no effect; only output.insert.text is read$' -- \
+  "$tool" run "$work/lost-write"
+expect "new makes a plugin from its options" 0 'wrote .*/scaffold.d.ts' "" -- \
+  "$tool" new "$work/scaffold" --name org.example.scaffold --title "Scaffold" \
+  --reads notes:selected,text:all --may insert-text --may change-file:Todo --completion notify
+expect "the new plugin checks" 0 'reads: selected notes, text of the current note' "" -- "$tool" check "$work/scaffold"
+expect "types writes the declarations beside the folder" 0 'wrote .*/typo.d.ts' "" -- "$tool" types "$work/typo"
+expect "new names an unknown read" 1 "" '^error: --reads: "notes:some" is not one of' -- \
+  "$tool" new "$work/scaffold2" --name x --title X --reads notes:some
+for cases in "$examples"/*/*.cases.json; do
+  expect "the example's kept cases pass: ${cases##*/}" 0 ' passed, 0 failed$' "" -- \
+    "$tool" test "${cases%.cases.json}" "$cases"
+done
+# The editors' schema accepts every example manifest and refuses a misspelt key.
+if python3 -c 'import jsonschema' 2>/dev/null; then
+  schema_check='import json, sys, jsonschema
+schema = json.load(open(sys.argv[1]))
+for path in sys.argv[2:]:
+    jsonschema.validate(json.load(open(path)), schema)'
+  if python3 -c "$schema_check" "$source_dir/tools/quillantra/manifest.schema.json" "$examples"/*/*/manifest.json; then
+    pass; else fail "the schema accepts the example manifests"; fi
+  if python3 -c "$schema_check" "$source_dir/tools/quillantra/manifest.schema.json" "$work/typo/manifest.json" 2>/dev/null; then
+    fail "the schema refuses output.insertTex"; else pass; fi
+fi
+# --watch runs again after a change of the plugin, printing below the last run.
+plugin watched "$(manifest '{"insertText":true}')" "output.insert.text = 'first';"
+"$tool" run "$work/watched" --watch >"$work/watch.out" 2>"$work/watch.err" &
+watch_pid=$!
+wait_for() {  # wait_for PATTERN FILE: up to a minute, for a loaded machine
+  for _ in $(seq 600); do grep -q -- "$1" "$2" && return 0; sleep 0.1; done
+  return 1
+}
+if wait_for '^-- watching' "$work/watch.err"; then
+  printf '%s' "output.insert.text = 'second';" >"$work/watched/main.js"
+  if wait_for '^second$' "$work/watch.out" && grep -q '^first$' "$work/watch.out"; then pass
+  else fail "--watch runs again after a change: $(head -c 300 "$work/watch.out")"; fi
+else
+  fail "--watch runs at once: $(head -c 300 "$work/watch.err")"
+fi
+kill "$watch_pid" 2>/dev/null; wait "$watch_pid" 2>/dev/null
+# --- sharing
+share="$work/share"
+mkdir -p "$share/keys" "$share/trusted" "$share/user"
+cp -r "$examples/user/todo-collector" "$share/plugin"
+expect "keygen writes a key pair" 0 'key fingerprint [0-9a-f]{16}$' "" -- "$tool" keygen alice --out "$share/keys"
+expect "the private key is for its owner only" 0 '^600$' "" -- stat -c %a "$share/keys/alice.key"
+expect "keygen never replaces a key" 1 "" '^error: .*alice.key: exists already' -- "$tool" keygen alice --out "$share/keys"
+cp "$share/keys/alice.pub" "$share/trusted/"
+expect "pack signs a package" 0 '^content digest [0-9a-f]{64}$' "" -- \
+  "$tool" pack "$share/plugin" -o "$share/todo.qplugin" --sign "$share/keys/alice.key"
+expect "verify names a trusted signer" 0 '^signed by alice$' "" -- "$tool" verify "$share/todo.qplugin" --trusted "$share/trusted"
+expect "verify names an unknown key" 0 '^signed by an unknown key [0-9a-f]{16}$' "" -- "$tool" verify "$share/todo.qplugin"
+digest=$("$tool" checksum --content "$share/plugin")
+cp -r "$share/plugin" "$share/copy"  # without -p: other times, same content
+expect "a copy has the content digest of its original" 0 "^$digest\$" "" -- "$tool" checksum --content "$share/copy"
+expect "verify prints the content digest" 0 "^content digest $digest\$" "" -- "$tool" verify "$share/todo.qplugin"
+sed 's/todo/TODO/' "$share/todo.qplugin" >"$share/flipped.qplugin"
+expect "a changed byte fails verify" 1 "" '^error: .*content digest' -- "$tool" verify "$share/flipped.qplugin"
+expect "install puts the plugin in place" 0 '^the fingerprint is the author.s$' "" -- \
+  "$tool" install "$share/todo.qplugin" --user "$share/user" --trusted "$share/trusted"
+expect "the installed plugin has the author's fingerprint" 0 "^$("$tool" checksum "$share/plugin")\$" "" -- \
+  "$tool" checksum "$share/user/org.quillantra.examples.todo-collector"
+expect "installing it again needs --replace" 1 "" '^error: .*--replace' -- "$tool" install "$share/todo.qplugin" --user "$share/user"
+expect "--replace replaces it" 0 'the plugin it replaced is in .*\.trash' "" -- \
+  "$tool" install "$share/todo.qplugin" --user "$share/user" --replace
+sharing=(--user "$share/user" --state "$share/state.json")
+expect "enable prints what the plugin may read" 0 '^    All Notes$' "" -- "$tool" enable org.quillantra.examples.todo-collector "${sharing[@]}"
+printf '\n' >>"$share/user/org.quillantra.examples.todo-collector/main.js"
+expect "the listing says which file changed" 0 '^    main.js: content changed$' "" -- "$tool" plugins "${sharing[@]}"
+expect "check notes a plugin for a later app" 0 '^  note: Written for app version 1\.6\.0; this is 0\.4\.0$' "" -- \
+  "$tool" check "$share/plugin" --app-version 0.4.0

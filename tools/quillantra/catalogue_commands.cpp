@@ -13,9 +13,13 @@
 #include "catalogue_listing.h"
 #include "commands.h"
 #include "error_line.h"
+#include "quillantra/decoding/decoding_error.h"
 #include "quillantra/decoding/json_text.h"
+#include "quillantra/host/enabled_files.h"
 #include "quillantra/host/plugin_folders.h"
 #include "quillantra/host/record_file.h"
+#include "quillantra/presentation/consent_text.h"
+#include "terminal_text.h"
 #include "quillantra/presentation/gettext_localized_strings.h"
 #include "quillantra/store/plugin_store.h"
 
@@ -52,8 +56,23 @@ void installToolStrings() {
 struct Catalogue {
   std::vector<InstalledPlugin> records;
   std::shared_ptr<PluginStore> store;
+  PluginFolders folders;
   bool allListed;
 };
+
+// For each plugin that needs re-enabling, what changed in its files since it was enabled, as
+// far as the record file's side file tells.
+LinesBelow changedFiles(const Catalogue& catalogue, const std::string& stateFile) {
+  LinesBelow lines;
+  if (stateFile.empty()) return lines;
+  const auto entries = readEnabledFiles(stateFile);
+  for (const auto& state : catalogue.store->all()) {
+    for (const auto& change : changesSinceEnabled(entries, state, catalogue.folders)) {
+      lines[state.id()].push_back(change.text());
+    }
+  }
+  return lines;
+}
 
 // Reads the records first: a record file that cannot be used stops the command before anything
 // else happens. Load errors are reported and the folders skipped.
@@ -70,7 +89,8 @@ std::optional<Catalogue> openCatalogue(const CatalogueOptions& options) {
   PluginFolders folders = loadPluginFolders(options.builtInFolders, options.userFolders);
   for (const auto& error : folders.errors) printError(error);
   auto store = PluginStore::make(folders.plugins, records);
-  return Catalogue{std::move(records), std::move(store), folders.allListed};
+  const bool allListed = folders.allListed;
+  return Catalogue{std::move(records), std::move(store), std::move(folders), allListed};
 }
 
 int listPlugins(const CatalogueOptions& options, bool json) {
@@ -82,7 +102,7 @@ int listPlugins(const CatalogueOptions& options, bool json) {
       json ? catalogueJson(overview).dump(2, ' ', false,
                                           nlohmann::ordered_json::error_handler_t::replace) +
                  "\n"
-           : catalogueText(overview);
+           : catalogueText(overview, changedFiles(*catalogue, options.stateFile));
   std::fwrite(text.data(), 1, text.size(), stdout);
   // The listing stands, but a folder that could not be listed at all is a failed command.
   return catalogue->allListed ? 0 : 1;
@@ -114,6 +134,23 @@ int changePlugins(const CatalogueOptions& options, const std::vector<std::string
   }
   if (!allKnown) return 1;
 
+  // What each plugin is granted, in the screen's texts, and for a re-enable what changed:
+  // told before the states change, as the windows ask before they enable.
+  std::string granted;
+  if (enable) {
+    const auto entries = readEnabledFiles(options.stateFile);
+    for (const auto& identifier : identifiers) {
+      for (const auto& state : catalogue->store->all()) {
+        if (state.id() != PluginIdentifier(identifier)) continue;
+        const ConsentText text =
+            consentText(PluginViewModel::from(state),
+                        changesSinceEnabled(entries, state, catalogue->folders));
+        granted += terminalLine(state.plugin().manifest().title()) + " (" +
+                   terminalLine(identifier) + ")\n";
+        for (const auto& line : text.lines()) granted += "  " + terminalLine(line) + "\n";
+      }
+    }
+  }
   for (const auto& identifier : identifiers) {
     if (enable) {
       catalogue->store->enablePlugin(PluginIdentifier(identifier));
@@ -121,11 +158,18 @@ int changePlugins(const CatalogueOptions& options, const std::vector<std::string
       catalogue->store->disablePlugin(PluginIdentifier(identifier));
     }
   }
-  const auto records = updatedRecords(catalogue->records, catalogue->store->all());
+  const auto states = catalogue->store->all();
+  const auto records = updatedRecords(catalogue->records, states);
   if (auto written = writeRecordFile(options.stateFile, records); !written) {
     printError(written.error().describe());
     return 1;
   }
+  // Still under the lock: the side file follows the records.
+  if (auto kept = keepEnabledFilesInStep(options.stateFile, records, catalogue->folders);
+      !kept) {
+    std::fprintf(stderr, "warning: %s\n", terminalLine(kept.error().describe()).c_str());
+  }
+  std::fwrite(granted.data(), 1, granted.size(), stdout);
   return 0;
 }
 

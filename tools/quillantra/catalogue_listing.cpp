@@ -35,7 +35,7 @@ std::string joined(const std::vector<Item>& items) {
 }
 
 void appendGroup(std::string& text, std::string_view key, std::string_view comment,
-                 const std::vector<PluginViewModel>& group) {
+                 const std::vector<PluginViewModel>& group, const LinesBelow& linesBelow) {
   if (!text.empty()) text += '\n';
   text += localizedString(key, comment);
   text += '\n';
@@ -43,6 +43,9 @@ void appendGroup(std::string& text, std::string_view key, std::string_view comme
     text += "  " + oneLine(plugin.label()) + " | " + oneLine(plugin.version()) + " | " +
             oneLine(plugin.releaseDate()) + " | " + oneLine(joined(plugin.inputs())) + " | " +
             oneLine(joined(plugin.outputs())) + " | " + oneLine(plugin.id().rawValue()) + '\n';
+    if (const auto below = linesBelow.find(plugin.id()); below != linesBelow.end()) {
+      for (const auto& line : below->second) text += "    " + oneLine(line) + '\n';
+    }
   }
 }
 
@@ -89,18 +92,18 @@ PluginOverviewViewModel overviewOf(const PluginStore& store) {
   return PluginOverviewViewModel(std::move(viewModels), byTitle);
 }
 
-std::string catalogueText(const PluginOverviewViewModel& overview) {
+std::string catalogueText(const PluginOverviewViewModel& overview, const LinesBelow& linesBelow) {
   std::string text;
   appendGroup(text, "Enabled Plugins", "Group title of enabled items in the list of plugins",
-              overview.enabled());
+              overview.enabled(), linesBelow);
   if (!overview.broken().empty()) {
     appendGroup(text, "Plugins with Warnings",
                 "Group title of enabled items in the list of plugins with warnings",
-                overview.broken());
+                overview.broken(), linesBelow);
   }
   if (!overview.disabled().empty()) {
     appendGroup(text, "Disabled Plugins", "Group title of disabled items in the list of plugins",
-                overview.disabled());
+                overview.disabled(), linesBelow);
   }
   return text;
 }

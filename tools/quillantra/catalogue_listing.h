@@ -3,6 +3,8 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "quillantra/presentation/plugin_overview_view_model.h"
 #include "quillantra/store/plugin_store.h"
@@ -15,8 +17,11 @@ namespace quillantra::tool {
 
 // The groups as the plugin list shows them: "Enabled Plugins" always, "Plugins with Warnings"
 // and "Disabled Plugins" only when not empty, titles localised; below each title one line per
-// plugin: label, version, release date, inputs, outputs and identifier, separated by " | ".
-[[nodiscard]] std::string catalogueText(const PluginOverviewViewModel& overview);
+// plugin: label, version, release date, inputs, outputs and identifier, separated by " | ",
+// followed by the plugin's lines of linesBelow (what changed in it, say), indented further.
+using LinesBelow = std::unordered_map<PluginIdentifier, std::vector<std::string>>;
+[[nodiscard]] std::string catalogueText(const PluginOverviewViewModel& overview,
+                                        const LinesBelow& linesBelow = {});
 
 // {"enabled": [...], "broken": [...], "disabled": [...]}, each item {"id", "label", "title",
 // "authors", "description", "version", "releaseDate", "isDeletable", "enablement", "inputs",

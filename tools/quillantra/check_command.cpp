@@ -4,15 +4,19 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "author_output.h"
 #include "commands.h"
 #include "error_line.h"
+#include "quillantra/host/app_version_note.h"
 #include "terminal_text.h"
 #include "quillantra/decoding/decoding_error.h"
 #include "quillantra/plugin/plugin.h"
+#include "quillantra/script/syntax_check.h"
 
 namespace quillantra::tool {
 namespace {
@@ -121,19 +125,56 @@ void addCheckCommand(CLI::App& app, int& exitCode) {
   struct Options {
     std::string folder;
     bool json = false;
+    std::string appVersion;
   };
   auto options = std::make_shared<Options>();
   command->add_option("FOLDER", options->folder, "The plugin folder")->required();
   command->add_flag("--json", options->json, "Print the description as JSON");
+  command->add_option("--app-version", options->appVersion,
+                      "Note when the plugin was written for a later major version than this");
   command->callback([options, &exitCode] {
+    std::optional<Version> appVersion;
+    if (!options->appVersion.empty()) {
+      auto parsed = Version::fromString(options->appVersion);
+      if (!parsed) {
+        printError("--app-version: " + parsed.error().describe());
+        exitCode = 2;
+        return;
+      }
+      appVersion = *parsed;
+    }
     const auto plugin = Plugin::load(Folder::atPath(options->folder));
     if (!plugin) {
-      printError(plugin.error().describe());
+      printError(loadErrorMessage(plugin.error()));
       exitCode = 1;
       return;
     }
-    const std::string text =
-        options->json ? describeAsJson(*plugin).dump(2) + "\n" : describeAsText(*plugin);
+    const std::vector<std::string> warnings = manifestWarningsOf(options->folder);
+    for (const std::string& warning : warnings) {
+      const std::string line = warningLine(warning);
+      std::fwrite(line.data(), 1, line.size(), stderr);
+    }
+    // Loading reads the script as text; only here is it parsed.
+    if (auto syntax = checkSyntax(plugin->javaScript()); !syntax) {
+      const std::string text = scriptErrorText(syntax.error());
+      std::fwrite(text.data(), 1, text.size(), stderr);
+      exitCode = 1;
+      return;
+    }
+    // The app-version note is only a note, on a line of its own after the description: it
+    // never fails the check.
+    const std::optional<std::string> note =
+        appVersion ? appVersionNote(plugin->manifest().appVersion(), *appVersion) : std::nullopt;
+    std::string text;
+    if (options->json) {
+      auto json = describeAsJson(*plugin);
+      if (!warnings.empty()) json["warnings"] = warnings;
+      if (appVersion) json["appVersionNote"] = note ? nlohmann::ordered_json(*note) : nullptr;
+      text = json.dump(2) + "\n";
+    } else {
+      text = describeAsText(*plugin);
+      if (note) text += "  note: " + *note + "\n";
+    }
     std::fwrite(text.data(), 1, text.size(), stdout);
     exitCode = 0;
   });

@@ -8,6 +8,7 @@
 
 #include "commands.h"
 #include "error_line.h"
+#include "quillantra/host/plugin_files.h"
 #include "quillantra/checksum/checksum_file_loading.h"
 
 namespace quillantra::tool {
@@ -16,7 +17,22 @@ void addChecksumCommand(CLI::App& app, int& exitCode) {
   auto* command = app.add_subcommand("checksum", "Print the checksum of a plugin folder or a file");
   auto path = std::make_shared<std::string>();
   command->add_option("PATH", *path, "A plugin folder or one file")->required();
-  command->callback([path, &exitCode] {
+  auto content = std::make_shared<bool>(false);
+  command->add_flag("--content", *content,
+                    "Print the folder's content digest instead: names and contents, no times");
+  command->callback([path, content, &exitCode] {
+    if (*content) {
+      // The digest an author publishes: it survives copies that lose the times.
+      const auto files = readPluginFiles(*path);
+      if (!files) {
+        printError(files.error().describe());
+        exitCode = 1;
+        return;
+      }
+      std::printf("%s\n", contentDigest(*files).c_str());
+      exitCode = 0;
+      return;
+    }
     struct stat info {};
     // Decides only which fingerprint to take; the fingerprint itself refuses links and
     // special files.

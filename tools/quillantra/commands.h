@@ -13,5 +13,9 @@ void addChecksumCommand(CLI::App& app, int& exitCode);
 void addCheckCommand(CLI::App& app, int& exitCode);
 void addRunCommand(CLI::App& app, int& exitCode);
 void addCatalogueCommands(CLI::App& app, int& exitCode);
+void addSharingCommands(CLI::App& app, int& exitCode);
+void addNewCommand(CLI::App& app, int& exitCode);
+void addTypesCommand(CLI::App& app, int& exitCode);
+void addTestCommand(CLI::App& app, int& exitCode);
 
 }  // namespace quillantra::tool

@@ -20,6 +20,10 @@ int main(int argc, char** argv) {
   quillantra::tool::addCheckCommand(app, exitCode);
   quillantra::tool::addRunCommand(app, exitCode);
   quillantra::tool::addCatalogueCommands(app, exitCode);
+  quillantra::tool::addSharingCommands(app, exitCode);
+  quillantra::tool::addNewCommand(app, exitCode);
+  quillantra::tool::addTypesCommand(app, exitCode);
+  quillantra::tool::addTestCommand(app, exitCode);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

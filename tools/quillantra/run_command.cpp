@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "run_command.h"
 
+#include "watch_run.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <iostream>
 #include <memory>
 
+#include "author_output.h"
 #include "commands.h"
 #include "error_line.h"
 #include "isolated_run.h"
@@ -76,44 +79,75 @@ std::string notesErrorLine(const NotesFolderError& error) {
 
 }  // namespace
 
-int runPlugin(const RunOptions& options, std::ostream& out, std::ostream& err) {
+PluginRun executePlugin(const RunOptions& options) {
+  PluginRun run;
   const auto plugin = Plugin::load(Folder::atPath(options.folder));
   if (!plugin) {
-    err << errorLine(plugin.error().describe());
-    return 1;
+    run.failure = loadErrorMessage(plugin.error());
+    return run;
   }
+  run.manifestWarnings = manifestWarningsOf(options.folder);
   auto loaded = NotesFolderInputProvider::load(options.input);
   if (!loaded) {
-    err << errorLine(notesErrorLine(loaded.error()));
-    return 1;
+    run.failure = notesErrorLine(loaded.error());
+    return run;
   }
   const auto provider = std::make_shared<NotesFolderInputProvider>(std::move(*loaded));
   std::optional<std::chrono::duration<double>> limit;
   if (options.timeoutSeconds > 0) limit = std::chrono::duration<double>(options.timeoutSeconds);
   const auto extractor = std::make_shared<TimestampNoteIDExtractor>();
-  std::expected<Effects, std::string> effects = std::unexpected(std::string());
+  const auto sink = std::make_shared<KeepingDiagnosticsSink>();
   if (options.isolated) {
-    effects = runIsolated(*plugin, provider, extractor, limit, options);
+    auto effects = runIsolated(*plugin, provider, extractor, limit, options);
+    if (effects) {
+      run.result = std::move(*effects);
+    } else {
+      run.result = std::unexpected(JavaScriptError{std::move(effects).error()});
+    }
   } else {
-    auto environment = Environment::make(provider, extractor, limit);
+    auto environment = Environment::make(provider, extractor, limit, sink);
     auto context = environment->context(plugin->manifest());
     if (!context) {
-      effects = std::unexpected(context.error().describe());
-    } else if (auto result = (*context)->execute(plugin->javaScript())) {
-      effects = std::move(*result);
+      run.failure = context.error().describe();
     } else {
-      effects = std::unexpected(std::move(result).error().message);
+      run.result = (*context)->execute(plugin->javaScript());
     }
   }
-  if (!effects) {
-    // Notes are read while the context is made; their failure says more than the context's.
-    err << errorLine(provider->failure() ? notesErrorLine(*provider->failure()) : effects.error());
+  // Notes are read while the context is made; their failure says more than the context's.
+  if (provider->failure()) run.failure = notesErrorLine(*provider->failure());
+  run.diagnostics = sink->received();
+  return run;
+}
+
+int runPlugin(const RunOptions& options, std::ostream& out, std::ostream& err) {
+  const PluginRun run = executePlugin(options);
+  for (const std::string& warning : run.manifestWarnings) err << warningLine(warning);
+  err << consoleText(run.diagnostics.console);
+  for (const std::string& warning : run.diagnostics.warnings) err << warningLine(warning);
+  const auto dump = [](const nlohmann::ordered_json& json) {
+    return json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+  };
+  // The JSON form adds what went to standard error, when there is any.
+  const auto withDiagnostics = [&](nlohmann::ordered_json json) {
+    std::vector<std::string> warnings = run.manifestWarnings;
+    warnings.insert(warnings.end(), run.diagnostics.warnings.begin(),
+                    run.diagnostics.warnings.end());
+    if (!warnings.empty()) json["warnings"] = warnings;
+    if (!run.diagnostics.console.empty()) json["console"] = consoleJson(run.diagnostics.console);
+    return json;
+  };
+  if (run.failure) {
+    err << errorLine(*run.failure);
+    if (options.json) out << dump(withDiagnostics({{"error", {{"message", *run.failure}}}}));
     return 1;
   }
-  out << (options.json ? effectsAsJson(*effects).dump(
-                             2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
-                             "\n"
-                       : effectsAsText(*effects));
+  if (!run.result) {
+    err << scriptErrorText(run.result.error());
+    if (options.json) out << dump(withDiagnostics({{"error", scriptErrorJson(run.result.error())}}));
+    return 1;
+  }
+  out << (options.json ? dump(withDiagnostics(effectsAsJson(*run.result)))
+                       : effectsAsText(*run.result));
   return 0;
 }
 
@@ -165,6 +199,8 @@ void addRunCommand(CLI::App& app, int& exitCode) {
       ->capture_default_str()
       ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 30).description(""))
       ->type_name("MIB");
+  command->add_flag("--watch", options->watch,
+                    "Run again on every change of the plugin folder or the notes folder");
   command->add_flag("--isolated", options->isolated,
                     "Run the plugin in a sandboxed runner process with wall-clock and memory limits");
   command
@@ -183,7 +219,7 @@ void addRunCommand(CLI::App& app, int& exitCode) {
     if (noteOption->count() > 0) run.input.currentNote = *note;
     if (selectionOption->count() > 0) run.input.selection = *selection;
     run.input.notesBound = *notesLimit << 20;
-    exitCode = runPlugin(run, std::cout, std::cerr);
+    exitCode = run.watch ? watchAndRun(run, std::cout, std::cerr) : runPlugin(run, std::cout, std::cerr);
   });
 }
 

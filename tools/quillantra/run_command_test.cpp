@@ -100,7 +100,7 @@ TEST(RunCommand, PrintsEffectsForPeople) {
 
 TEST(RunCommand, FailuresExitWithOneAndAnErrorLine) {
   RunOptions merge = example("user/merge-selected");
-  EXPECT_EQ(run(merge).err, "error: Error: Select at least one note to merge.\n");
+  EXPECT_EQ(run(merge).err, "error: main.js:5:18: Error: Select at least one note to merge.\n");
   EXPECT_EQ(run(merge).exitCode, 1);
 
   RunOptions unknown = example("user/merge-selected");
@@ -149,7 +149,7 @@ TEST(RunCommand, ErrorLinesEscapeTheValuesTheyQuote) {
   const Case cases[] = {
       {R"(throw new Error("a\nerror: forged\r\u0007"))",
        {},
-       "error: Error: a\\nerror: forged\\r\\x07\n"},
+       "error: main.js:1:16: Error: a\\nerror: forged\\r\\x07\n"},
       {R"(Promise.reject("x\u009b2J\u2028y"))",
        {},
        "error: unhandled promise rejection: x\\u009B2J\\u2028y\n"},

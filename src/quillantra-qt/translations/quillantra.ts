@@ -155,6 +155,66 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Enable “%@”?</source>
+        <extracomment>Question before a plugin is enabled</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Re-enable “%@”?</source>
+        <extracomment>Question before a plugin that changed is enabled again</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing</source>
+        <extracomment>Consent line when a plugin reads or changes nothing</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Changed files</source>
+        <extracomment>Consent heading above the files of a plugin that changed since it was enabled</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>content changed</source>
+        <extracomment>Change of a plugin file: its bytes differ</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>only touched</source>
+        <extracomment>Change of a plugin file: same bytes, another modification time</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>added</source>
+        <extracomment>Change of a plugin file: it is new</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>removed</source>
+        <extracomment>Change of a plugin file: it is gone</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Signed by %@</source>
+        <extracomment>Provenance line of a plugin signed by a trusted key</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Signed by an unknown key (%@)</source>
+        <extracomment>Provenance line of a plugin signed by a key that is not trusted; the placeholder is the key&apos;s fingerprint</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not signed</source>
+        <extracomment>Provenance line of a plugin without a signature</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Written for app version %1$@; this is %2$@</source>
+        <extracomment>Note below a plugin written for a later app: %1$@ is the version the plugin was written for, %2$@ the version of this app</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Loaded from %1$@; it hides %2$@, which holds a plugin of the same name.</source>
         <extracomment>Host line of a plugin folder that hides another of the same plugin name: the folder in use, then the hidden ones</extracomment>
         <translation type="unfinished"></translation>

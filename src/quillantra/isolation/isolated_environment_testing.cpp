@@ -40,7 +40,9 @@ class IsolatedScriptEnvironment : public ScriptEnvironment {
 
 std::shared_ptr<ScriptEnvironment> makeEnvironment(
     std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
-    std::optional<std::chrono::duration<double>> timeLimit) {
+    std::optional<std::chrono::duration<double>> timeLimit,
+    std::shared_ptr<DiagnosticsSink> diagnosticsSink) {
+  (void)diagnosticsSink;  // the runner's diagnostics are not carried over yet
   IsolationLimits limits;
   limits.cpuTime = timeLimit;
   // Room for the largest texts these tests hand back (a 200 MB string passes through three

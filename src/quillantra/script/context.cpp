@@ -4,6 +4,9 @@
 #include <charconv>
 #include <string>
 
+#include "quillantra/script/console_routing.h"
+#include "quillantra/script/diagnostics_recorder.h"
+#include "quillantra/script/error_place.h"
 #include "quillantra/script/execution_time_limit.h"
 #include "quillantra/script/garbage_collection.h"
 #include "quillantra/script/guarded_run.h"
@@ -72,12 +75,15 @@ std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Context::make(
     EnvironmentInput input, EnvironmentOutput output, std::shared_ptr<Utils> utils,
     JSContextGroupRef group, const JSGroupLock& groupLock,
     const PromiseRejectionTracker& rejections, const PropertyDefiner& definer,
-    std::optional<double> timeLimitSeconds) {
+    std::optional<double> timeLimitSeconds, std::shared_ptr<DiagnosticsSink> diagnosticsSink) {
   if (!group) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
   const JSGroupLock::Hold hold = groupLock.hold();  // also over a failed context's release
   JSGlobalContext jsContext = JSGlobalContext::create(group);
   if (!jsContext) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
   rejections.track(jsContext.get());
+  if (diagnosticsSink && !routeConsole(jsContext.get())) {
+    return std::unexpected(JavaScriptCoreError::cannotCreateContext());
+  }
   auto engine = std::make_unique<Engine>(groupLock, std::move(jsContext));
   // Now, while no script has run in the context.
   engine->outputAccessors =
@@ -87,15 +93,18 @@ std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Context::make(
     if (!engine->noteLists) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
   }
   return std::shared_ptr<Context>(new Context(std::move(input), std::move(output), std::move(utils),
-                                              std::move(engine), timeLimitSeconds));
+                                              std::move(engine), timeLimitSeconds,
+                                              std::move(diagnosticsSink)));
 }
 
 Context::Context(EnvironmentInput input, EnvironmentOutput output, std::shared_ptr<Utils> utils,
-                 std::unique_ptr<Engine> engine, std::optional<double> timeLimitSeconds)
+                 std::unique_ptr<Engine> engine, std::optional<double> timeLimitSeconds,
+                 std::shared_ptr<DiagnosticsSink> diagnosticsSink)
     : input_(std::move(input)),
       output_(std::move(output)),
       utils_(std::move(utils)),
       timeLimitSeconds_(timeLimitSeconds),
+      diagnosticsSink_(std::move(diagnosticsSink)),
       engine_(std::move(engine)) {
   if (const auto& notes = input_.notes()) {
     for (const auto* list : {&notes->selected(), &notes->all()}) {
@@ -138,21 +147,36 @@ std::expected<Effects, JavaScriptError> Context::execute(const JavaScript& javaS
   if (runningThread_.load() == std::this_thread::get_id()) {
     return std::unexpected(JavaScriptError{"the plugin's context is already running a script"});
   }
-  // The group first: a thread waiting for it holds nothing that a run in progress on
-  // another thread may need.
-  const JSGroupLock::Hold hold = engine_->groupLock.hold();
-  std::lock_guard lock(runMutex_);
-  runningThread_.store(std::this_thread::get_id());
-  std::expected<Effects, JavaScriptError> result = guardedRun([&] { return run(javaScript); });
-  // Here, not inside run(), so that no stack slot of the run still points at its input.
-  releaseInput(engine_->context.get());
-  runningThread_.store(std::thread::id{});
+  std::optional<DiagnosticsRecorder> diagnostics;
+  if (diagnosticsSink_) diagnostics.emplace();
+  std::expected<Effects, JavaScriptError> result = std::unexpected(JavaScriptError{});
+  {
+    // The group first: a thread waiting for it holds nothing that a run in progress on
+    // another thread may need.
+    const JSGroupLock::Hold hold = engine_->groupLock.hold();
+    std::lock_guard lock(runMutex_);
+    runningThread_.store(std::this_thread::get_id());
+    result = guardedRun([&] { return run(javaScript, diagnostics ? &*diagnostics : nullptr); });
+    // Here, not inside run(), so that no stack slot of the run still points at its input.
+    releaseInput(engine_->context.get());
+    runningThread_.store(std::thread::id{});
+  }
+  // Outside the locks: the host's sink may itself run a script.
+  if (diagnostics) {
+    try {
+      diagnosticsSink_->receive(diagnostics->diagnostics());
+    } catch (...) {
+      // The sink is the host's; its failure is not the run's.
+    }
+  }
   return result;
 }
 
-std::expected<Effects, JavaScriptError> Context::run(const JavaScript& javaScript) {
+std::expected<Effects, JavaScriptError> Context::run(const JavaScript& javaScript,
+                                                    DiagnosticsRecorder* diagnostics) {
   JSGlobalContextRef context = engine_->context.get();
   ScriptRunState state;
+  state.diagnostics = diagnostics;
   ScriptRunState::Scope scope(state);
   // Armed before anything else: code that an earlier run left behind (a setter on
   // Object.prototype, an accessor on a global) runs while this run's objects are built.
@@ -201,7 +225,9 @@ std::expected<Effects, JavaScriptError> Context::run(const JavaScript& javaScrip
   const JSString script = JSString::adopt(
       JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(code.data()), code.size()));
   JSValueRef exception = nullptr;
-  JSValueRef result = JSEvaluateScript(context, script.get(), nullptr, nullptr, 1, &exception);
+  static const JSString sourceName = JSString::fromUtf8(JavaScriptError::kSourceName);
+  JSValueRef result =
+      JSEvaluateScript(context, script.get(), nullptr, sourceName.get(), 1, &exception);
 
   // 5. The exception's string form, if any. Converting it runs script code too (the engine
   // itself has already run it once, reporting the exception); after a stop at the limit it
@@ -218,7 +244,10 @@ std::expected<Effects, JavaScriptError> Context::run(const JavaScript& javaScrip
       return std::unexpected(
           JavaScriptError{"the script threw a value that cannot be converted to a string"});
     }
-    return std::unexpected(JavaScriptError{std::move(*exceptionText)});
+    JavaScriptError error{std::move(*exceptionText)};
+    addErrorPlace(context, exception, error);
+    if (state.timedOut) return std::unexpected(timeLimitError(*timeLimitSeconds_));
+    return std::unexpected(std::move(error));
   }
   if (!result) {
     return std::unexpected(JavaScriptError{
@@ -226,8 +255,9 @@ std::expected<Effects, JavaScriptError> Context::run(const JavaScript& javaScrip
         "exception"});
   }
   if (state.unhandledRejection) {
-    return std::unexpected(
-        JavaScriptError{"unhandled promise rejection: " + *state.unhandledRejection});
+    JavaScriptError error = std::move(*state.unhandledRejection);
+    error.message = "unhandled promise rejection: " + error.message;
+    return std::unexpected(std::move(error));
   }
   // 6. What the script wrote.
   return collector->effects();

@@ -15,6 +15,7 @@
 #include "quillantra/script/environment_output.h"
 #include "quillantra/script/javascript_core_error.h"
 #include "quillantra/script/javascript_error.h"
+#include "quillantra/script/run_diagnostics.h"
 #include "quillantra/script/utils.h"
 
 // The engine's handle types, named here so that this header needs no engine header.
@@ -23,6 +24,7 @@ struct OpaqueJSContextGroup;
 
 namespace quillantra {
 
+class DiagnosticsRecorder;
 class JSGroupLock;
 class PromiseRejectionTracker;
 class PropertyDefiner;
@@ -41,7 +43,8 @@ class Context {
       EnvironmentInput input, EnvironmentOutput output, std::shared_ptr<Utils> utils,
       const OpaqueJSContextGroup* group, const JSGroupLock& groupLock,
       const PromiseRejectionTracker& rejections, const PropertyDefiner& definer,
-      std::optional<double> timeLimitSeconds = {});
+      std::optional<double> timeLimitSeconds = {},
+      std::shared_ptr<DiagnosticsSink> diagnosticsSink = nullptr);
   // \endcond
 
   Context(const Context&) = delete;
@@ -66,9 +69,11 @@ class Context {
   struct Engine;
 
   Context(EnvironmentInput input, EnvironmentOutput output, std::shared_ptr<Utils> utils,
-          std::unique_ptr<Engine> engine, std::optional<double> timeLimitSeconds);
+          std::unique_ptr<Engine> engine, std::optional<double> timeLimitSeconds,
+          std::shared_ptr<DiagnosticsSink> diagnosticsSink);
 
-  [[nodiscard]] std::expected<Effects, JavaScriptError> run(const JavaScript& javaScript);
+  [[nodiscard]] std::expected<Effects, JavaScriptError> run(const JavaScript& javaScript,
+                                                            DiagnosticsRecorder* diagnostics);
   void releaseInput(OpaqueJSContext* context);
 
   // Note text from which a run's input counts as large.
@@ -80,6 +85,7 @@ class Context {
   EnvironmentOutput output_;
   std::shared_ptr<Utils> utils_;
   std::optional<double> timeLimitSeconds_;
+  std::shared_ptr<DiagnosticsSink> diagnosticsSink_;
   std::size_t inputBytes_ = 0;
   std::unique_ptr<Engine> engine_;
   std::mutex runMutex_;

@@ -66,6 +66,49 @@ TEST(Context, UncaughtExceptionsFailWithTheirStringForm) {
             std::unexpected(JavaScriptError{"RangeError: Maximum call stack size exceeded."}));
 }
 
+// Where an error surfaced, as the engine reports it: the line and column in main.js and the
+// stack, innermost frame first. Equality still looks at the message alone.
+TEST(Context, ErrorsCarryTheirPlaceInMainJs) {
+  if (testing::runsIsolated()) GTEST_SKIP() << "the runner does not carry error places yet";
+  struct Case {
+    std::string name, script, message;
+    std::optional<std::int64_t> line, column;
+    std::string stackStart;  // empty: no stack
+  };
+  const Case cases[] = {
+      {"syntax error", "let a = 1;\nlet x = ;\n", "SyntaxError: Unexpected token ';'", 2, {}, ""},
+      {"thrown error", "\n\n  throw new Error('no');", "Error: no", 3, 18, "global code@main.js:3:18"},
+      {"reference error", "let a = 1;\nlet b = 2;\n\nlet x = 1 + nope;\n",
+       "ReferenceError: Can't find variable: nope", 4, 17, "global code@main.js:4:17"},
+      {"three calls deep",
+       "function a() { b(); }\nfunction b() { c(); }\nfunction c() {\n  throw new Error('deep');\n}\na();",
+       "Error: deep", 4, 18, "c@main.js:4:18\nb@main.js:2:17\na@main.js:1:17\nglobal code@main.js:6:2"},
+      {"promise job", "Promise.resolve().then(() => {\n  null.x;\n});",
+       "unhandled promise rejection: TypeError: null is not an object (evaluating 'null.x')", 2, 7,
+       "@main.js:2:7"},
+      {"thrown string", "throw 'plain';", "plain", {}, {}, ""},
+  };
+  for (const auto& c : cases) {
+    const auto result = runOnce(insertManifest, c.script);
+    ASSERT_FALSE(result) << c.name;
+    const JavaScriptError& error = result.error();
+    EXPECT_EQ(error.message, c.message) << c.name;
+    EXPECT_EQ(error.line, c.line) << c.name;
+    EXPECT_EQ(error.column, c.column) << c.name;
+    if (c.stackStart.empty()) {
+      EXPECT_EQ(error.stack, std::nullopt) << c.name;
+    } else {
+      EXPECT_THAT(error.stack.value_or(""), StartsWith(c.stackStart)) << c.name;
+    }
+  }
+  const JavaScriptError placed("ReferenceError: x", 4, 10, "global code@main.js:4:10");
+  EXPECT_EQ(placed.place(), "main.js:4:10");
+  EXPECT_EQ(placed.describe(), "JavaScript error: main.js:4:10: ReferenceError: x");
+  EXPECT_EQ(JavaScriptError("m", 4, {}, {}).place(), "main.js:4");
+  EXPECT_EQ(JavaScriptError{"m"}.describe(), "JavaScript error: m");
+  EXPECT_EQ(placed, JavaScriptError{"ReferenceError: x"});
+}
+
 TEST(Context, SyntaxErrorRunsNothing) {
   auto context = makeContext(insertManifest, std::make_shared<RecordingProvider>());
   EXPECT_FALSE(context->execute(JavaScript{"var ran = true; }"}));

@@ -24,19 +24,29 @@ struct Environment::Engine {
 std::shared_ptr<Environment> Environment::make(
     std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
     std::optional<std::chrono::duration<double>> timeLimit) {
+  return make(std::move(inputProvider), std::move(idExtractor), timeLimit, nullptr);
+}
+
+std::shared_ptr<Environment> Environment::make(
+    std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
+    std::optional<std::chrono::duration<double>> timeLimit,
+    std::shared_ptr<DiagnosticsSink> diagnosticsSink) {
   if (timeLimit && !(std::isfinite(timeLimit->count()) && timeLimit->count() > 0)) {
     timeLimit.reset();
   }
   return std::shared_ptr<Environment>(
-      new Environment(std::move(inputProvider), std::move(idExtractor), timeLimit));
+      new Environment(std::move(inputProvider), std::move(idExtractor), timeLimit,
+                      std::move(diagnosticsSink)));
 }
 
 Environment::Environment(std::shared_ptr<InputProvider> inputProvider,
                          std::shared_ptr<ExtractsNoteID> idExtractor,
-                         std::optional<std::chrono::duration<double>> timeLimit)
+                         std::optional<std::chrono::duration<double>> timeLimit,
+                         std::shared_ptr<DiagnosticsSink> diagnosticsSink)
     : inputProvider_(std::move(inputProvider)),
       idExtractor_(std::move(idExtractor)),
       timeLimit_(timeLimit),
+      diagnosticsSink_(std::move(diagnosticsSink)),
       engine_(std::make_unique<Engine>()) {
   const JSGroupLock::Hold hold = engine_->groupLock.hold();
   if (engine_->group) {
@@ -64,7 +74,7 @@ std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Environment::contex
   }
   return Context::make(std::move(*input), Output{manifest.output()}, std::move(utils),
                        engine_->group.get(), engine_->groupLock, *engine_->rejections,
-                       *engine_->definer, seconds);
+                       *engine_->definer, seconds, diagnosticsSink_);
 }
 
 }  // namespace quillantra

@@ -14,6 +14,7 @@
 #include "quillantra/script/extracts_note_id.h"
 #include "quillantra/script/input_provider.h"
 #include "quillantra/script/javascript_core_error.h"
+#include "quillantra/script/run_diagnostics.h"
 
 namespace quillantra {
 
@@ -33,6 +34,12 @@ class Environment {
   [[nodiscard]] QUILLANTRA_EXPORT static std::shared_ptr<Environment> make(
       std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
       std::optional<std::chrono::duration<double>> timeLimit = {});
+  // The same, with a sink that receives each run's console output and warnings (see
+  // RunDiagnostics). Only then are the scripts' console methods routed anywhere.
+  [[nodiscard]] QUILLANTRA_EXPORT static std::shared_ptr<Environment> make(
+      std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
+      std::optional<std::chrono::duration<double>> timeLimit,
+      std::shared_ptr<DiagnosticsSink> diagnosticsSink);
 
   Environment(const Environment&) = delete;
   Environment& operator=(const Environment&) = delete;
@@ -49,6 +56,11 @@ class Environment {
     return timeLimit_;
   }
 
+  // Where each run's diagnostics go; null when the host asked for none.
+  [[nodiscard]] const std::shared_ptr<DiagnosticsSink>& diagnosticsSink() const {
+    return diagnosticsSink_;
+  }
+
   // Gathers the input the manifest asks for (calling the provider now) and makes a context
   // for it. Fails when the engine gives no context, and also when the provider throws or
   // is missing while the manifest asks for input: no context can then be made for it.
@@ -58,11 +70,13 @@ class Environment {
  private:
   Environment(std::shared_ptr<InputProvider> inputProvider,
               std::shared_ptr<ExtractsNoteID> idExtractor,
-              std::optional<std::chrono::duration<double>> timeLimit);
+              std::optional<std::chrono::duration<double>> timeLimit,
+              std::shared_ptr<DiagnosticsSink> diagnosticsSink);
 
   std::shared_ptr<InputProvider> inputProvider_;
   std::shared_ptr<ExtractsNoteID> idExtractor_;
   std::optional<std::chrono::duration<double>> timeLimit_;
+  std::shared_ptr<DiagnosticsSink> diagnosticsSink_;
   // The engine context group and its promise rejection tracker (environment.cpp).
   struct Engine;
   std::unique_ptr<Engine> engine_;

@@ -38,9 +38,11 @@ class InProcessEnvironment : public ScriptEnvironment {
 
 std::shared_ptr<ScriptEnvironment> makeEnvironment(
     std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
-    std::optional<std::chrono::duration<double>> timeLimit) {
+    std::optional<std::chrono::duration<double>> timeLimit,
+    std::shared_ptr<DiagnosticsSink> diagnosticsSink) {
   return std::make_shared<InProcessEnvironment>(
-      Environment::make(std::move(inputProvider), std::move(idExtractor), timeLimit));
+      Environment::make(std::move(inputProvider), std::move(idExtractor), timeLimit,
+                        std::move(diagnosticsSink)));
 }
 
 bool runsIsolated() { return false; }

@@ -4,10 +4,12 @@
 #include <optional>
 #include <string>
 
+#include "quillantra/script/diagnostics_recorder.h"
 #include "quillantra/script/js_class.h"
 #include "quillantra/script/js_keyed_set.h"
 #include "quillantra/script/js_native_object.h"
 #include "quillantra/script/js_string.h"
+#include "quillantra/script/script_run_state.h"
 
 namespace quillantra {
 
@@ -35,6 +37,23 @@ constexpr JSPropertyAttributes kReadOnly =
 
 JSClassRef noteContentClass();
 JSClassRef insertTextClass();
+
+// Warns the current run's host, when it asked for diagnostics, about a write that will have
+// no effect. Only the warning is added: the write itself goes on as the engine does it.
+void warnOfLostWrite(std::string message) {
+  ScriptRunState* run = ScriptRunState::current();
+  if (run && run->diagnostics) run->diagnostics->warn(std::move(message));
+}
+
+// Watches writes to a collector: any property but `kept` is taken by the object and never
+// read, so the script's output is lost.
+bool watchCollectorWrite(JSStringRef propertyName, std::string_view kept, std::string_view member) {
+  const std::string name = utf8String(propertyName);
+  if (name == kept) return false;
+  warnOfLostWrite("output." + std::string(member) + "." + name + " = … has no effect; only output." +
+                  std::string(member) + "." + std::string(kept) + " is read");
+  return false;  // the engine stores it as usual
+}
 
 // --- NoteContentCollector: filename (read only), content (accessor) ---
 
@@ -80,6 +99,16 @@ JSValueRef setContent(JSContextRef context, JSObjectRef, JSObjectRef receiver, s
   });
 }
 
+bool setNoteContentProperty(JSContextRef context, JSObjectRef object, JSStringRef propertyName,
+                            JSValueRef, JSValueRef* exception) {
+  return guardedCallback<bool>(context, exception, false, [&] {
+    auto collector = nativeObject<NoteContentCollector>(context, object, noteContentClass());
+    if (!collector || JSStringIsEqualToUTF8CString(propertyName, "filename")) return false;
+    return watchCollectorWrite(propertyName, "content",
+                               collector->filename() ? "changeFile" : "newFile");
+  });
+}
+
 JSClassRef noteContentClass() {
   static const JSStaticValue values[] = {
       {"filename", getFilename, nullptr, kReadOnly},
@@ -89,6 +118,7 @@ JSClassRef noteContentClass() {
     JSClassDefinition definition = kJSClassDefinitionEmpty;
     definition.className = "NoteContentCollector";
     definition.staticValues = values;
+    definition.setProperty = setNoteContentProperty;
     definition.finalize = finalizeNativeObject<NoteContentCollector>;
     return definition;
   }());
@@ -122,10 +152,17 @@ JSValueRef setText(JSContextRef context, JSObjectRef, JSObjectRef receiver, size
   });
 }
 
+bool setInsertTextProperty(JSContextRef context, JSObjectRef, JSStringRef propertyName, JSValueRef,
+                           JSValueRef* exception) {
+  return guardedCallback<bool>(context, exception, false,
+                               [&] { return watchCollectorWrite(propertyName, "text", "insert"); });
+}
+
 JSClassRef insertTextClass() {
   static const JSClass cls([] {
     JSClassDefinition definition = kJSClassDefinitionEmpty;
     definition.className = "InsertTextCollector";
+    definition.setProperty = setInsertTextProperty;
     definition.finalize = finalizeNativeObject<InsertTextCollector>;
     return definition;
   }());
@@ -188,6 +225,31 @@ JSValueRef getInsert(JSContextRef context, JSObjectRef object, JSStringRef, JSVa
                    &OutputScriptObject::Members::insert);
 }
 
+// `output.insert = {…}`: the member is read only, so outside strict mode the assignment is
+// silently dropped.
+bool setOutputProperty(JSContextRef context, JSObjectRef object, JSStringRef propertyName,
+                       JSValueRef, JSValueRef* exception) {
+  return guardedCallback<bool>(context, exception, false, [&] {
+    const std::string name = utf8String(propertyName);
+    const std::pair<const char*, const char*> members[] = {
+        {"newFile", "content"}, {"changeFile", "content"}, {"insert", "text"}};
+    for (const auto& [member, kept] : members) {
+      if (name != member) continue;
+      auto binding = nativeObject<OutputBinding>(context, object, outputClass());
+      if (!binding) return false;
+      const OutputCollector& collector = *binding->collector;
+      const bool declared = name == "insert"    ? collector.insertTextCollector() != nullptr
+                            : name == "newFile" ? collector.newFileContentCollector() != nullptr
+                                                : collector.changeFileContentCollector() != nullptr;
+      warnOfLostWrite("output." + name + " = … has no effect: output." + name + " cannot be " +
+                      "replaced; " +
+                      (declared ? "set output." + name + "." + kept + " instead"
+                                : std::string("the manifest declares no such output")));
+    }
+    return false;
+  });
+}
+
 JSClassRef outputClass() {
   static const JSStaticValue values[] = {
       {"newFile", getNewFile, nullptr, kReadOnly},
@@ -199,6 +261,7 @@ JSClassRef outputClass() {
     JSClassDefinition definition = kJSClassDefinitionEmpty;
     definition.className = "OutputCollector";
     definition.staticValues = values;
+    definition.setProperty = setOutputProperty;
     definition.finalize = finalizeNativeObject<OutputBinding>;
     return definition;
   }());

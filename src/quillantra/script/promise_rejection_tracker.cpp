@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "quillantra/script/promise_rejection_tracker.h"
 
+#include "quillantra/script/error_place.h"
 #include "quillantra/script/js_native_object.h"
 #include "quillantra/script/js_string.h"
 #include "quillantra/script/script_run_state.h"
@@ -23,7 +24,9 @@ JSValueRef onUnhandledRejection(JSContextRef context, JSObjectRef, JSObjectRef,
       JSValueRef reason = argumentCount > 1 ? arguments[1] : JSValueMakeUndefined(context);
       JSValueRef ignored = nullptr;
       const std::optional<std::string> text = scriptStringOf(context, reason, &ignored);
-      run->unhandledRejection = text ? *text : "a value that cannot be converted to a string";
+      JavaScriptError error{text ? *text : "a value that cannot be converted to a string"};
+      addErrorPlace(context, reason, error);
+      run->unhandledRejection = std::move(error);
     }
     return JSValueMakeUndefined(context);
   });

@@ -4,14 +4,21 @@
 #include <optional>
 #include <string>
 
+#include "quillantra/script/javascript_error.h"
+
 namespace quillantra {
+
+class DiagnosticsRecorder;
 
 // What the engine's hooks learn while one run is evaluated. The hooks are called on the
 // thread that evaluates, so the run in progress is found through a thread-local pointer.
 struct ScriptRunState {
   bool timedOut = false;
-  // The string form of the first promise rejection that no handler took.
-  std::optional<std::string> unhandledRejection;
+  // The first promise rejection that no handler took: the reason's string form, and where
+  // it was raised when the reason is an error.
+  std::optional<JavaScriptError> unhandledRejection;
+  // Where console output and warnings go; null when the host asked for none.
+  DiagnosticsRecorder* diagnostics = nullptr;
 
   // The run in progress on this thread, if any.
   [[nodiscard]] static ScriptRunState* current();

@@ -69,7 +69,8 @@ class ScriptEnvironment {
 // *_environment_testing.cpp that says which environment that is).
 [[nodiscard]] std::shared_ptr<ScriptEnvironment> makeEnvironment(
     std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
-    std::optional<std::chrono::duration<double>> timeLimit = {});
+    std::optional<std::chrono::duration<double>> timeLimit = {},
+    std::shared_ptr<DiagnosticsSink> diagnosticsSink = nullptr);
 // True when the environment under test runs scripts in a runner process.
 [[nodiscard]] bool runsIsolated();
 

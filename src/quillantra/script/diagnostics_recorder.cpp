@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+#include "quillantra/script/diagnostics_recorder.h"
+
+#include <algorithm>
+
+namespace quillantra {
+namespace {
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // U+2026
+}
+
+std::string cutToBytes(std::string text, std::size_t bytes) {
+  if (text.size() <= bytes) return text;
+  std::size_t end = bytes >= kEllipsis.size() ? bytes - kEllipsis.size() : 0;
+  // Back to the first byte of a character, so no UTF-8 sequence is split.
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
+  text += kEllipsis;
+  return text;
+}
+
+void DiagnosticsRecorder::console(ConsoleLevel level, std::string text) {
+  if (consoleDropped_) return;
+  text = cutToBytes(std::move(text), RunDiagnostics::kConsoleLineBytes);
+  if (consoleBytes_ + text.size() > RunDiagnostics::kConsoleRunBytes) {
+    consoleDropped_ = true;
+    diagnostics_.console.push_back({ConsoleLevel::warn, "further console output dropped"});
+    return;
+  }
+  consoleBytes_ += text.size();
+  diagnostics_.console.push_back({level, std::move(text)});
+}
+
+void DiagnosticsRecorder::warn(std::string message) {
+  auto& warnings = diagnostics_.warnings;
+  if (warnings.size() >= kMaxWarnings) return;
+  if (std::find(warnings.begin(), warnings.end(), message) != warnings.end()) return;
+  warnings.push_back(std::move(message));
+}
+
+}  // namespace quillantra

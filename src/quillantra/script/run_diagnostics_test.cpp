@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: MIT
+#include "quillantra/script/run_diagnostics.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "quillantra/script/diagnostics_recorder.h"
+#include "quillantra/script/script_testing.h"
+
+namespace quillantra {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::insertedText;
+using testing::manifestWith;
+using testing::noInput;
+
+// Keeps every run's diagnostics.
+class KeepingSink : public DiagnosticsSink {
+ public:
+  std::vector<RunDiagnostics> runs;
+  void receive(const RunDiagnostics& diagnostics) override { runs.push_back(diagnostics); }
+};
+
+struct ScriptRun {
+  std::expected<Effects, JavaScriptError> result;
+  std::vector<RunDiagnostics> diagnostics;
+};
+
+ScriptRun runWithSink(const Manifest& manifest, const std::string& code) {
+  auto sink = std::make_shared<KeepingSink>();
+  auto environment = testing::makeEnvironment(std::make_shared<testing::RecordingProvider>(),
+                                              std::make_shared<testing::TableExtractor>(), {},
+                                              sink);
+  auto context = environment->context(manifest);
+  EXPECT_TRUE(context);
+  if (!context) return {std::unexpected(JavaScriptError{"no context"}), {}};
+  auto result = (*context)->execute(JavaScript{code});
+  return {std::move(result), sink->runs};
+}
+
+const Manifest insertManifest = manifestWith(noInput(), testing::insertOutput());
+const Manifest newFileManifest =
+    manifestWith(noInput(), testing::newFileOutput(FileChangeCompletion::showFile));
+
+#define SKIP_WHEN_ISOLATED() \
+  if (testing::runsIsolated()) GTEST_SKIP() << "the runner does not carry diagnostics yet"
+
+TEST(RunDiagnostics, ConsoleGoesToTheSinkWithItsLevel) {
+  SKIP_WHEN_ISOLATED();
+  const ScriptRun run = runWithSink(insertManifest,
+                              "console.log('a', 1, [1, 'b'], {k: true}, null, undefined);"
+                              "console.info(new Error('e')); console.warn('w');"
+                              "console.error('x'); console.debug(Symbol('s'));"
+                              "output.insert.text = 'done';");
+  EXPECT_EQ(insertedText(run.result), "done");
+  ASSERT_EQ(run.diagnostics.size(), 1u);
+  EXPECT_THAT(run.diagnostics[0].console,
+              ElementsAre(ConsoleLine{ConsoleLevel::log, "a 1 [1,\"b\"] {\"k\":true} null undefined"},
+                          ConsoleLine{ConsoleLevel::info, "Error: e"},
+                          ConsoleLine{ConsoleLevel::warn, "w"},
+                          ConsoleLine{ConsoleLevel::error, "x"},
+                          ConsoleLine{ConsoleLevel::debug, "Symbol()"}));
+  EXPECT_TRUE(run.diagnostics[0].warnings.empty());
+}
+
+TEST(RunDiagnostics, AFailedRunStillHandsOverItsConsole) {
+  SKIP_WHEN_ISOLATED();
+  const ScriptRun run = runWithSink(insertManifest, "console.log('before'); throw new Error('x');");
+  EXPECT_FALSE(run.result);
+  ASSERT_EQ(run.diagnostics.size(), 1u);
+  EXPECT_THAT(run.diagnostics[0].console, ElementsAre(ConsoleLine{ConsoleLevel::log, "before"}));
+}
+
+TEST(RunDiagnostics, WithoutASinkTheConsoleIsTheEnginesOwn) {
+  // Nothing is installed: console.log is the engine's function and prints nowhere we see.
+  EXPECT_EQ(testing::scriptSees("typeof console.log + ' ' + console.log.name"),
+            "function log");
+  EXPECT_EQ(insertedText(testing::runOnce(insertManifest,
+                                          "console.log('x'); output.insert.text = 'ok'")),
+            "ok");
+}
+
+TEST(RunDiagnostics, ConsoleOutputIsBounded) {
+  SKIP_WHEN_ISOLATED();
+  // A line past 16 KiB is cut with "…"; past 1 MiB in all, one closing line ends the output.
+  const ScriptRun run = runWithSink(insertManifest,
+                              "console.log('é'.repeat(9000));"
+                              "for (let i = 0; i < 200; ++i) console.log('x'.repeat(8000));");
+  ASSERT_EQ(run.diagnostics.size(), 1u);
+  const auto& console = run.diagnostics[0].console;
+  ASSERT_GE(console.size(), 2u);
+  EXPECT_LE(console[0].text.size(), RunDiagnostics::kConsoleLineBytes);
+  EXPECT_TRUE(console[0].text.ends_with("é…"));
+  EXPECT_EQ(console.back(), (ConsoleLine{ConsoleLevel::warn, "further console output dropped"}));
+  std::size_t total = 0;
+  for (const auto& line : console) total += line.text.size();
+  EXPECT_LE(total, RunDiagnostics::kConsoleRunBytes + 64);
+  EXPECT_EQ(cutToBytes("abc", 3), "abc");
+  EXPECT_EQ(cutToBytes("abcdef", 4), "a…");
+}
+
+// Writes that the engine accepts and that never become an effect.
+TEST(RunDiagnostics, WritesWithoutEffectAreWarnedOf) {
+  SKIP_WHEN_ISOLATED();
+  struct Case {
+    const Manifest* manifest;
+    std::string script;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {&insertManifest,
+       "output.insert.txt = 'a'; output.insert.txt = 'b';",
+       {"output.insert.txt = … has no effect; only output.insert.text is read"}},
+      {&insertManifest,
+       "output.insert = {text: 'a'};",
+       {"output.insert = … has no effect: output.insert cannot be replaced; set "
+        "output.insert.text instead"}},
+      {&newFileManifest,
+       "output.newFile.contents = 'a'; output.insert = 'b';",
+       {"output.newFile.contents = … has no effect; only output.newFile.content is read",
+        "output.insert = … has no effect: output.insert cannot be replaced; the manifest "
+        "declares no such output"}},
+      {&insertManifest, "output.insert.text = 'fine'; output.extra = 1;", {}},
+  };
+  for (const auto& c : cases) {
+    const ScriptRun run = runWithSink(*c.manifest, c.script);
+    EXPECT_TRUE(run.result) << c.script;
+    ASSERT_EQ(run.diagnostics.size(), 1u);
+    EXPECT_EQ(run.diagnostics[0].warnings, c.warnings) << c.script;
+  }
+  // Strict mode too drops the assignment to the engine's read-only native member silently.
+  const ScriptRun strict = runWithSink(insertManifest, "'use strict'; output.insert = {};");
+  EXPECT_TRUE(strict.result);
+  ASSERT_EQ(strict.diagnostics.size(), 1u);
+  EXPECT_EQ(strict.diagnostics[0].warnings.size(), 1u);
+  EXPECT_EQ(insertedText(runWithSink(insertManifest, "output.insert.text = 'kept'").result),
+            "kept");
+}
+
+TEST(RunDiagnostics, ConsoleLevelsHaveRawTexts) {
+  for (ConsoleLevel level : {ConsoleLevel::log, ConsoleLevel::info, ConsoleLevel::warn,
+                             ConsoleLevel::error, ConsoleLevel::debug}) {
+    EXPECT_EQ(consoleLevelFromRawValue(rawValue(level)), level);
+  }
+  EXPECT_EQ(consoleLevelFromRawValue("LOG"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quillantra
