@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to the manifest reader: whatever they are, it must return a manifest
-// or an error value, and an error must describe itself on one line. Whatever document the
-// direct JSON parser reads, nlohmann's own parser must read the same.
+// or an error value, and an error must describe itself on one line. Whatever text our JSON
+// parser reads, nlohmann's parser must read the same, and what nlohmann's reads ours must read
+// too (but for what ours refuses on purpose: NUL bytes after the value, nesting past the limit;
+// and what it reads on purpose, numbers beyond a double's range).
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,7 +14,19 @@
 
 #include "quillantra/decoding/json_text.h"
 #include "quillantra/manifest/manifest_decoding.h"
-#include "quillantra/text/unicode_text.h"
+#include "support/json_tree_as_json.h"
+
+namespace {
+
+bool holdsInfinity(const quillantra::JsonTree& tree) {
+  for (std::size_t i = 0; i < tree.size(); ++i) {
+    const auto& node = tree.node(i);
+    if (node.type == quillantra::JsonTree::Type::floating && std::isinf(node.floating)) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -20,11 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string line = manifest.error().describe();
     if (line.find('\n') != std::string::npos) std::abort();
   }
-  // The direct parser takes only text that is valid UTF-8, as parseJson checks first.
-  if (!quillantra::isValidUtf8(bytes)) return 0;
-  if (const auto tree = quillantra::JsonTree::parseWellFormed(bytes, quillantra::kMaxJsonDepth)) {
-    const auto json = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
-    if (json.is_discarded() || json.dump() != tree->toJson().dump()) std::abort();
+  const auto tree = quillantra::parseJsonTree(bytes);
+  const auto json = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+  if (tree) {
+    // nlohmann's parser refuses numbers beyond a double's range, which ours reads.
+    if (!holdsInfinity(*tree) &&
+        (json.is_discarded() || json.dump() != quillantra::jsonTreeAsJson(*tree).dump())) {
+      std::abort();
+    }
+  } else if (!json.is_discarded() && bytes.find('\0') == std::string_view::npos &&
+             tree.error().debugDescription.find("nest deeper") == std::string::npos) {
+    std::abort();
   }
   return 0;
 }

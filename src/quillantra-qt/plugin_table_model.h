@@ -42,7 +42,7 @@ class QUILLANTRA_EXPORT PluginTableModel final : public QAbstractListModel {
   // Display: the group title or the plugin's label on one line; tool tip and accessible
   // text: the whole text.
   [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
-  // Plugin rows are enabled and selectable; group rows are neither.
+  // Every row is enabled and selectable, group rows too: selecting one shows the empty detail.
   [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  private:

@@ -3,15 +3,10 @@
 
 #include <cstdio>
 
+#include "quillantra/base/overloaded.h"
+
 namespace quillantra {
 namespace {
-
-template <typename... Fs>
-struct Overloaded : Fs... {
-  using Fs::operator()...;
-};
-template <typename... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
 
 // A short, printable excerpt of a text that may hold anything: bytes outside printable ASCII
 // as \xNN, cut after 60 bytes.

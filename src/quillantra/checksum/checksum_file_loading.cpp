@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "quillantra/base/try.h"
 #include "quillantra/checksum/sha256.h"
 #include "quillantra/files/file_reading.h"
 #include "quillantra/text/unicode_text.h"
@@ -130,10 +131,9 @@ std::expected<Checksum, ChecksumFailure> fingerprintFile(const Url& url,
                                                          const FileManager& fileManager) {
   try {
     Sha256 sha256;
-    auto value = fingerprintEntry(
-        url.path(), [&] { return url; }, nullptr, fileManager, sha256);
-    if (!value) return std::unexpected(std::move(value).error());
-    return Checksum(std::string(view(*value)));
+    const auto value = QUILLANTRA_TRY(fingerprintEntry(
+        url.path(), [&] { return url; }, nullptr, fileManager, sha256));
+    return Checksum(std::string(view(value)));
   } catch (const std::bad_alloc&) {
     return outOfMemory(url.path());
   }
@@ -166,13 +166,12 @@ std::expected<FolderFingerprint, ChecksumFailure> fingerprintFolderKeeping(
       for (std::size_t i = 0; i < keptPaths.size(); ++i) {
         if (keptPaths[i] == path) kept = &result.contents[i].emplace();
       }
-      auto value = fingerprintEntry(
+      const auto value = QUILLANTRA_TRY(fingerprintEntry(
           entryPath, [&] { return folder.url().appendingPathComponent(path); }, kept, fileManager,
-          sha256);
-      if (!value) return std::unexpected(std::move(value).error());
+          sha256));
       std::string nfcPath = isAscii(path) ? std::string() : nfc(path);
       if (nfcPath == path) nfcPath.clear();
-      records.push_back(Record{std::move(path), std::move(nfcPath), *value});
+      records.push_back(Record{std::move(path), std::move(nfcPath), value});
     }
 
     // By the scalar values of the NFC forms (textCompare's order): the keys are NFC already,
@@ -216,9 +215,7 @@ std::expected<FolderFingerprint, ChecksumFailure> fingerprintFolderKeeping(
 
 std::expected<Checksum, ChecksumFailure> fingerprintFolder(const Folder& folder,
                                                            const FileManager& fileManager) {
-  auto fingerprint = fingerprintFolderKeeping(folder, {}, fileManager);
-  if (!fingerprint) return std::unexpected(std::move(fingerprint).error());
-  return std::move(fingerprint->checksum);
+  return QUILLANTRA_TRY(fingerprintFolderKeeping(folder, {}, fileManager)).checksum;
 }
 
 }  // namespace quillantra

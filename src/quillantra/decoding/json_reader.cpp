@@ -7,18 +7,6 @@
 
 namespace quillantra {
 
-struct JsonReader::Owned {
-  JsonTree tree;
-  CodingPath base;
-};
-
-JsonReader::JsonReader(const nlohmann::json& value, CodingPath codingPath) {
-  auto owned = std::make_shared<Owned>(Owned{JsonTree::from(value), std::move(codingPath)});
-  tree_ = &owned->tree;
-  if (!owned->base.empty()) base_ = &owned->base;
-  owned_ = std::move(owned);
-}
-
 std::string_view jsonTypeDescription(JsonTree::Type type) {
   switch (type) {
     case JsonTree::Type::null:
@@ -35,10 +23,6 @@ std::string_view jsonTypeDescription(JsonTree::Type type) {
       return "an array";
     case JsonTree::Type::object:
       return "an object";
-    case JsonTree::Type::binary:
-      return "binary data";
-    case JsonTree::Type::discarded:
-      return "a discarded value";
   }
   return "an unknown value";
 }
@@ -51,9 +35,7 @@ CodingPath JsonReader::codingPath() const {
     ++depth;
   }
   CodingPath path;
-  path.reserve((base_ != nullptr ? base_->size() : 0) + depth + 1);
-  if (base_ != nullptr) path.insert(path.end(), base_->begin(), base_->end());
-  const std::size_t first = path.size();
+  path.reserve(depth + 1);
   for (std::size_t i = index_; tree_->node(i).parent != JsonTree::kNoParent;
        i = tree_->node(i).parent) {
     const JsonTree::Node& node = tree_->node(i);
@@ -63,7 +45,7 @@ CodingPath JsonReader::codingPath() const {
       path.emplace_back(node.index);
     }
   }
-  std::reverse(path.begin() + static_cast<std::ptrdiff_t>(first), path.end());
+  std::reverse(path.begin(), path.end());
   return path;
 }
 
@@ -137,35 +119,25 @@ std::expected<std::vector<JsonReader>, DecodingError> JsonReader::elements() con
 }
 
 std::expected<std::string, DecodingError> JsonReader::requiredString(std::string_view key) const {
-  auto value = required(key);
-  if (!value) return std::unexpected(std::move(value).error());
-  return value->string();
+  return QUILLANTRA_TRY(required(key)).string();
 }
 
 std::expected<std::optional<std::string>, DecodingError> JsonReader::optionalString(
     std::string_view key) const {
-  auto value = optional(key);
-  if (!value) return std::unexpected(std::move(value).error());
-  if (!*value) return std::optional<std::string>();
-  auto text = (*value)->string();
-  if (!text) return std::unexpected(std::move(text).error());
-  return std::optional<std::string>(std::move(*text));
+  const std::optional<JsonReader> value = QUILLANTRA_TRY(optional(key));
+  if (!value) return std::optional<std::string>();
+  return std::optional<std::string>(QUILLANTRA_TRY(value->string()));
 }
 
 std::expected<bool, DecodingError> JsonReader::requiredBool(std::string_view key) const {
-  auto value = required(key);
-  if (!value) return std::unexpected(std::move(value).error());
-  return value->boolean();
+  return QUILLANTRA_TRY(required(key)).boolean();
 }
 
 std::expected<std::optional<bool>, DecodingError> JsonReader::optionalBool(
     std::string_view key) const {
-  auto value = optional(key);
-  if (!value) return std::unexpected(std::move(value).error());
-  if (!*value) return std::optional<bool>();
-  auto flag = (*value)->boolean();
-  if (!flag) return std::unexpected(std::move(flag).error());
-  return std::optional<bool>(*flag);
+  const std::optional<JsonReader> value = QUILLANTRA_TRY(optional(key));
+  if (!value) return std::optional<bool>();
+  return std::optional<bool>(QUILLANTRA_TRY(value->boolean()));
 }
 
 }  // namespace quillantra

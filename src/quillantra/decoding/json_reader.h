@@ -4,37 +4,32 @@
 // Typed reading of a parsed JSON document, every error carrying the coding path of the faulty
 // value. A JsonReader is a cheap view of one value of a JsonTree, which must outlive it and
 // every reader derived from it; it makes no copy of the path on the way down, the tree
-// knowing where each value sits. A reader made from a nlohmann::json value keeps a tree of
-// its own copy instead.
+// knowing where each value sits.
 //
 //   // {"id": "com.example.x", "checksum": {"value": "ab12..."}}
 //   std::expected<Record, DecodingError> readRecord(const JsonReader& json) {
-//     auto id = json.requiredString("id");            // keyNotFound / valueNotFound / typeMismatch
-//     if (!id) return std::unexpected(std::move(id).error());
-//     auto checksum = json.required("checksum");
-//     if (!checksum) return std::unexpected(std::move(checksum).error());
-//     auto value = checksum->requiredString("value");  // error path: checksum.value
-//     if (!value) return std::unexpected(std::move(value).error());
-//     return Record{*id, *value};
+//     auto id = QUILLANTRA_TRY(json.requiredString("id"));  // keyNotFound / valueNotFound /
+//                                                           // typeMismatch, passed on
+//     const JsonReader checksum = QUILLANTRA_TRY(json.required("checksum"));
+//     auto value = QUILLANTRA_TRY(checksum.requiredString("value"));  // path: checksum.value
+//     return Record{std::move(id), std::move(value)};
 //   }
 //
-//   auto tree = parseJsonTree(bytes);
-//   if (!tree) return std::unexpected(std::move(tree).error());
-//   auto record = readRecord(JsonReader(*tree));
+//   const JsonTree tree = QUILLANTRA_TRY(parseJsonTree(bytes));
+//   auto record = readRecord(JsonReader(tree));
 //
 // Null counts as a missing value: a typed read of null fails with valueNotFound, and the
 // optional reads give no value for a key that is absent or null.
 
 #include <cstddef>
 #include <expected>
-#include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "quillantra/base/try.h"
 #include "quillantra/decoding/decoding_error.h"
 #include "quillantra/decoding/json_tree.h"
 
@@ -44,8 +39,6 @@ class JsonReader {
  public:
   // The root of `tree`, at the empty path.
   explicit JsonReader(const JsonTree& tree) : tree_(&tree) {}
-  // A copy of `value`, which sits at `codingPath` in its document.
-  explicit JsonReader(const nlohmann::json& value, CodingPath codingPath = {});
 
   // Where this value sits, from the document's root.
   [[nodiscard]] CodingPath codingPath() const;
@@ -91,10 +84,7 @@ class JsonReader {
   [[nodiscard]] DecodingError typeMismatch(std::string_view expected) const;
 
  private:
-  struct Owned;
-
-  JsonReader(const JsonReader& parent, std::size_t index)
-      : tree_(parent.tree_), index_(index), base_(parent.base_), owned_(parent.owned_) {}
+  JsonReader(const JsonReader& parent, std::size_t index) : tree_(parent.tree_), index_(index) {}
 
   [[nodiscard]] const JsonTree::Node& node() const { return tree_->node(index_); }
   // The path of the member `key` of this object.
@@ -102,8 +92,6 @@ class JsonReader {
 
   const JsonTree* tree_;
   std::size_t index_ = 0;
-  const CodingPath* base_ = nullptr;    // the path of the tree's root, when not empty
-  std::shared_ptr<const Owned> owned_;  // the copy of a nlohmann value, and its path
 };
 
 // "null", "a boolean", "a number", "a string", "an array", "an object".
@@ -116,9 +104,7 @@ std::expected<std::vector<T>, E> JsonReader::arrayOf(Read&& read) const {
   const std::size_t end = node().end;
   for (std::size_t child = JsonTree::firstChild(index_); child < end;
        child = tree_->nextSibling(child)) {
-    auto value = read(JsonReader(*this, child));
-    if (!value) return std::unexpected(std::move(value).error());
-    out.push_back(std::move(*value));
+    out.push_back(QUILLANTRA_TRY(read(JsonReader(*this, child))));
   }
   return out;
 }

@@ -18,14 +18,14 @@ namespace {
 
 using Kind = DecodingError::Kind;
 
-nlohmann::json parsed(std::string_view text) {
-  auto json = parseJson(text);
-  EXPECT_TRUE(json.has_value()) << text;
-  return json.value_or(nullptr);
+JsonTree parsed(std::string_view text) {
+  auto tree = parseJsonTree(text);
+  EXPECT_TRUE(tree.has_value()) << text;
+  return tree ? std::move(*tree) : *parseJsonTree("null");
 }
 
 TEST(JsonReader, RequiredKeysReportMissingNullAndWrongTypesWithTheirPath) {
-  const nlohmann::json doc = parsed(R"({"a": {"s": "x", "n": null, "i": 3, "o": {}}})");
+  const JsonTree doc = parsed(R"({"a": {"s": "x", "n": null, "i": 3, "o": {}}})");
   const auto a = JsonReader(doc).required("a");
   ASSERT_TRUE(a.has_value());
   EXPECT_EQ(a->codingPath(), CodingPath{"a"});
@@ -48,7 +48,7 @@ TEST(JsonReader, RequiredKeysReportMissingNullAndWrongTypesWithTheirPath) {
 }
 
 TEST(JsonReader, OptionalKeysTreatAbsentAndNullAlikeButNotWrongTypes) {
-  const nlohmann::json doc = parsed(R"({"t": true, "n": null, "s": "x"})");
+  const JsonTree doc = parsed(R"({"t": true, "n": null, "s": "x"})");
   const JsonReader root(doc);
   EXPECT_EQ(root.optionalBool("t").value(), std::optional<bool>(true));
   EXPECT_EQ(root.optionalBool("n").value(), std::optional<bool>());
@@ -57,7 +57,7 @@ TEST(JsonReader, OptionalKeysTreatAbsentAndNullAlikeButNotWrongTypes) {
   EXPECT_EQ(root.optionalBool("s").error(),
             (DecodingError{Kind::typeMismatch, {"s"}, "expected a boolean, found a string"}));
 
-  const nlohmann::json array = parsed("[]");
+  const JsonTree array = parsed("[]");
   EXPECT_EQ(JsonReader(array).optional("x").error(),
             (DecodingError{Kind::typeMismatch, {}, "expected an object, found an array"}));
 }
@@ -70,22 +70,23 @@ TEST(JsonReader, EveryTypedReadNamesWhatItFound) {
   const Case cases[] = {{"true", "a boolean"}, {"1.5", "a number"}, {"-1", "a number"},
                         {"\"s\"", "a string"}, {"[]", "an array"},  {"{}", "an object"}};
   for (const auto& c : cases) {
-    const nlohmann::json value = parsed(c.json);
-    const JsonReader reader(value, {"k"});
+    const JsonTree document = parsed(std::string(R"({"k": )") + c.json + "}");
+    const JsonReader reader = *JsonReader(document).required("k");
     const std::string found = std::string(", found ") + c.found;
-    if (!value.is_string()) {
+    const std::string_view type = c.found;
+    if (type != "a string") {
       EXPECT_EQ(reader.string().error(),
                 (DecodingError{Kind::typeMismatch, {"k"}, "expected a string" + found}));
     }
-    if (!value.is_boolean()) {
+    if (type != "a boolean") {
       EXPECT_EQ(reader.boolean().error(),
                 (DecodingError{Kind::typeMismatch, {"k"}, "expected a boolean" + found}));
     }
-    if (!value.is_array()) {
+    if (type != "an array") {
       EXPECT_EQ(reader.elements().error(),
                 (DecodingError{Kind::typeMismatch, {"k"}, "expected an array" + found}));
     }
-    if (!value.is_object()) {
+    if (type != "an object") {
       EXPECT_EQ(reader.object().error(),
                 (DecodingError{Kind::typeMismatch, {"k"}, "expected an object" + found}));
     }
@@ -93,7 +94,7 @@ TEST(JsonReader, EveryTypedReadNamesWhatItFound) {
 }
 
 TEST(JsonReader, ArrayElementsCarryTheirIndex) {
-  const nlohmann::json doc = parsed(R"({"authors": [{"name": "Ann"}, {"name": "Bo"}, {}]})");
+  const JsonTree doc = parsed(R"({"authors": [{"name": "Ann"}, {"name": "Bo"}, {}]})");
   const auto authors = JsonReader(doc).required("authors");
   ASSERT_TRUE(authors.has_value());
   const auto names = authors->arrayOf<std::string>(
@@ -104,7 +105,7 @@ TEST(JsonReader, ArrayElementsCarryTheirIndex) {
   EXPECT_EQ(names.error(), expected);
   EXPECT_EQ(expected.describe(), R"(authors[2].name: no value for required key "name")");
 
-  const nlohmann::json strings = parsed(R"(["a", "b"])");
+  const JsonTree strings = parsed(R"(["a", "b"])");
   EXPECT_EQ(JsonReader(strings).arrayOf<std::string>(
                 [](const JsonReader& item) { return item.string(); }),
             (std::vector<std::string>{"a", "b"}));

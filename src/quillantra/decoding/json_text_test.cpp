@@ -7,6 +7,8 @@
 #include <ostream>
 #include <string>
 
+#include "support/json_tree_as_json.h"
+
 namespace quillantra {
 
 // Failure messages show the error's own line.
@@ -22,7 +24,14 @@ DecodingError corrupted(std::string description) {
   return DecodingError{DecodingError::Kind::dataCorrupted, {}, std::move(description)};
 }
 
-TEST(ParseJson, ReadsWholeDocuments) {
+// The document read as a nlohmann value, or its error.
+std::expected<nlohmann::json, DecodingError> parsed(std::string_view bytes) {
+  auto tree = parseJsonTree(bytes);
+  if (!tree) return std::unexpected(std::move(tree).error());
+  return jsonTreeAsJson(*tree);
+}
+
+TEST(ParseJsonTree, ReadsWholeDocuments) {
   struct Case {
     std::string bytes;
     nlohmann::json expected;
@@ -43,7 +52,7 @@ TEST(ParseJson, ReadsWholeDocuments) {
       {"[" + std::string(400, '9') + "]", {std::numeric_limits<double>::infinity()}},
   };
   for (const auto& c : cases) {
-    auto json = parseJson(c.bytes);
+    auto json = parsed(c.bytes);
     ASSERT_TRUE(json.has_value()) << c.bytes << ": " << json.error().describe();
     EXPECT_EQ(*json, c.expected) << c.bytes;
   }
@@ -51,7 +60,7 @@ TEST(ParseJson, ReadsWholeDocuments) {
 
 // Numbers keep the kind nlohmann's own parser gives them (signed, unsigned or double), and
 // every escape reads the same; dump() shows both the kinds and the texts.
-TEST(ParseJson, BuildsTheTreeThatNlohmannsParserBuilds) {
+TEST(ParseJsonTree, BuildsTheTreeThatNlohmannsParserBuilds) {
   const std::string documents[] = {
       R"([0, -0, 1, -1, 18446744073709551615, 18446744073709551616, -9223372036854775808,
           -9223372036854775809, 1.0, -1.5e3, 2E-2, 1e308, 0.1, 123456789012345678901234567890])",
@@ -60,7 +69,7 @@ TEST(ParseJson, BuildsTheTreeThatNlohmannsParserBuilds) {
       "\"caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80\"",
   };
   for (const std::string& document : documents) {
-    const auto json = parseJson(document);
+    const auto json = parsed(document);
     ASSERT_TRUE(json.has_value()) << document << ": " << json.error().describe();
     const nlohmann::json expected = nlohmann::json::parse(document);
     EXPECT_EQ(json->dump(), expected.dump()) << document;
@@ -71,7 +80,7 @@ TEST(ParseJson, BuildsTheTreeThatNlohmannsParserBuilds) {
   }
 }
 
-TEST(ParseJson, RefusesWhatIsNotOneWholeValidDocument) {
+TEST(ParseJsonTree, RefusesWhatIsNotOneWholeValidDocument) {
   struct Case {
     const char* name;
     std::string bytes;
@@ -134,36 +143,156 @@ TEST(ParseJson, RefusesWhatIsNotOneWholeValidDocument) {
        "The given data was not valid UTF-8: invalid byte 0xF4 at byte 2 (line 1, column 2)"},
   };
   for (const auto& c : cases) {
-    auto json = parseJson(c.bytes);
-    ASSERT_FALSE(json.has_value()) << c.name;
-    EXPECT_EQ(json.error(), corrupted(c.description)) << c.name;
+    auto tree = parseJsonTree(c.bytes);
+    ASSERT_FALSE(tree.has_value()) << c.name;
+    EXPECT_EQ(tree.error(), corrupted(c.description)) << c.name;
   }
 }
 
-TEST(ParseJson, CapsNestingDepthBeforeBuildingTheTree) {
+// An error says what was being read (a value, an object's key, the ':' after it, what follows
+// a member or an element), what was found there, and what would have fitted; a token that
+// does not even read says what spoils it and quotes the text from the last string or number
+// read, where the parser's memory of the text begins.
+TEST(ParseJsonTree, NamesWhatWasBeingReadAndWhatSpoilsIt) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string description;
+  };
+  const Case cases[] = {
+      {"object key not a string", "{1: 2}",
+       "The given data was not valid JSON: syntax error at byte 2 (line 1, column 2) while parsing "
+       "object key - unexpected number literal; expected string literal"},
+      {"trailing comma in an object", "{\"a\": 1,}",
+       "The given data was not valid JSON: syntax error at byte 9 (line 1, column 9) while parsing "
+       "object key - unexpected '}'; expected string literal"},
+      {"missing colon", "{\"a\" 1}",
+       "The given data was not valid JSON: syntax error at byte 6 (line 1, column 6) while parsing "
+       "object separator - unexpected number literal; expected ':'"},
+      {"member not followed by comma or brace", "{\"a\": 1 \"b\": 2}",
+       "The given data was not valid JSON: syntax error at byte 11 (line 1, column 11) while "
+       "parsing object - unexpected string literal; expected '}'"},
+      {"trailing comma in an array", "[1, 2,]",
+       "The given data was not valid JSON: syntax error at byte 7 (line 1, column 7) while parsing "
+       "value - unexpected ']'; expected '[', '{', or a literal"},
+      {"element not followed by comma or bracket", "[true false]",
+       "The given data was not valid JSON: syntax error at byte 11 (line 1, column 11) while "
+       "parsing array - unexpected false literal; expected ']'"},
+      {"leading zero", "[01]",
+       "The given data was not valid JSON: syntax error at byte 3 (line 1, column 3) while parsing "
+       "array - unexpected number literal; expected ']'"},
+      {"minus without digits", "[-]",
+       "The given data was not valid JSON: syntax error at byte 3 (line 1, column 3) while parsing "
+       "value - invalid number; expected digit after '-'; last read: '-]'"},
+      {"point without digits", "[1.]",
+       "The given data was not valid JSON: syntax error at byte 4 (line 1, column 4) while parsing "
+       "value - invalid number; expected digit after '.'; last read: '1.]'"},
+      {"exponent without digits", "[1e]",
+       "The given data was not valid JSON: syntax error at byte 4 (line 1, column 4) while parsing "
+       "value - invalid number; expected '+', '-', or digit after exponent; last read: '1e]'"},
+      {"exponent sign without digits", "[1e+]",
+       "The given data was not valid JSON: syntax error at byte 5 (line 1, column 5) while parsing "
+       "value - invalid number; expected digit after exponent sign; last read: '1e+]'"},
+      {"number runs into a letter", "[12x]",
+       "The given data was not valid JSON: syntax error at byte 4 (line 1, column 4) while parsing "
+       "array - invalid literal; last read: '12x'; expected ']'"},
+      {"literal cut short at the end", "[tru",
+       "The given data was not valid JSON: syntax error at byte 5 (line 1, column 5) while parsing "
+       "value - invalid literal; last read: '[tru'"},
+      {"misspelt literal after a literal", "[true, nul1]",
+       "The given data was not valid JSON: syntax error at byte 11 (line 1, column 11) while "
+       "parsing value - invalid literal; last read: '[true, nul1'"},
+      {"unclosed string", "[\"abc",
+       "The given data was not valid JSON: syntax error at byte 6 (line 1, column 6) while parsing "
+       "value - invalid string: missing closing quote; last read: '\"abc'"},
+      {"forbidden escape", "[\"a\\x\"]",
+       "The given data was not valid JSON: syntax error at byte 5 (line 1, column 5) while parsing "
+       "value - invalid string: forbidden character after backslash; last read: '\"a\\x'"},
+      {"short unicode escape", "[\"\\u12G4\"]",
+       "The given data was not valid JSON: syntax error at byte 7 (line 1, column 7) while parsing "
+       "value - invalid string: '\\u' must be followed by 4 hex digits; last read: '\"\\u12G'"},
+      {"lone trail surrogate", "[\"\\udc00\"]",
+       "The given data was not valid JSON: syntax error at byte 8 (line 1, column 8) while parsing "
+       "value - invalid string: surrogate U+DC00..U+DFFF must follow U+D800..U+DBFF; last read: "
+       "'\"\\udc00'"},
+      {"lead surrogate then another escape", "[\"\\ud800\\n\"]",
+       "The given data was not valid JSON: syntax error at byte 10 (line 1, column 10) while "
+       "parsing value - invalid string: surrogate U+D800..U+DBFF must be followed by "
+       "U+DC00..U+DFFF; last read: '\"\\ud800\\n'"},
+      {"lead surrogate then no trail", "[\"\\ud800\\u0041\"]",
+       "The given data was not valid JSON: syntax error at byte 14 (line 1, column 14) while "
+       "parsing value - invalid string: surrogate U+D800..U+DBFF must be followed by "
+       "U+DC00..U+DFFF; last read: '\"\\ud800\\u0041'"},
+      {"raw line feed in a string", "{\"a\":\n\"b\nc\"}",
+       "The given data was not valid JSON: syntax error at byte 9 (line 2, column 3) while parsing "
+       "value - invalid string: control character U+000A (LF) must be escaped to \\u000A or \\n; "
+       "last read: '\"b<U+000A>'"},
+      {"raw tab in a key", "{\"a\tb\": 1}",
+       "The given data was not valid JSON: syntax error at byte 4 (line 1, column 4) while parsing "
+       "object key - invalid string: control character U+0009 (HT) must be escaped to \\u0009 or "
+       "\\t; last read: '\"a<U+0009>'; expected string literal"},
+      {"bad string in key position", "{\"a\x01\": 1}",
+       "The given data was not valid JSON: syntax error at byte 4 (line 1, column 4) while parsing "
+       "object key - invalid string: control character U+0001 (SOH) must be escaped to \\u0001; "
+       "last read: '\"a<U+0001>'; expected string literal"},
+      {"unexpected string after a value", "{\"a\": \"b\" \"c\"}",
+       "The given data was not valid JSON: syntax error at byte 13 (line 1, column 13) while "
+       "parsing object - unexpected string literal; expected '}'"},
+      {"unclosed object", "{\"a\": {\"b\": 1}",
+       "The given data was not valid JSON: syntax error at byte 15 (line 1, column 15) while "
+       "parsing object - unexpected end of input; expected '}'"},
+      {"colon as a value", "[:]",
+       "The given data was not valid JSON: syntax error at byte 2 (line 1, column 2) while parsing "
+       "value - unexpected ':'; expected '[', '{', or a literal"},
+      {"just white space", " \n ",
+       "The given data was not valid JSON: syntax error at byte 4 (line 2, column 2) while parsing "
+       "value - unexpected end of input; expected '[', '{', or a literal"},
+      {"byte order mark then garbage", "\xEF\xBB\xBFx",
+       "The given data was not valid JSON: syntax error at byte 4 (line 1, column 4) while parsing "
+       "value - invalid literal; last read: '\xEF"
+       "\xBB"
+       "\xBF"
+       "x'"},
+      {"NUL as an object key", "{\0}"s,
+       "The given data was not valid JSON: syntax error at byte 2 (line 1, column 2) - unexpected "
+       "NUL byte"},
+      {"a letter beyond ASCII", "[\xC3\xA9]",
+       "The given data was not valid JSON: syntax error at byte 2 (line 1, column 2) while parsing "
+       "value - invalid literal; last read: '[\xC3"
+       "\xA9"
+       "'"},
+  };
+  for (const auto& c : cases) {
+    auto tree = parseJsonTree(c.bytes);
+    ASSERT_FALSE(tree.has_value()) << c.name;
+    EXPECT_EQ(tree.error(), corrupted(c.description)) << c.name;
+  }
+}
+
+TEST(ParseJsonTree, CapsNestingDepthBeforeBuildingTheTree) {
   const std::string tooDeep =
       "The given data was not valid JSON: arrays and objects nest deeper than 512 levels at "
       "byte 513 (line 1, column 513)";
-  EXPECT_EQ(parseJson(std::string(100'000, '[')).error(), corrupted(tooDeep));
-  EXPECT_EQ(parseJson(std::string(100'000, '[') + std::string(100'000, ']')).error(),
+  EXPECT_EQ(parseJsonTree(std::string(100'000, '[')).error(), corrupted(tooDeep));
+  EXPECT_EQ(parseJsonTree(std::string(100'000, '[') + std::string(100'000, ']')).error(),
             corrupted(tooDeep));
 
   std::string objects;
   for (int i = 0; i < 100'000; ++i) objects += "{\"a\":";
-  EXPECT_EQ(parseJson(objects).error(),
+  EXPECT_EQ(parseJsonTree(objects).error(),
             corrupted("The given data was not valid JSON: arrays and objects nest deeper than "
                       "512 levels at byte 2561 (line 1, column 2561)"));
 
   // Brackets and escaped quotes inside strings do not count, nor move the reported place.
   const std::string prefix = R"(["\"[[{{", )";
-  EXPECT_EQ(parseJson(prefix + std::string(512, '[')).error(),
+  EXPECT_EQ(parseJsonTree(prefix + std::string(512, '[')).error(),
             corrupted("The given data was not valid JSON: arrays and objects nest deeper than "
                       "512 levels at byte " +
                       std::to_string(prefix.size() + 512) + " (line 1, column " +
                       std::to_string(prefix.size() + 512) + ")"));
 
   // 512 levels are fine, and the tree can be copied and written out.
-  auto deepest = parseJson(std::string(512, '[') + std::string(512, ']'));
+  auto deepest = parsed(std::string(512, '[') + std::string(512, ']'));
   ASSERT_TRUE(deepest.has_value());
   const nlohmann::json copy = *deepest;
   EXPECT_EQ(dumpJson(copy), std::string(512, '[') + std::string(512, ']'));
@@ -171,32 +300,20 @@ TEST(ParseJson, CapsNestingDepthBeforeBuildingTheTree) {
 
 // The tree is parsed in place over a copy of the text, so strings with escapes are moved
 // down over their own bytes: what follows an escape, and the keys and values after such a
-// string, must still read right. Text the direct parser leaves to nlohmann's (huge numbers,
-// errors) must come out the same as parseJson has it.
-TEST(ParseJsonTree, ReadsWhatParseJsonReadsAndFailsAsItFails) {
+// string, must still read right, as nlohmann's own parser reads them.
+TEST(ParseJsonTree, ReadsStringsWithEscapesInPlace) {
   const std::string documents[] = {
       R"({"a\nb": "x\ty\u00e9z", "c": "plain", "\u0041": ["\\", "\"q\"", "e\ud83d\ude00f"]})",
       R"(["ab\/cd\\ef", {"k\"": {"": [true, false, null, -0, 1.5e3]}}, "tail"])",
       R"({"a": 1, "a": {"b": 2}, "z": []})",
       "\xEF\xBB\xBF [\"caf\xC3\xA9\", \"\\u4e2d\xE4\xB8\xAD\"] \n",
-      R"({"x": 1e400, "y": ["\n", -1e999]})",
+      R"({"x": 1e3, "y": ["\n", -1e-3]})",
       "[" + std::string(512 - 1, '[') + std::string(512, ']'),
-      "{\"a\": x}",
-      "[\"\\ud800\"]",
-      "{}\0"s,
-      "[\"\xFF\"]",
-      std::string(600, '['),
-      "",
   };
   for (const std::string& document : documents) {
-    const auto json = parseJson(document);
     const auto tree = parseJsonTree(document);
-    ASSERT_EQ(tree.has_value(), json.has_value()) << document;
-    if (!json) {
-      EXPECT_EQ(tree.error(), json.error()) << document;
-      continue;
-    }
-    EXPECT_EQ(tree->toJson().dump(), json->dump()) << document;
+    ASSERT_TRUE(tree.has_value()) << document << ": " << tree.error().describe();
+    EXPECT_EQ(jsonTreeAsJson(*tree).dump(), nlohmann::json::parse(document).dump()) << document;
     // Every node lies within its parent and knows its place there.
     for (std::size_t i = 1; i < tree->size(); ++i) {
       const JsonTree::Node& node = tree->node(i);
@@ -206,8 +323,8 @@ TEST(ParseJsonTree, ReadsWhatParseJsonReadsAndFailsAsItFails) {
   }
 }
 
-// A key given twice counts with its last value, as parseJson has it, whether the object has
-// few keys or many (past the first few the tree tells repeats apart another way).
+// A key given twice counts with its last value, whether the object has few keys or many (past
+// the first few the tree tells repeats apart another way).
 TEST(ParseJsonTree, TheLastOfARepeatedKeyCountsInSmallAndLargeObjects) {
   for (const std::size_t keys : {3u, 15u, 16u, 17u, 40u, 2000u}) {
     for (const std::size_t repeated : {std::size_t{0}, keys / 2, keys - 1}) {
@@ -219,7 +336,7 @@ TEST(ParseJsonTree, TheLastOfARepeatedKeyCountsInSmallAndLargeObjects) {
       const auto member = tree->member(0, "k" + std::to_string(repeated));
       ASSERT_TRUE(member) << keys << " keys, k" << repeated;
       EXPECT_EQ(tree->node(*member).unsignedInteger, 2u) << keys << " keys, k" << repeated;
-      EXPECT_EQ(tree->toJson().dump(), parseJson(document)->dump()) << keys;
+      EXPECT_EQ(jsonTreeAsJson(*tree).dump(), nlohmann::json::parse(document).dump()) << keys;
     }
   }
 }

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "quillantra/decoding/json_tree.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -10,22 +13,26 @@
 #include <unordered_set>
 #include <utility>
 
+#include "quillantra/decoding/json_parse_failure.h"
+
 namespace quillantra {
 
-// Reads well-formed JSON into the tree at a fraction of nlohmann's cost (that lexer handles
-// one byte at a time through several layers and keeps a copy of every token for its error
-// messages). It works in place on the tree's copy of the text: a string's decoded bytes are
-// never longer than its escaped form, so each string is decoded over its own bytes and most
-// strings, having no escapes, are not moved at all. It gives up on anything else without
-// saying why: the full parser then finds the error and words it.
+// Reads JSON into the tree in one pass. It works in place on the tree's copy of the text: a
+// string's decoded bytes are never longer than its escaped form, so each string is decoded
+// over its own bytes and most strings, having no escapes, are not moved at all. Where the
+// text stops being JSON it notes what it was reading and where (JsonParseFailure), and
+// returns; the message is worked out from the original text afterwards.
 class JsonTree::Parser {
  public:
+  using Reading = JsonParseFailure::Reading;
+
   Parser(JsonTree& tree, std::size_t maxDepth)
       : tree_(tree),
         begin_(tree.text_.data()),
         p_(begin_),
         end_(begin_ + tree.text_.size()),
-        maxDepth_(maxDepth) {}
+        maxDepth_(maxDepth),
+        lastToken_(begin_) {}
 
   bool parse() {
     if (end_ - p_ >= 3 && static_cast<unsigned char>(p_[0]) == 0xEF &&
@@ -34,10 +41,19 @@ class JsonTree::Parser {
     }
     if (!parseValue(kNoParent, 0, 0, 0, 0)) return false;
     skipSpace();
-    return p_ == end_;
+    return p_ == end_ || fail(Reading::documentEnd, p_);
   }
 
+  // Why parse() gave false.
+  [[nodiscard]] const JsonParseFailure& failure() const { return failure_; }
+
  private:
+  // Notes what was being read when the text at `at` did not fit; always false.
+  bool fail(Reading reading, const char* at) {
+    failure_ = JsonParseFailure{reading, offset(at), offset(lastToken_)};
+    return false;
+  }
+
   void skipSpace() {
     while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
   }
@@ -56,7 +72,7 @@ class JsonTree::Parser {
   // At a container's opening bracket: steps past it, and past `close` too when the container
   // is empty. False when it is one level too deep.
   bool open(char close, std::size_t depth, bool& empty) {
-    if (depth > maxDepth_) return false;
+    if (depth > maxDepth_) return fail(Reading::tooDeep, p_);
     ++p_;
     skipSpace();
     empty = p_ != end_ && *p_ == close;
@@ -68,7 +84,10 @@ class JsonTree::Parser {
   enum class After { more, end, error };
   After separator(char close) {
     skipSpace();
-    if (p_ == end_ || (*p_ != ',' && *p_ != close)) return After::error;
+    if (p_ == end_ || (*p_ != ',' && *p_ != close)) {
+      fail(close == '}' ? Reading::objectEnd : Reading::arrayEnd, p_);
+      return After::error;
+    }
     return *p_++ == ',' ? After::more : After::end;
   }
 
@@ -76,7 +95,8 @@ class JsonTree::Parser {
   bool parseValue(std::size_t parent, std::size_t index, std::size_t keyOffset,
                   std::size_t keyLength, std::size_t depth) {
     skipSpace();
-    if (p_ == end_) return false;
+    if (p_ == end_) return fail(Reading::value, p_);
+    const char* const start = p_;
     const std::size_t at = tree_.nodes_.size();
     {
       Node& node = tree_.nodes_.emplace_back();
@@ -121,6 +141,8 @@ class JsonTree::Parser {
         break;
     }
     tree_.nodes_[at].end = tree_.nodes_.size();
+    // A container notes its own faults; a scalar that does not read is a fault of the value.
+    if (!ok && *start != '{' && *start != '[') return fail(Reading::value, start);
     return ok;
   }
 
@@ -138,10 +160,12 @@ class JsonTree::Parser {
     std::unordered_set<std::string_view> keys;
     for (std::size_t index = 0;; ++index) {
       skipSpace();
-      if (p_ == end_ || *p_ != '"') return false;
+      const char* const keyStart = p_;
       std::size_t keyOffset = 0;
       std::size_t keyLength = 0;
-      if (!parseString(keyOffset, keyLength)) return false;
+      if (p_ == end_ || *p_ != '"' || !parseString(keyOffset, keyLength)) {
+        return fail(Reading::objectKey, keyStart);
+      }
       const std::string_view key(begin_ + keyOffset, keyLength);
       if (tree_.nodes_[at].repeatedKeys) {
         // Known already.
@@ -170,7 +194,7 @@ class JsonTree::Parser {
         if (!keys.insert(key).second) tree_.nodes_[at].repeatedKeys = true;
       }
       skipSpace();
-      if (p_ == end_ || *p_ != ':') return false;
+      if (p_ == end_ || *p_ != ':') return fail(Reading::objectSeparator, p_);
       ++p_;
       if (!parseValue(at, index, keyOffset, keyLength, depth)) return false;
       const After after = separator('}');
@@ -234,6 +258,7 @@ class JsonTree::Parser {
   // At the opening quote; the decoded text is left at [start, start + length). The UTF-8 of
   // the whole text was checked before, so only escapes and control characters need looking at.
   bool parseString(std::size_t& start, std::size_t& length) {
+    lastToken_ = p_;
     ++p_;
     char* const first = p_;
     char* out = p_;  // never ahead of p_: an escape is longer than what it stands for
@@ -294,10 +319,14 @@ class JsonTree::Parser {
   }
 
   // RFC 8259 numbers: integers that fit become signed (negative) or unsigned values, the
-  // rest doubles, as nlohmann's parser has them. Out-of-range doubles give up.
+  // rest doubles. RFC 8259 lets a document hold numbers of any size: one beyond a double's
+  // range is an infinity of its sign, so that it stops nothing where it is ignored, and a
+  // reader that takes numbers sees it for what it is.
   bool parseNumber(Node& node) {
+    if (*p_ != '-' && (*p_ < '0' || *p_ > '9')) return false;  // not a number at all
+    lastToken_ = p_;
     const char* start = p_;
-    if (p_ != end_ && *p_ == '-') ++p_;
+    if (*p_ == '-') ++p_;
     if (p_ == end_) return false;
     if (*p_ == '0') {
       ++p_;
@@ -344,10 +373,23 @@ class JsonTree::Parser {
     }
     double value = 0;
     const auto result = std::from_chars(start, last, value);
-    if (result.ec != std::errc{} || result.ptr != last || !std::isfinite(value)) return false;
+    if (result.ptr != last) return false;
+    if (result.ec == std::errc::result_out_of_range) {
+      value = outOfRange(std::string(start, last));
+    } else if (result.ec != std::errc{}) {
+      return false;
+    }
     node.type = Type::floating;
     node.floating = value;
     return true;
+  }
+
+  // What strtod makes of a number too large or too small for from_chars: an infinity of its
+  // sign, zero or the nearest subnormal. In the C locale, so that the user's does not change
+  // the number syntax.
+  static double outOfRange(const std::string& number) {
+    static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", locale_t{});
+    return ::strtod_l(number.c_str(), nullptr, cLocale);
   }
 
   JsonTree& tree_;
@@ -355,143 +397,20 @@ class JsonTree::Parser {
   char* p_;
   char* const end_;
   std::size_t maxDepth_;
+  const char* lastToken_;  // where the last string or number began
+  JsonParseFailure failure_;
 };
 
-// Copies a nlohmann value in document order, its keys and strings appended to the text.
-class JsonTree::Builder {
- public:
-  explicit Builder(JsonTree& tree) : tree_(tree) {}
-
-  void add(const nlohmann::json& value, std::size_t parent, std::size_t index,
-           std::string_view key) {
-    const std::size_t at = tree_.nodes_.size();
-    {
-      Node& node = tree_.nodes_.emplace_back();
-      node.parent = parent;
-      node.index = index;
-      node.keyOffset = append(key);
-      node.keyLength = key.size();
-    }
-    using T = nlohmann::json::value_t;
-    switch (value.type()) {
-      case T::null:
-        break;
-      case T::boolean:
-        tree_.nodes_[at].type = Type::boolean;
-        tree_.nodes_[at].boolean = value.get<bool>();
-        break;
-      case T::number_integer:
-        tree_.nodes_[at].type = Type::integer;
-        tree_.nodes_[at].integer = value.get<std::int64_t>();
-        break;
-      case T::number_unsigned:
-        tree_.nodes_[at].type = Type::unsignedInteger;
-        tree_.nodes_[at].unsignedInteger = value.get<std::uint64_t>();
-        break;
-      case T::number_float:
-        tree_.nodes_[at].type = Type::floating;
-        tree_.nodes_[at].floating = value.get<double>();
-        break;
-      case T::string: {
-        const auto& text = value.get_ref<const std::string&>();
-        const std::size_t offset = append(text);
-        tree_.nodes_[at].type = Type::string;
-        tree_.nodes_[at].text = {offset, text.size()};
-        break;
-      }
-      case T::array: {
-        tree_.nodes_[at].type = Type::array;
-        std::size_t i = 0;
-        for (const auto& element : value) add(element, at, i++, {});
-        break;
-      }
-      case T::object: {
-        tree_.nodes_[at].type = Type::object;
-        std::size_t i = 0;
-        for (const auto& [name, member] : value.items()) add(member, at, i++, name);
-        break;
-      }
-      case T::binary:
-        tree_.nodes_[at].type = Type::binary;
-        break;
-      case T::discarded:
-        tree_.nodes_[at].type = Type::discarded;
-        break;
-    }
-    tree_.nodes_[at].end = tree_.nodes_.size();
-  }
-
- private:
-  std::size_t append(std::string_view text) {
-    const std::size_t offset = tree_.text_.size();
-    tree_.text_.append(text);
-    return offset;
-  }
-
-  JsonTree& tree_;
-};
-
-JsonTree JsonTree::from(const nlohmann::json& value) {
-  JsonTree tree;
-  Builder(tree).add(value, kNoParent, 0, {});
-  return tree;
-}
-
-std::optional<JsonTree> JsonTree::parseWellFormed(std::string_view bytes, std::size_t maxDepth) {
+std::expected<JsonTree, DecodingError> JsonTree::parse(std::string_view bytes,
+                                                       std::size_t maxDepth) {
   JsonTree tree;
   tree.text_.assign(bytes);
   // Roughly one value per dozen bytes of a typical document, so most trees allocate once.
   tree.nodes_.reserve(std::min<std::size_t>(bytes.size() / 12 + 4, 4096));
-  if (!Parser(tree, maxDepth).parse()) return std::nullopt;
+  Parser parser(tree, maxDepth);
+  if (!parser.parse()) return std::unexpected(parser.failure().error(bytes, maxDepth));
   return tree;
 }
-
-namespace {
-
-nlohmann::json toJsonAt(const JsonTree& tree, std::size_t index) {
-  const JsonTree::Node& node = tree.node(index);
-  switch (node.type) {
-    case JsonTree::Type::null:
-      return nullptr;
-    case JsonTree::Type::boolean:
-      return node.boolean;
-    case JsonTree::Type::integer:
-      return node.integer;
-    case JsonTree::Type::unsignedInteger:
-      return node.unsignedInteger;
-    case JsonTree::Type::floating:
-      return node.floating;
-    case JsonTree::Type::string:
-      return std::string(tree.string(index));
-    case JsonTree::Type::array: {
-      nlohmann::json array = nlohmann::json::array();
-      auto& elements = array.get_ref<nlohmann::json::array_t&>();
-      for (std::size_t child = JsonTree::firstChild(index); child < node.end;
-           child = tree.nextSibling(child)) {
-        elements.push_back(toJsonAt(tree, child));
-      }
-      return array;
-    }
-    case JsonTree::Type::object: {
-      nlohmann::json object = nlohmann::json::object();
-      auto& members = object.get_ref<nlohmann::json::object_t&>();
-      for (std::size_t child = JsonTree::firstChild(index); child < node.end;
-           child = tree.nextSibling(child)) {
-        members.insert_or_assign(std::string(tree.key(child)), toJsonAt(tree, child));
-      }
-      return object;
-    }
-    case JsonTree::Type::binary:
-      return nlohmann::json::binary({});
-    case JsonTree::Type::discarded:
-      return nlohmann::json(nlohmann::json::value_t::discarded);
-  }
-  return nullptr;
-}
-
-}  // namespace
-
-nlohmann::json JsonTree::toJson() const { return nodes_.empty() ? nullptr : toJsonAt(*this, 0); }
 
 std::optional<std::size_t> JsonTree::member(std::size_t index, std::string_view key) const {
   std::optional<std::size_t> found;

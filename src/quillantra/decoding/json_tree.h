@@ -4,7 +4,7 @@
 // A JSON document as one flat array of nodes in document order, with all its text in one
 // buffer: what the decoders read (through JsonReader), built without a heap node per value.
 //
-//   auto tree = parseJsonTree(bytes);           // json_text.h; errors as parseJson gives them
+//   auto tree = parseJsonTree(bytes);           // json_text.h: checks UTF-8, then parses
 //   if (!tree) return std::unexpected(std::move(tree).error());
 //   JsonReader root(*tree);                      // json_reader.h
 //
@@ -14,30 +14,29 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <limits>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "quillantra/decoding/decoding_error.h"
+
 namespace quillantra {
 
 class JsonTree {
  public:
-  // The JSON types, with the three kinds of number nlohmann::json keeps apart, and the two
-  // kinds of value a nlohmann::json can hold that no JSON text gives.
+  // The JSON types, numbers in three kinds: what fits a 64-bit integer keeps its exact value.
   enum class Type : std::uint8_t {
     null,
     boolean,
     integer,          // a negative integer that fits in 64 bits
     unsignedInteger,  // a non-negative integer that fits in 64 bits
-    floating,
+    floating,         // any other number; one beyond a double's range is an infinity of its sign
     string,
     array,
     object,
-    binary,
-    discarded,
   };
 
   static constexpr std::size_t kNoParent = std::numeric_limits<std::size_t>::max();
@@ -64,19 +63,14 @@ class JsonTree {
     Node() : text{0, 0} {}
   };
 
-  // The tree of a parsed nlohmann value (of an object's repeated keys it holds only one,
-  // like the value). Only allocation can throw.
-  [[nodiscard]] static JsonTree from(const nlohmann::json& value);
-
-  // The tree of `bytes` when they are valid UTF-8 (checked before: not here) and a JSON text
-  // that needs no error message: well-formed, no deeper than `maxDepth`, no number beyond a
-  // double's range. Gives no value for anything else, without saying why. A leading UTF-8
-  // byte order mark is skipped. Only allocation can throw.
-  [[nodiscard]] static std::optional<JsonTree> parseWellFormed(std::string_view bytes,
-                                                               std::size_t maxDepth);
-
-  // The same document as a nlohmann value; of a key repeated in one object the last counts.
-  [[nodiscard]] nlohmann::json toJson() const;
+  // The tree of `bytes`, which must be valid UTF-8 (parseJsonTree checks that first): one JSON
+  // value (RFC 8259) and nothing after it but white space; a leading byte order mark is
+  // skipped. Arrays and objects may nest `maxDepth` levels deep. Fails with dataCorrupted at
+  // the root path, saying where (byte, line and column, from 1) and why, e.g. "The given data
+  // was not valid JSON: syntax error at byte 10 (line 2, column 8) while parsing value -
+  // invalid literal; last read: '"a": x'". Only allocation can throw.
+  [[nodiscard]] static std::expected<JsonTree, DecodingError> parse(std::string_view bytes,
+                                                                    std::size_t maxDepth);
 
   [[nodiscard]] const Node& node(std::size_t index) const { return nodes_[index]; }
   [[nodiscard]] std::size_t size() const { return nodes_.size(); }
@@ -99,7 +93,6 @@ class JsonTree {
 
  private:
   class Parser;
-  class Builder;
 
   std::string text_;  // keys and strings, decoded
   std::vector<Node> nodes_;

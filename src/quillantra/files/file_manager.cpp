@@ -105,9 +105,7 @@ class PosixFileManager final : public FileManager {
     // reading it later fails or is refused as it would have been.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-      auto attributes = this->attributes(path);
-      if (!attributes) return std::unexpected(std::move(attributes).error());
-      return OpenedEntry{std::move(*attributes), std::nullopt};
+      return OpenedEntry{QUILLANTRA_TRY(this->attributes(path)), std::nullopt};
     }
     struct stat status {};
     if (::fstat(fd, &status) != 0) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "quillantra/base/try.h"
 #include "quillantra/files/file_attributes.h"
 #include "quillantra/files/file_error.h"
 #include "quillantra/files/open_file.h"
@@ -34,9 +35,7 @@ class FileManager {
   // the attributes from the open file, so that a fingerprint makes one status call per file.
   [[nodiscard]] virtual std::expected<OpenedEntry, FileError> openEntry(
       const std::string& path) const {
-    auto attributes = this->attributes(path);
-    if (!attributes) return std::unexpected(std::move(attributes).error());
-    return OpenedEntry{std::move(*attributes), std::nullopt};
+    return OpenedEntry{QUILLANTRA_TRY(this->attributes(path)), std::nullopt};
   }
 };
 

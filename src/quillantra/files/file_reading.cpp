@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "quillantra/base/try.h"
+
 namespace quillantra {
 namespace {
 
@@ -113,22 +115,21 @@ int readInto(const OpenFile& file, char* buffer, std::size_t size, std::int64_t 
 // `limit`: the most content accepted; more fails with EFBIG, refused unread when the size
 // already shows it, else as soon as the reads pass it.
 std::expected<std::string, FileError> readRegularFile(const Location& where, std::size_t limit) {
-  auto file = openRegularFile(where);
-  if (!file) return std::unexpected(std::move(file).error());
-  if (static_cast<std::uint64_t>(file->size()) > limit) return std::unexpected(where.error(EFBIG));
+  auto file = QUILLANTRA_TRY(openRegularFile(where));
+  if (static_cast<std::uint64_t>(file.size()) > limit) return std::unexpected(where.error(EFBIG));
 
   std::string content;
   try {
     // One byte beyond the expected size, so that a file of exactly that size ends with one
     // read returning 0 and no regrowth.
-    std::size_t capacity = static_cast<std::size_t>(file->size()) + 1;
+    std::size_t capacity = static_cast<std::size_t>(file.size()) + 1;
     std::size_t used = 0;
     bool atEnd = false;
     int failure = 0;
     while (!atEnd && failure == 0) {
       // Grows the string without zero-filling what the reads overwrite anyway.
       content.resize_and_overwrite(capacity, [&](char* buffer, std::size_t size) {
-        failure = readInto(*file, buffer, size, 0, used, atEnd);
+        failure = readInto(file, buffer, size, 0, used, atEnd);
         return used;
       });
       if (!atEnd && failure == 0) {
@@ -203,9 +204,8 @@ std::expected<std::int64_t, FileError> readFileInPieces(
     const std::string& path, const FileAttributes& known,
     const std::function<bool(std::string_view piece)>& consume) {
   if (auto refused = refusal(path, known)) return std::unexpected(std::move(*refused));
-  auto file = openRegularFile(Location::of(path));
-  if (!file) return std::unexpected(std::move(file).error());
-  return readFileInPieces(path, *file, consume);
+  const auto file = QUILLANTRA_TRY(openRegularFile(Location::of(path)));
+  return readFileInPieces(path, file, consume);
 }
 
 std::expected<std::int64_t, FileError> readFileInPieces(

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "quillantra/base/try.h"
+
 namespace quillantra {
 namespace {
 
@@ -91,12 +93,11 @@ std::optional<Date> parseIsoDate(std::string_view text) {
 }
 
 std::expected<Date, DecodingError> decodeIsoDate(const JsonReader& value) {
-  auto text = value.stringView();
-  if (!text) return std::unexpected(std::move(text).error());
-  const auto date = parseIsoDate(*text);
+  const std::string_view text = QUILLANTRA_TRY(value.stringView());
+  const auto date = parseIsoDate(text);
   if (!date) {
     return std::unexpected(
-        value.dataCorrupted("Cannot decode ISO date string: " + std::string(*text)));
+        value.dataCorrupted("Cannot decode ISO date string: " + std::string(text)));
   }
   return *date;
 }

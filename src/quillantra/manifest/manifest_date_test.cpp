@@ -143,9 +143,9 @@ TEST_F(HostZone, ParsesConcurrently) {
 TEST_F(HostZone, JsonReadingNamesTheRefusedText) {
   use("UTC");
   const auto read = [](std::string_view text) {
-    auto json = parseJson(text);
-    EXPECT_TRUE(json.has_value()) << text;
-    return decodeIsoDate(JsonReader(json.value_or(nullptr), {"releaseDate"}));
+    // A document that does not parse throws here, which fails the test.
+    const auto tree = parseJsonTree(R"({"releaseDate": )" + std::string(text) + "}");
+    return decodeIsoDate(*JsonReader(tree.value()).required("releaseDate"));
   };
   EXPECT_EQ(seconds(read(R"("2021-03-04")").value()), 1614816000);
   EXPECT_EQ(read(R"("04.03.2021")").error(),

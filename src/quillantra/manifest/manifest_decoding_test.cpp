@@ -390,13 +390,15 @@ TEST_F(ManifestDecoding, DescribesErrorsOnOneLineWithPathFoundAndExpected) {
 }
 
 TEST(VersionJson, IsOneString) {
-  const Json text = "1.2";
-  EXPECT_EQ(decodeVersion(JsonReader(text)), Version(1, 2, 0));
-  EXPECT_EQ(encodeVersion(*decodeVersion(JsonReader(text))), Json("1.2.0"));
+  const auto text = parseJsonTree(R"("1.2")");
+  ASSERT_TRUE(text);
+  EXPECT_EQ(decodeVersion(JsonReader(*text)), Version(1, 2, 0));
+  EXPECT_EQ(encodeVersion(*decodeVersion(JsonReader(*text))), Json("1.2.0"));
   EXPECT_EQ(dumpJson(encodeVersion(Version(1, -2, 3))), R"("1.-2.3")");
-  const Json numbers = {1, 2, 3};
+  const auto numbers = parseJsonTree(R"({"v": [1, 2, 3]})");
+  ASSERT_TRUE(numbers);
   EXPECT_EQ(
-      decodeVersion(JsonReader(numbers, {"v"})).error(),
+      decodeVersion(*JsonReader(*numbers).required("v")).error(),
       ManifestError(decodingError(Kind::typeMismatch, {"v"}, "expected a string, found an array")));
 }
 

@@ -14,39 +14,23 @@
 namespace quillantra {
 namespace {
 
-// Where a text stops being UTF-8: the offset of the first byte that does not begin a
-// well-formed sequence. Only called for a text known to be ill-formed.
-std::size_t firstInvalidOffset(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (i + length > text.size() || !isValidUtf8(text.substr(i, length))) return i;
-    i += length;
-  }
-  return text.size();
-}
-
-std::string invalidUtf8Reason(std::string_view text) {
-  const std::size_t offset = firstInvalidOffset(text);
-  std::string reason = "not valid UTF-8 text";
-  if (offset < text.size()) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    const auto byte = static_cast<unsigned char>(text[offset]);
-    reason += ": byte 0x";
-    reason += kHex[byte >> 4];
-    reason += kHex[byte & 0xF];
-    reason += " at offset " + std::to_string(offset);
-  }
+// Why the bytes are no text: the first byte that does not begin a well-formed sequence.
+std::string invalidUtf8Reason(std::string_view text, std::size_t offset) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const auto byte = static_cast<unsigned char>(text[offset]);
+  std::string reason = "not valid UTF-8 text: byte 0x";
+  reason += kHex[byte >> 4];
+  reason += kHex[byte & 0xF];
+  reason += " at offset " + std::to_string(offset);
   return reason;
 }
 
 // The script's bytes as text. Our texts are UTF-8, so the script must be: anything else is refused
 // rather than read as something it is not. A leading byte order mark is not part of the text.
 std::expected<std::string, FileError> scriptText(const std::string& path, std::string bytes) {
-  if (!isValidUtf8(bytes)) {
+  if (const auto bad = firstInvalidUtf8(bytes)) {
     return std::unexpected(
-        FileError{FileError::Operation::readFile, path, 0, invalidUtf8Reason(bytes)});
+        FileError{FileError::Operation::readFile, path, 0, invalidUtf8Reason(bytes, *bad)});
   }
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   if (bytes.starts_with(kByteOrderMark)) bytes.erase(0, kByteOrderMark.size());

@@ -1,17 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "quillantra/plugin/plugin_load_error.h"
 
+#include "quillantra/base/overloaded.h"
 #include "quillantra/plugin/plugin.h"
 
 namespace quillantra {
 namespace {
-
-template <typename... Fs>
-struct Overloaded : Fs... {
-  using Fs::operator()...;
-};
-template <typename... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
 
 // A path inside the folder by its relative path; anything else (the folder itself included)
 // by its full path.

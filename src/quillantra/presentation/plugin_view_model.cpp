@@ -3,9 +3,10 @@
 
 #include <optional>
 
+#include "quillantra/base/compacted.h"
+#include "quillantra/base/overloaded.h"
 #include "quillantra/presentation/localized_strings.h"
 #include "quillantra/presentation/release_date_formatter.h"
-#include "quillantra/script/compacted.h"
 
 namespace quillantra {
 
@@ -13,13 +14,6 @@ namespace {
 
 // U+0020 SPACE, U+26A0 WARNING SIGN, U+FE0F VARIATION SELECTOR-16.
 constexpr std::string_view warningMarker = " \u26A0\uFE0F";
-
-template <class... Fs>
-struct Overloaded : Fs... {
-  using Fs::operator()...;
-};
-template <class... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "quillantra/script/compacted.h"
+#include "quillantra/base/compacted.h"
 
 namespace quillantra {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "quillantra/script/compacted.h"
+#include "quillantra/base/compacted.h"
 #include "quillantra/script/script_testing.h"
 
 namespace quillantra {

@@ -1,30 +1,22 @@
 // SPDX-License-Identifier: MIT
 #include "quillantra/store/installed_plugin_json.h"
 
+#include "quillantra/base/try.h"
+
 namespace quillantra {
 
 std::expected<PluginIdentifier, DecodingError> decodePluginIdentifier(const JsonReader& json) {
-  auto rawValue = json.string();
-  if (!rawValue) return std::unexpected(std::move(rawValue).error());
-  return PluginIdentifier(std::move(*rawValue));
+  return PluginIdentifier(QUILLANTRA_TRY(json.string()));
 }
 
 std::expected<Checksum, DecodingError> decodeChecksum(const JsonReader& json) {
-  auto value = json.requiredString("value");
-  if (!value) return std::unexpected(std::move(value).error());
-  return Checksum(std::move(*value));
+  return Checksum(QUILLANTRA_TRY(json.requiredString("value")));
 }
 
 std::expected<InstalledPlugin, DecodingError> decodeInstalledPlugin(const JsonReader& json) {
-  auto idJson = json.required("id");
-  if (!idJson) return std::unexpected(std::move(idJson).error());
-  auto id = decodePluginIdentifier(*idJson);
-  if (!id) return std::unexpected(std::move(id).error());
-  auto checksumJson = json.required("checksum");
-  if (!checksumJson) return std::unexpected(std::move(checksumJson).error());
-  auto checksum = decodeChecksum(*checksumJson);
-  if (!checksum) return std::unexpected(std::move(checksum).error());
-  return InstalledPlugin(std::move(*id), std::move(*checksum));
+  auto id = QUILLANTRA_TRY(decodePluginIdentifier(QUILLANTRA_TRY(json.required("id"))));
+  auto checksum = QUILLANTRA_TRY(decodeChecksum(QUILLANTRA_TRY(json.required("checksum"))));
+  return InstalledPlugin(std::move(id), std::move(checksum));
 }
 
 nlohmann::ordered_json encodeJson(const PluginIdentifier& id) { return id.rawValue(); }

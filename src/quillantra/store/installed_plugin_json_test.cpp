@@ -11,9 +11,9 @@ namespace {
 const std::string hex = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
 
 std::expected<InstalledPlugin, DecodingError> decode(std::string_view text) {
-  auto json = parseJson(text);
-  if (!json) return std::unexpected(json.error());
-  return decodeInstalledPlugin(JsonReader(*json));
+  auto tree = parseJsonTree(text);
+  if (!tree) return std::unexpected(tree.error());
+  return decodeInstalledPlugin(JsonReader(*tree));
 }
 
 TEST(InstalledPluginJson, WritesIdThenChecksumAndReadsItBack) {
@@ -61,10 +61,10 @@ TEST(InstalledPluginJson, RecordsWithTheSameIdAndDifferentChecksumsDiffer) {
 }
 
 TEST(PluginIdentifierJson, AnyStringAndNothingElse) {
-  auto string = parseJson(R"("")");
+  auto string = parseJsonTree(R"("")");
   ASSERT_TRUE(string);
   EXPECT_EQ(decodePluginIdentifier(JsonReader(*string)), PluginIdentifier(""));
-  auto number = parseJson("3");
+  auto number = parseJsonTree("3");
   ASSERT_TRUE(number);
   const auto result = decodePluginIdentifier(JsonReader(*number));
   ASSERT_FALSE(result);

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "quillantra/text/unicode_text.h"
 
+#include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
-#include <unicode/locid.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 
 namespace quillantra {
@@ -38,25 +39,52 @@ std::string sanitized(std::string_view text) {
 
 }  // namespace
 
-bool isValidUtf8(std::string_view text) {
-  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int64_t>(text.size());
-  int64_t i = 0;
-  while (i < length) {
-    if (s[i] < 0x80) {
+std::optional<std::size_t> firstInvalidUtf8(std::string_view text) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // Most text is ASCII: eight bytes at a time.
+    while (i + 8 <= n) {
+      std::uint64_t chunk;
+      std::memcpy(&chunk, s + i, 8);
+      if (chunk & 0x8080808080808080ULL) break;
+      i += 8;
+    }
+    if (i >= n) break;
+    const unsigned char c = s[i];
+    if (c < 0x80) {
       ++i;
       continue;
     }
-    UChar32 c;
-    // U8_NEXT takes int32_t positions; walk large texts in windows.
-    const int32_t window = static_cast<int32_t>(std::min<int64_t>(length - i, 1 << 30));
-    int32_t j = 0;
-    U8_NEXT(s + i, j, window, c);
-    if (c < 0) return false;
-    i += j;
+    // The lead byte fixes the length and the range of the second byte, which rules out
+    // overlong forms (E0, F0), surrogates (ED) and code points past U+10FFFF (F4).
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;
+    } else {
+      return i;
+    }
+    if (i + 1 >= n || s[i + 1] < low || s[i + 1] > high) return i;
+    for (std::size_t k = 2; k < length; ++k) {
+      if (i + k >= n || s[i + k] < 0x80 || s[i + k] > 0xBF) return i;
+    }
+    i += length;
   }
-  return true;
+  return std::nullopt;
 }
+
+bool isValidUtf8(std::string_view text) { return !firstInvalidUtf8(text); }
 
 std::string nfc(std::string_view text) {
   if (isAscii(text)) return std::string(text);
@@ -64,8 +92,8 @@ std::string nfc(std::string_view text) {
   const icu::Normalizer2* normalizer = nfcNormalizer();
   UErrorCode status = U_ZERO_ERROR;
   if (normalizer == nullptr) return valid;
-  if (normalizer->isNormalizedUTF8(icu::StringPiece(valid.data(), static_cast<int32_t>(valid.size())),
-                                   status) &&
+  if (normalizer->isNormalizedUTF8(
+          icu::StringPiece(valid.data(), static_cast<int32_t>(valid.size())), status) &&
       U_SUCCESS(status)) {
     return valid;
   }

@@ -8,6 +8,7 @@
 
 #include <compare>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,11 @@ namespace quillantra {
 // True when the text is well-formed UTF-8 (no overlong forms, no surrogates, nothing past
 // U+10FFFF).
 [[nodiscard]] bool isValidUtf8(std::string_view text);
+
+// Where well-formed UTF-8 ends: the offset of the first byte that does not begin a well-formed
+// sequence (a sequence cut short or broken counts from its first byte); none when the whole
+// text is well-formed.
+[[nodiscard]] std::optional<std::size_t> firstInvalidUtf8(std::string_view text);
 
 // Canonical equivalence.
 [[nodiscard]] bool textEquals(std::string_view a, std::string_view b);

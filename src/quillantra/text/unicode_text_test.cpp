@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unicode/ustring.h>
 
+#include <optional>
 #include <random>
+#include <string>
 
 #include "quillantra/text/utf16.h"
 
@@ -57,6 +59,37 @@ TEST(UnicodeText, IllFormedUtf8IsDetectedAndNeverCrashes) {
                 "b"),
             "a\xEF\xBF\xBD"
             "b");
+}
+
+// The offset of the first byte that does not begin a well-formed sequence, past runs of ASCII
+// long enough for the eight-byte steps and at each edge of the ranges of the second byte.
+TEST(UnicodeText, FirstInvalidUtf8IsTheStartOfTheFirstBadSequence) {
+  struct Case {
+    std::string text;
+    std::optional<std::size_t> offset;
+  };
+  const std::string ascii(17, 'a');
+  const Case cases[] = {
+      {"", std::nullopt},
+      {ascii + "\xC3\xA9" + ascii + "\xF0\x9F\x98\x80", std::nullopt},
+      {"\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
+       std::nullopt},
+      {ascii + "\xFF", 17},
+      {"ab\xC1\xBF", 2},        // overlong two-byte form
+      {"\xE0\x9F\xBF", 0},      // overlong three-byte form
+      {"x\xED\xA0\x80", 1},     // a surrogate
+      {"\xF0\x8F\xBF\xBF", 0},  // overlong four-byte form
+      {"\xF4\x90\x80\x80", 0},  // past U+10FFFF
+      {"\xF5\x80\x80\x80", 0},
+      {ascii + "\xE2\x82", 17},      // cut short at the end
+      {"\xE2\x82x\xE2\x82\xAC", 0},  // broken by an ASCII byte
+      {"\xC3\xA9\x80", 2},           // a lone continuation byte
+      {std::string("a\0b", 3), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(firstInvalidUtf8(c.text), c.offset) << testing::PrintToString(c.text);
+    EXPECT_EQ(isValidUtf8(c.text), !c.offset);
+  }
 }
 
 TEST(Utf16, RoundTripsKeepEveryCharacterIncludingNul) {
@@ -113,11 +146,11 @@ TEST(Utf16, AgreesWithIcuOnEverySequenceAtEveryOffset) {
   for (const std::string& piece : pieces) {
     for (std::size_t offset = 0; offset < 90; ++offset) {
       // Two-byte text before the piece, even in length, with an ASCII byte at odd offsets.
-      const std::string twoByte = cyrillic.substr(0, offset & ~std::size_t{1}) +
-                                  std::string(offset & 1, 'a');
+      const std::string twoByte =
+          cyrillic.substr(0, offset & ~std::size_t{1}) + std::string(offset & 1, 'a');
       for (const std::string& before : {std::string(offset, 'a'), twoByte}) {
-        for (const std::string& tail : {std::string(), std::string("x"), std::string(20, 'y'),
-                                        cyrillic.substr(0, 20)}) {
+        for (const std::string& tail :
+             {std::string(), std::string("x"), std::string(20, 'y'), cyrillic.substr(0, 20)}) {
           const std::string text = before + piece + tail;
           EXPECT_EQ(utf8ToUtf16(text), icuUtf8ToUtf16(text)) << "offset " << offset;
         }
@@ -129,9 +162,9 @@ TEST(Utf16, AgreesWithIcuOnEverySequenceAtEveryOffset) {
 // Text of three-byte sequences is decoded a stretch at a time: every kind of sequence agrees
 // with ICU where a stretch ends, including runs of continuation bytes longer than any sequence.
 TEST(Utf16, AgreesWithIcuWhereAStretchOfEastAsianTextEnds) {
-  const std::string pieces[] = {"\xE6\x97\xA5",     "\xF0\x9F\x98\x80", "\xC3\xA9",
-                                "\xE2\x82",         "\xF0\x9F\x98",     "\x80\x80\x80\x80\x80",
-                                "\xF0\x90\x80\x80\x80", "\xED\xA0\x80",     "x"};
+  const std::string pieces[] = {
+      "\xE6\x97\xA5",         "\xF0\x9F\x98\x80",     "\xC3\xA9",     "\xE2\x82", "\xF0\x9F\x98",
+      "\x80\x80\x80\x80\x80", "\xF0\x90\x80\x80\x80", "\xED\xA0\x80", "x"};
   std::string prefix;
   while (prefix.size() < 1000) prefix += "\xE6\x97\xA5\xE6\x9C\xAC";  // CJK, a 3-byte lead first
   for (const std::string& piece : pieces) {
