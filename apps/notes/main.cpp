@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QLocale>
 #include <QTextStream>
+#include <QTranslator>
 #include <cstdio>
 
 #include "command_line.h"
@@ -21,6 +22,21 @@ QString translationsDirectory() {
                        "/../share/quillantra/translations");
   if (installed.exists()) return installed.path();
   return QStringLiteral(QUILLANTRA_BUILD_TRANSLATIONS_DIR);
+}
+
+// The app's own catalogue for the locale, installed beside the management screen's or, in the
+// build tree, beside the program.
+void installNotesTranslation(const QLocale& locale) {
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  for (const QString& folder : {translationsDirectory(),
+                                QStringLiteral(QUILLANTRA_NOTES_BUILD_TRANSLATIONS_DIR)}) {
+    if (translator->load(locale, QStringLiteral("quillantra-notes"), QStringLiteral("_"),
+                         folder)) {
+      QCoreApplication::installTranslator(translator);
+      return;
+    }
+  }
+  delete translator;
 }
 
 QtMessageHandler previousMessageHandler = nullptr;
@@ -61,6 +77,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("quillantra-notes");
   QApplication::setApplicationDisplayName("Quillantra Notes");
   quillantra::installQtLocalizedStrings(QLocale::system(), translationsDirectory());
+  installNotesTranslation(QLocale::system());
 
   QTextStream out(stdout);
   QTextStream err(stderr);

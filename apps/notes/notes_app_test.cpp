@@ -6,6 +6,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QMenuBar>
+#include <QTranslator>
+#include <set>
 #include <QClipboard>
 #include <QKeySequenceEdit>
 #include <QLabel>
@@ -676,6 +680,58 @@ TEST_F(NotesAppTest, AnEnableThatCannotBeRecordedIsUndoneAndTheRecordFileKept) {
   EXPECT_TRUE(std::holds_alternative<PluginState::Available>(state->state()));
   EXPECT_EQ(window_->pluginAction(kTodoCollector), nullptr);
   EXPECT_THAT(statusText().toStdString(), HasSubstr("enabled.json"));
+}
+
+// Under a German locale the whole window speaks German: the app's own menus and lines from its
+// catalogue, the management screen from the library's, and Qt's own controls from Qt's.
+TEST_F(NotesAppTest, GermanThroughoutOnceTheCataloguesAreInstalled) {
+  std::vector<std::unique_ptr<QTranslator>> translators;
+  for (const auto& [name, folder] :
+       {std::pair{QStringLiteral("quillantra-notes_de.qm"),
+                  QStringLiteral(QUILLANTRA_NOTES_BUILD_TRANSLATIONS_DIR)},
+        std::pair{QStringLiteral("quillantra_de.qm"),
+                  QStringLiteral(QUILLANTRA_BUILD_TRANSLATIONS_DIR)},
+        std::pair{QStringLiteral("qtbase_de.qm"),
+                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)}}) {
+    auto translator = std::make_unique<QTranslator>();
+    ASSERT_TRUE(translator->load(name, folder)) << name.toStdString();
+    QCoreApplication::installTranslator(translator.get());
+    translators.push_back(std::move(translator));
+  }
+  MainWindow* window = app_->newWindow();
+  window->show();
+  std::set<QString> shown;
+  for (QAction* action : window->menuBar()->findChildren<QAction*>()) {
+    if (!action->text().isEmpty() && !action->property("quillantraPluginId").isValid()) {
+      shown.insert(action->text());
+    }
+  }
+  for (QMenu* menu : window->menuBar()->findChildren<QMenu*>()) shown.insert(menu->title());
+  shown.insert(window->filterField()->placeholderText());
+  shown.insert(window->cancelButton()->text());
+  shown.insert(window->copyTextButton()->text());
+  window->showPreferences();
+  auto* preferences = window->findChild<PreferencesDialog*>();
+  ASSERT_NE(preferences, nullptr);
+  shown.insert(preferences->windowTitle());
+  for (auto* button : preferences->findChildren<QPushButton*>()) {
+    if (!button->isHidden()) shown.insert(button->text());
+  }
+  preferences->screen().selectPlugin(kWordCount);
+  auto* recorder = preferences->findChild<QKeySequenceEdit*>("shortcutRecordView");
+  ASSERT_NE(recorder, nullptr);
+  for (auto* line : recorder->findChildren<QLineEdit*>()) shown.insert(line->placeholderText());
+  for (const char* german : {"&Datei", "&Bearbeiten", "Plugin &ausführen…", "Plugins &verwalten…",
+                             "Notizen filtern", "Einstellungen", "Plugin installieren…",
+                             "Deaktivieren", "Geben Sie ein Tastenkürzel ein"}) {
+    EXPECT_TRUE(shown.contains(QString::fromUtf8(german))) << german;
+  }
+  for (const char* english : {"&File", "&Edit", "&Run Plugin…", "Filter notes", "Preferences",
+                              "Install Plugin…", "Disable", "Press shortcut", "Cancel"}) {
+    EXPECT_FALSE(shown.contains(QString::fromUtf8(english))) << english;
+  }
+  window->close();
+  for (auto& translator : translators) QCoreApplication::removeTranslator(translator.get());
 }
 
 // The command-line actions of the real program.
