@@ -243,14 +243,15 @@ std::expected<PackageIndex, PackageError> PackageIndex::fromJson(std::string_vie
   const auto bad = [](const std::string& why) {
     return std::unexpected(malformed(std::string(kPackageIndexName) + ": " + why));
   };
-  const auto json = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-  if (json.is_discarded()) return bad("not valid JSON");
-  if (!json.is_object()) return bad("not a JSON object");
-  const auto format = json.find("format");
-  if (format == json.end() || !format->is_number_integer() || format->get<std::int64_t>() != 1) {
+  const auto tree = parseJsonTree(text);
+  if (!tree) return bad("not valid JSON");
+  if (tree->node(0).type != JsonTree::Type::object) return bad("not a JSON object");
+  const auto format = tree->member(0, "format");
+  if (!format || tree->node(*format).type != JsonTree::Type::unsignedInteger ||
+      tree->node(*format).unsignedInteger != 1) {
     return bad("not an index of format 1");
   }
-  const JsonReader root(json);
+  const JsonReader root(*tree);
   PackageIndex index;
   for (auto [key, field] : {std::pair{"name", &index.name}, std::pair{"version", &index.version},
                             std::pair{"fingerprint", &index.fingerprint},
