@@ -28,10 +28,9 @@ QString translationsDirectory() {
 // build tree, beside the program.
 void installNotesTranslation(const QLocale& locale) {
   auto* translator = new QTranslator(QCoreApplication::instance());
-  for (const QString& folder : {translationsDirectory(),
-                                QStringLiteral(QUILLANTRA_NOTES_BUILD_TRANSLATIONS_DIR)}) {
-    if (translator->load(locale, QStringLiteral("quillantra-notes"), QStringLiteral("_"),
-                         folder)) {
+  for (const QString& folder :
+       {translationsDirectory(), QStringLiteral(QUILLANTRA_NOTES_BUILD_TRANSLATIONS_DIR)}) {
+    if (translator->load(locale, QStringLiteral("quillantra-notes"), QStringLiteral("_"), folder)) {
       QCoreApplication::installTranslator(translator);
       return;
     }

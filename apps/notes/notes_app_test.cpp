@@ -6,17 +6,15 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QMenuBar>
-#include <QTranslator>
-#include <set>
 #include <QClipboard>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -24,9 +22,11 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextCursor>
+#include <QTranslator>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "main_window.h"
@@ -714,10 +714,10 @@ TEST_F(NotesAppTest, GermanThroughoutOnceTheCataloguesAreInstalled) {
   auto* preferences = window->findChild<PreferencesDialog*>();
   ASSERT_NE(preferences, nullptr);
   shown.insert(preferences->windowTitle());
+  preferences->screen().selectPlugin(kWordCount);
   for (auto* button : preferences->findChildren<QPushButton*>()) {
     if (!button->isHidden()) shown.insert(button->text());
   }
-  preferences->screen().selectPlugin(kWordCount);
   auto* recorder = preferences->findChild<QKeySequenceEdit*>("shortcutRecordView");
   ASSERT_NE(recorder, nullptr);
   for (auto* line : recorder->findChildren<QLineEdit*>()) shown.insert(line->placeholderText());

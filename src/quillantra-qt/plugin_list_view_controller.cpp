@@ -5,8 +5,8 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <algorithm>
 #include <QShortcut>
+#include <algorithm>
 
 #include "quillantra-qt/empty_view_controller.h"
 #include "quillantra-qt/plugin_view_controller.h"
@@ -119,9 +119,10 @@ void PluginListViewController::refreshRows() {
                                     [](const PluginTableItem& item) { return !item.isGroup(); });
   pluginTableViewController_->replace(std::move(items));
   // Said over the list, below the "Enabled Plugins" header that stays its first row.
-  noMatchLabel_->setText(QString::fromStdString(
-      localizedString("No plugins match", "Line over the list of plugins when the filter "
-                                          "matches none")));
+  noMatchLabel_->setText(
+      QString::fromStdString(localizedString("No plugins match",
+                                             "Line over the list of plugins when the filter "
+                                             "matches none")));
   const int headerHeight = ui_->tableView->sizeHintForRow(0);
   noMatchLabel_->move(12, std::max(headerHeight, 0) + 8);
   noMatchLabel_->resize(std::max(ui_->tableView->viewport()->width() - 24, 40),

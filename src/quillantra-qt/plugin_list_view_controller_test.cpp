@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QLabel>
 #include <QTest>
 
 #include "quillantra-qt/empty_view_controller.h"
