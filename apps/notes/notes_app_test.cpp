@@ -558,6 +558,7 @@ TEST_F(NotesAppTest, InstallingCopiesOnlyAPluginThatLoads) {
   const PluginIdentifier installed("com.example.installed");
   app_->store()->enablePlugin(installed);
   waitForRecords();
+  waitForRecords();
   source.write("again/manifest.json", testsupport::manifestJson(fields));
   source.write("again/main.js", "output.insert.text = 'again';");
   int asked = 0;
@@ -581,6 +582,7 @@ TEST_F(NotesAppTest, InstallingCopiesOnlyAPluginThatLoads) {
       std::holds_alternative<PluginState::Available>(app_->pluginState(installed)->state()));
 
   app_->store()->enablePlugin(installed);
+  waitForRecords();
   EXPECT_EQ(app_->uninstallPlugin(installed), std::nullopt);
   EXPECT_FALSE(fs::exists(root_.pathOf("plugins/user/again")));
   EXPECT_TRUE(fs::exists(root_.pathOf("plugins/user/.trash/again/main.js")));
