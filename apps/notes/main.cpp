@@ -74,6 +74,8 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setOrganizationName("Quillantra");
   QApplication::setApplicationName("quillantra-notes");
+  // The app's own version: plugins written for a later major version get a note.
+  QApplication::setApplicationVersion(QUILLANTRA_NOTES_VERSION);
   QApplication::setApplicationDisplayName("Quillantra Notes");
   quillantra::installQtLocalizedStrings(QLocale::system(), translationsDirectory());
   installNotesTranslation(QLocale::system());

@@ -239,7 +239,7 @@ void MainWindow::rebuildPluginsMenu() {
   }
   QAction* install = pluginsMenu_->addAction(tr("&Install Plugin…"));
   connect(install, &QAction::triggered, this, [this] {
-    const QString folder = QFileDialog::getExistingDirectory(this, tr("Install Plugin"));
+    const QString folder = chooseInstallSource(this);
     if (folder.isEmpty()) return;
     if (auto error = app_.installPlugin(
             folder, [this](const QString& title) { return askToReplace(this, title); })) {

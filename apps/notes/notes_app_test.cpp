@@ -35,6 +35,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "quillantra/host/plugin_package.h"
 #include "quillantra/host/plugin_folders.h"
 #include "quillantra/host/record_file.h"
 #include "main_window.h"
@@ -532,6 +533,26 @@ TEST_P(RunawayPluginTest, IsStoppedByItsTimeLimit) {
   EXPECT_EQ(dialog->windowTitle(), "Test runaway");
 }
 
+TEST_F(NotesAppTest, InstallingAPackageShowsWhoSignedIt) {
+  testsupport::PluginFolder source("com.example.packaged");
+  const auto key = SigningKey::generate();
+  ASSERT_TRUE(key);
+  testsupport::TemporaryFolder packages;
+  const std::string package = packages.pathOf("packaged.qplugin");
+  ASSERT_TRUE(packPlugin(source.path(), package, &*key));
+  PreferencesDialog preferences(*app_);
+  ASSERT_TRUE(preferences.installPluginFrom(QString::fromStdString(package)))
+      << preferences.messageLabel()->text().toStdString();
+  EXPECT_EQ(app_->detailLines(PluginIdentifier("com.example.packaged")),
+            QStringList{QString::fromStdString("Signed by an unknown key (" +
+                                               key->publicKey().fingerprint() + ")")});
+  // A package that is no package is refused with its reason, and nothing is installed.
+  packages.write("broken.qplugin", "not an archive");
+  EXPECT_FALSE(
+      preferences.installPluginFrom(QString::fromStdString(packages.pathOf("broken.qplugin"))));
+  EXPECT_TRUE(preferences.messageLabel()->text().startsWith("The plugin was not installed: "));
+}
+
 TEST_F(NotesAppTest, InstallingCopiesOnlyAPluginThatLoads) {
   testsupport::TemporaryFolder source;
   testsupport::ManifestFields fields;
@@ -601,6 +622,11 @@ TEST_F(NotesAppTest, PreferencesEnableUninstallAndShowEditedPluginsWithWarnings)
   auto* preferences = window_->findChild<PreferencesDialog*>();
   ASSERT_NE(preferences, nullptr);
   preferences->setConfirmation([](QWidget*, const QString&) { return true; });
+  std::vector<ConsentText> consents;
+  preferences->setConsent([&](QWidget*, const ConsentText& text) {
+    consents.push_back(text);
+    return true;
+  });
   PluginListViewController& screen = preferences->screen();
   EXPECT_EQ(screen.viewModel().enabled().size(), 0u);
 
@@ -608,6 +634,9 @@ TEST_F(NotesAppTest, PreferencesEnableUninstallAndShowEditedPluginsWithWarnings)
   ASSERT_TRUE(screen.selectPlugin(kTodoCollector));
   QTest::mouseClick(screen.findChild<QPushButton*>("enableButton"), Qt::LeftButton);
   waitForRecords();
+  // Asked first, with what the plugin reads and may change.
+  ASSERT_EQ(consents.size(), 1u);
+  EXPECT_EQ(consents[0].sections[0].lines, std::vector<std::string>{"All Notes"});
   auto records = readRecordFile(root_.pathOf("state/enabled.json"));
   ASSERT_TRUE(records);
   ASSERT_EQ(records->size(), 1u);

@@ -12,6 +12,9 @@
 #include <system_error>
 
 #include "main_window.h"
+#include "quillantra/host/enabled_files.h"
+#include "quillantra/host/plugin_detail_lines.h"
+#include "quillantra/host/plugin_install.h"
 #include "quillantra-qt/shortcut_recorder.h"
 #include "quillantra/host/plugin_folders.h"
 #include "quillantra/host/plugin_uninstall.h"
@@ -462,14 +465,7 @@ std::optional<PluginState> NotesApplication::pluginState(const PluginIdentifier&
 }
 
 PluginOverviewViewModel NotesApplication::overview() const {
-  // By title; equal titles in identifier order, so that the list keeps still between reloads.
-  auto states = store_->sorted([](const PluginState& a, const PluginState& b) {
-    return std::expected<bool, std::monostate>(textCompare(a.id().rawValue(), b.id().rawValue()) <
-                                               0);
-  });
-  std::vector<PluginViewModel> models;
-  for (const PluginState& state : *states) models.push_back(PluginViewModel::from(state));
-  return PluginOverviewViewModel(std::move(models), byTitle);
+  return PluginOverviewViewModel::of(*store_);
 }
 
 QKeySequence NotesApplication::shortcut(const PluginIdentifier& id) const {
@@ -486,8 +482,29 @@ void NotesApplication::setShortcut(const PluginIdentifier& id, const QKeySequenc
   emit pluginsChanged();
 }
 
+ConsentText NotesApplication::consentTextFor(const PluginState& state) const {
+  return consentText(
+      PluginViewModel::from(state),
+      changesSinceEnabled(readEnabledFiles(paths_.stateFile.toStdString()), state, folders_));
+}
+
+QStringList NotesApplication::detailLines(const PluginIdentifier& id) const {
+  QStringList lines;
+  const auto state = pluginState(id);
+  if (!state) return lines;
+  const auto version = Version::fromString(QCoreApplication::applicationVersion().toStdString());
+  for (const auto& line :
+       pluginDetailLines(*state, folders_, {paths_.userPlugins().toStdString()},
+                         paths_.stateFile.toStdString(),
+                         version ? std::optional<Version>(*version) : std::nullopt)) {
+    lines << QString::fromStdString(line);
+  }
+  return lines;
+}
+
 std::optional<QString> NotesApplication::installPlugin(const QString& folder,
                                                        const ReplaceQuestion& replace) {
+  if (QFileInfo(folder).isFile()) return installPackage(folder, replace);
   auto plugin = Plugin::load(Folder::atPath(folder.toStdString()));
   if (!plugin) {
     return tr("The plugin was not installed: %1")
@@ -518,6 +535,43 @@ std::optional<QString> NotesApplication::installPlugin(const QString& folder,
         .arg(paths_.userPlugins());
   }
   reloadPlugins();
+  return std::nullopt;
+}
+
+std::optional<QString> NotesApplication::installPackage(const QString& file,
+                                                        const ReplaceQuestion& replace) {
+  // Verified and checked before anything is written; a plugin of the same name is replaced
+  // only once the user agreed, and as Uninstall would: disabled, its folder in the trash.
+  InstallOptions options;
+  options.userFolder = paths_.userPlugins().toStdString();
+  options.builtInFolders = {paths_.builtInPlugins().toStdString()};
+  if (const QString trusted = paths_.pluginsFolder + "/trusted-keys"; QFileInfo(trusted).isDir()) {
+    auto keys = TrustedKeys::readFolder(trusted.toStdString());
+    if (!keys) {
+      return tr("The plugin was not installed: %1")
+          .arg(QString::fromStdString(keys.error().describe()));
+    }
+    options.trusted = std::move(*keys);
+  }
+  auto installed = quillantra::installPlugin(file.toStdString(), options);
+  if (!installed && installed.error().kind == PackageError::Kind::alreadyInstalled) {
+    auto package = readPluginPackageFile(file.toStdString());
+    const auto current = package ? pluginState(PluginIdentifier(package->index.name))
+                                 : std::optional<PluginState>();
+    const QString title =
+        current ? QString::fromStdString(current->plugin().manifest().title()) : QString();
+    if (!current || !replace || !replace(title)) {
+      return tr("The plugin was not installed: “%1” is installed under the same name.")
+          .arg(title);
+    }
+    if (auto error = uninstallPlugin(current->id())) return error;
+    installed = quillantra::installPlugin(file.toStdString(), options);
+  }
+  reloadPlugins();
+  if (!installed) {
+    return tr("The plugin was not installed: %1")
+        .arg(QString::fromStdString(installed.error().describe()));
+  }
   return std::nullopt;
 }
 

@@ -25,6 +25,7 @@
 #include "quillantra/host/plugin_folders.h"
 #include "quillantra/host/record_file.h"
 #include "quillantra/presentation/plugin_overview_view_model.h"
+#include "quillantra/presentation/consent_text.h"
 #include "quillantra/store/installed_plugin.h"
 #include "quillantra/store/plugin_state.h"
 #include "quillantra/store/plugin_store.h"
@@ -112,6 +113,11 @@ class NotesApplication : public QObject {
   // The folder the catalogue's plugin came from and the folders of the same name it hides.
   [[nodiscard]] std::optional<QString> pluginFolder(const PluginIdentifier& id) const;
   [[nodiscard]] QStringList shadowedPluginFolders(const PluginIdentifier& id) const;
+  // What enabling the plugin grants, and for a re-enable which of its files changed.
+  [[nodiscard]] ConsentText consentTextFor(const PluginState& state) const;
+  // The host's lines for the plugin's detail: who signed it, a note when it was written for a
+  // later major version of this app, which of its files changed since it was enabled.
+  [[nodiscard]] QStringList detailLines(const PluginIdentifier& id) const;
   // Reloads the plugin folders now, on this thread. A change on disk is taken in by the watch,
   // which loads the folders again off this thread while the windows stay usable.
   void reloadPlugins();
@@ -144,6 +150,8 @@ class NotesApplication : public QObject {
   class StoreDelegate;
   void storeDidChange(PluginStore& store);
   void dropUnsafeShortcuts();
+  [[nodiscard]] std::optional<QString> installPackage(const QString& file,
+                                                      const ReplaceQuestion& replace);
   void finishWrite(std::expected<std::vector<InstalledPlugin>, RecordFileError> written);
   void readRecords();
   void rebuildStore();
