@@ -90,6 +90,14 @@ class NotesApplication : public QObject {
 
   [[nodiscard]] QKeySequence shortcut(const PluginIdentifier& id) const;
   void setShortcut(const PluginIdentifier& id, const QKeySequence& shortcut);
+  // What else uses the combination, seen from plugin `id`: one of the app's own commands
+  // (saving, undoing, copying, finding…) or another plugin's shortcut; none when it is free.
+  [[nodiscard]] std::optional<QString> shortcutTakenBy(const PluginIdentifier& id,
+                                                       const QKeySequence& keys) const;
+  // The app's own commands and their combinations, which no plugin may take.
+  [[nodiscard]] static QList<std::pair<QString, QKeySequence>> commandShortcuts();
+  // A line about the stored shortcuts that load() dropped as unsafe; empty when none was.
+  [[nodiscard]] const QString& startupMessage() const { return startupMessage_; }
 
   // Asked when a plugin of the same name is installed already, with its title; true replaces
   // it (the old folder goes to the trash).
@@ -141,6 +149,7 @@ class NotesApplication : public QObject {
  private:
   class StoreDelegate;
   void storeDidChange(PluginStore& store);
+  void dropUnsafeShortcuts();
   [[nodiscard]] std::optional<QString> installPackage(const QString& file,
                                                       const ReplaceQuestion& replace);
   void finishWrite(std::expected<std::vector<InstalledPlugin>, RecordFileError> written);
@@ -165,6 +174,7 @@ class NotesApplication : public QObject {
   // The records as the file last held them when read or written here.
   std::vector<InstalledPlugin> confirmedRecords_;
   QString catalogueError_;
+  QString startupMessage_;
   QSettings settings_;
   std::unique_ptr<PluginRunner> runner_;
   std::optional<FolderWatcher> pluginWatcher_;  // the plugin folders and the record file's folder

@@ -14,6 +14,7 @@
 #include "quillantra-qt/consent_dialog.h"
 #include "quillantra-qt/plugin_list_view_controller.h"
 #include "quillantra-qt/plugin_view_controller.h"
+#include "quillantra-qt/window_size.h"
 #include "quillantra/presentation/localized_strings.h"
 
 namespace quillantra::notes {
@@ -89,7 +90,9 @@ PreferencesDialog::PreferencesDialog(NotesApplication& app, QWidget* parent)
       replaceQuestion_(askToReplace),
       consent_(askToEnable) {
   setWindowTitle(tr("Preferences"));
-  resize(960, 600);
+  fitWindowToScreen(*this, QSize(960, 600), QStringLiteral("preferences"));
+  connect(this, &QDialog::finished, this,
+          [this] { rememberWindowSize(*this, QStringLiteral("preferences")); });
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(pages_);
 
@@ -113,6 +116,10 @@ PreferencesDialog::PreferencesDialog(NotesApplication& app, QWidget* parent)
   screen_->setEventHandler(handler_);
   screen_->pluginDetailViewController()->setShortcutProvider(
       [&app](const PluginIdentifier& id) { return app.shortcut(id); });
+  screen_->pluginDetailViewController()->setTakenShortcutProvider(
+      [&app](const PluginIdentifier& id, const QKeySequence& keys) {
+        return app.shortcutTakenBy(id, keys);
+      });
   connect(
       screen_, &PluginListViewController::shortcutChanged, this,
       [this](const PluginIdentifier& id, const QKeySequence& keys) { app_.setShortcut(id, keys); });

@@ -316,7 +316,8 @@ TEST_F(PluginManagerTest, TwoFoldersOfOneNameShowTheOneInUseAndUninstallMovesIt)
                          "Not signed"}));
 
   QTest::mouseClick(button(*manager, "uninstallButton"), Qt::LeftButton);
-  EXPECT_EQ(contentOf(root_.pathOf("user/.trash/beta-copy/main.js")), "output.insertText = 'copy';");
+  EXPECT_EQ(contentOf(root_.pathOf("user/.trash/beta-copy/main.js")),
+            "output.insertText = 'copy';");
   EXPECT_TRUE(exists(root_.pathOf("user/beta/main.js")));
   // Disabled first: the record is gone, so the folder left behind (or one brought back from the
   // trash) is not enabled without the user.
