@@ -69,8 +69,16 @@ QList<EffectLine> applyEffects(MainWindow& window, const QString& pluginTitle,
     for (const TextEffect& effect : effects.textEffects) {
       text += QString::fromStdString(effect.mutation.text());
     }
+    const NoteEditor* editor = target.editor();
+    const qsizetype besides =
+        editor != nullptr ? editor->document()->characterCount() - (target.end() - target.start())
+                          : 0;
     if (const auto why = target.refusal()) {
       lines.append({false, QObject::tr("refused: %1; the text was not inserted").arg(*why), text});
+    } else if (const auto tooLarge = NoteEditor::refusal(text, besides)) {
+      // Refused before the editor is touched: inserting it would freeze the window.
+      lines.append(
+          {false, QObject::tr("refused: %1; the text was not inserted").arg(*tooLarge), text});
     } else {
       target.replace(text);
       lines.append({true,

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -246,12 +247,23 @@ bool MainWindow::hasUnsavedEdits(const QString& fileName) const {
 }
 
 NoteEditor* MainWindow::makeEditor(const QString& fileName) {
-  auto content = readWholeFile(app_.notesFolder().pathOf(fileName.toStdString()));
+  const std::string path = app_.notesFolder().pathOf(fileName.toStdString());
+  // Far more bytes than the editor takes characters is refused unread.
+  if (QFileInfo(QString::fromStdString(path)).size() > 4 * NoteEditor::maxCharacters) {
+    showMessage(tr("%1 was not opened: it is larger than the editor takes").arg(fileName));
+    return nullptr;
+  }
+  auto content = readWholeFile(path);
   if (!content) {
     showMessage(QString::fromStdString(content.error().describe()));
     return nullptr;
   }
-  auto* editor = new NoteEditor(fileName, QString::fromStdString(*content));
+  const QString text = QString::fromStdString(*content);
+  if (const auto why = NoteEditor::refusal(text)) {
+    showMessage(tr("%1 was not opened: %2").arg(fileName, *why));
+    return nullptr;
+  }
+  auto* editor = new NoteEditor(fileName, text);
   connect(editor->document(), &QTextDocument::modificationChanged, this,
           [this, editor] { updateTabTitle(editor); });
   return editor;
@@ -283,7 +295,17 @@ void MainWindow::reloadNote(const QString& fileName) {
   NoteEditor* editor = editorFor(fileName);
   if (editor == nullptr || editor->hasUnsavedEdits()) return;
   auto content = readWholeFile(app_.notesFolder().pathOf(fileName.toStdString()));
-  if (content) editor->reload(QString::fromStdString(*content));
+  if (!content) return;
+  const QString text = QString::fromStdString(*content);
+  if (const auto why = NoteEditor::refusal(text)) {
+    // The tab keeps what it showed; saving it would undo the change on disk, so it is closed.
+    showMessage(tr("%1 changed on disk and was closed: %2").arg(fileName, *why));
+    const int index = tabs_->indexOf(editor);
+    tabs_->removeTab(index);
+    editor->deleteLater();
+    return;
+  }
+  editor->reload(text);
 }
 
 void MainWindow::updateTabTitle(NoteEditor* editor) {

@@ -3,6 +3,7 @@
 
 #include <QPlainTextEdit>
 #include <QString>
+#include <optional>
 
 namespace quillantra::notes {
 
@@ -18,6 +19,15 @@ class NoteEditor : public QPlainTextEdit {
   void markSaved() { document()->setModified(false); }
   // The note as it is on disk now; only for an editor without unsaved edits.
   void reload(const QString& text);
+
+  // What the editor takes without freezing its window: laying out text costs about a second
+  // per 12 MiB of short lines, but a single line of 256 Ki characters takes seven seconds, as
+  // the cost of a line grows faster than its length. Larger texts are refused, never shown.
+  static constexpr qsizetype maxCharacters = 4 * 1024 * 1024;
+  static constexpr qsizetype maxLineCharacters = 16 * 1024;
+  // Why the editor cannot show a text with this many characters more in a line or in all
+  // ("4.2 MiB of text, more than the editor takes (4 MiB)"); none when it can.
+  [[nodiscard]] static std::optional<QString> refusal(const QString& text, qsizetype besides = 0);
 
  private:
   QString fileName_;

@@ -21,8 +21,11 @@
 #include <map>
 #include <sstream>
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "quillantra/host/plugin_folders.h"
 #include "quillantra/host/record_file.h"
@@ -129,6 +132,12 @@ class NotesAppTest : public ::testing::Test {
     root_.write("plugins/user/" + folder + "/main.js", script);
     app_->reloadPlugins();
     app_->store()->enablePlugin(PluginIdentifier(fields.name));
+    waitForRecords();
+  }
+
+  // Until the record changes on their way are written (or failed).
+  void waitForRecords() {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app_->writingRecords(); }, 30000));
   }
 
   // Runs the plugin through its menu action and waits until the run is over.
@@ -480,6 +489,7 @@ TEST_F(NotesAppTest, InstallingCopiesOnlyAPluginThatLoads) {
   // The same name again is refused unless the user lets it replace the installed one.
   const PluginIdentifier installed("com.example.installed");
   app_->store()->enablePlugin(installed);
+  waitForRecords();
   source.write("again/manifest.json", testsupport::manifestJson(fields));
   source.write("again/main.js", "output.insert.text = 'again';");
   int asked = 0;
@@ -526,6 +536,7 @@ TEST_F(NotesAppTest, PreferencesEnableUninstallAndShowEditedPluginsWithWarnings)
   // Enable: the record file is written and the menu gains the action.
   ASSERT_TRUE(screen.selectPlugin(kTodoCollector));
   QTest::mouseClick(screen.findChild<QPushButton*>("enableButton"), Qt::LeftButton);
+  waitForRecords();
   auto records = readRecordFile(root_.pathOf("state/enabled.json"));
   ASSERT_TRUE(records);
   ASSERT_EQ(records->size(), 1u);
@@ -565,13 +576,91 @@ TEST_F(NotesAppTest, AnEnableThatCannotBeRecordedIsUndoneAndTheRecordFileKept) {
   app_->reloadPlugins();
   // Someone else breaks the record file while the app runs.
   root_.write("state/enabled.json", "[{\"id\": ");
+  // The watch may or may not have seen it yet: the change reads the file under the lock.
   app_->store()->enablePlugin(kTodoCollector);
+  waitForRecords();
   EXPECT_EQ(contentOf(root_.pathOf("state/enabled.json")), "[{\"id\": ");
   const auto state = app_->pluginState(kTodoCollector);
   ASSERT_TRUE(state);
   EXPECT_TRUE(std::holds_alternative<PluginState::Available>(state->state()));
   EXPECT_EQ(window_->pluginAction(kTodoCollector), nullptr);
   EXPECT_THAT(statusText().toStdString(), HasSubstr("enabled.json"));
+}
+
+// Texts and notes larger than the editor takes are refused with a line, never laid out: a
+// single long line froze the window for seconds, a 50 MB note for over a minute.
+TEST_F(NotesAppTest, TextsTooLargeForTheEditorAreRefusedWithAMessage) {
+  NoteEditor* editor = openNote("Inbox.txt");
+  ASSERT_NE(editor, nullptr);
+  const QString original = editor->toPlainText();
+  struct Case {
+    std::string script;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"output.insert.text = 'x'.repeat(300000);", "a line of more than 16384 characters"},
+      {"output.insert.text = ('y'.repeat(79) + '\\n').repeat(60000);",
+       "Mi characters of text, more than the editor takes (4.0 Mi)"},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    const std::string folder = "large" + std::to_string(i++);
+    addEnabledPlugin(folder, R"({"insertText": true})", c.script);
+    const RunReport report = run(PluginIdentifier("com.example." + folder));
+    ASSERT_EQ(report.lines.size(), 1);
+    EXPECT_FALSE(report.lines[0].applied);
+    EXPECT_THAT(report.lines[0].text.toStdString(), HasSubstr(c.refusal));
+    EXPECT_EQ(editor->toPlainText(), original);
+  }
+
+  // A large new note is written, and only its showing is refused.
+  addEnabledPlugin("bignote", R"({"newFile": true, "onCompletion": "showFileInNewTab"})",
+                   "output.newFile.content = '# Big\\n' + 'z'.repeat(100000);");
+  const RunReport report = run(PluginIdentifier("com.example.bignote"));
+  ASSERT_EQ(report.lines.size(), 1);
+  EXPECT_TRUE(report.lines[0].applied);
+  EXPECT_EQ(window_->tabs()->count(), 1);
+  EXPECT_THAT(statusText().toStdString(),
+              HasSubstr("was not opened: a line of more than 16384 characters"));
+}
+
+// Another writer (the command-line tool) disables one plugin and enables nothing else while
+// the app runs: the menu follows without a click, and the app's next change keeps it.
+TEST_F(NotesAppTest, AnotherWritersRecordChangesShowAndAreKept) {
+  auto records = readRecordFile(root_.pathOf("state/enabled.json")).value();
+  ASSERT_NE(window_->pluginAction(kWordCount), nullptr);
+  std::erase_if(records, [](const InstalledPlugin& r) { return r.id() == kWordCount; });
+  ASSERT_TRUE(writeRecordFile(root_.pathOf("state/enabled.json"), records));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_->pluginAction(kWordCount) == nullptr; }, 20000));
+
+  // The app disables Title Case; Word Count stays disabled, the others enabled.
+  ASSERT_TRUE(writeRecordFile(root_.pathOf("state/enabled.json"), {}));  // unseen yet or not
+  ASSERT_TRUE(writeRecordFile(root_.pathOf("state/enabled.json"), records));
+  app_->store()->disablePlugin(kTitleCase);
+  waitForRecords();
+  std::erase_if(records, [](const InstalledPlugin& r) { return r.id() == kTitleCase; });
+  EXPECT_EQ(readRecordFile(root_.pathOf("state/enabled.json")).value(), records);
+  EXPECT_EQ(window_->pluginAction(kWordCount), nullptr);
+  EXPECT_EQ(window_->pluginAction(kTitleCase), nullptr);
+  EXPECT_NE(window_->pluginAction(kTodoCollector), nullptr);
+}
+
+// A record file locked by another program: the change waits off the window's thread, then is
+// undone with a status line, and nothing is written.
+TEST_F(NotesAppTest, AHeldRecordLockIsAStatusLineAndWritesNothing) {
+  app_->setRecordLockWait(std::chrono::milliseconds(300));
+  const std::string before = contentOf(root_.pathOf("state/enabled.json"));
+  const int held = ::open(root_.pathOf("state").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  app_->store()->disablePlugin(kTitleCase);
+  EXPECT_TRUE(app_->writingRecords());
+  waitForRecords();
+  ::close(held);
+  EXPECT_EQ(contentOf(root_.pathOf("state/enabled.json")), before);
+  EXPECT_NE(window_->pluginAction(kTitleCase), nullptr);
+  EXPECT_EQ(statusText().toStdString(),
+            root_.pathOf("state/enabled.json") + ": the record file is locked by another program");
 }
 
 // The command-line actions of the real program.

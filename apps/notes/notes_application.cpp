@@ -3,8 +3,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QUrl>
 #include <algorithm>
@@ -68,6 +68,17 @@ void sortByTitle(std::vector<PluginState>& states) {
   });
 }
 
+std::string parentFolderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string fileNameOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 QString settingsKey(const PluginIdentifier& id) {
   return "shortcuts/" +
          QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(id.rawValue())));
@@ -116,17 +127,27 @@ NotesApplication::NotesApplication(AppPaths paths, std::optional<double> timeLim
   // A change of several files (an editor's save, a copy) settles before the reload.
   pluginReload_.setSingleShot(true);
   pluginReload_.setInterval(250);
-  connect(&pluginReload_, &QTimer::timeout, this, &NotesApplication::reloadPlugins);
-  connect(&pluginWatcher_, &QFileSystemWatcher::directoryChanged, &pluginReload_,
-          qOverload<>(&QTimer::start));
-  connect(&pluginWatcher_, &QFileSystemWatcher::fileChanged, &pluginReload_,
-          qOverload<>(&QTimer::start));
+  connect(&pluginReload_, &QTimer::timeout, this, &NotesApplication::reloadPluginsInBackground);
+  // A writer's replacement is one rename; the short wait only gathers its events.
+  recordsReload_.setSingleShot(true);
+  recordsReload_.setInterval(50);
+  connect(&recordsReload_, &QTimer::timeout, this, &NotesApplication::reloadRecords);
+  loader_.setMaxThreadCount(1);
+  writer_.setMaxThreadCount(1);
+  if (auto watcher = FolderWatcher::make()) {
+    pluginWatcher_.emplace(std::move(*watcher));
+    pluginNotifier_ = new QSocketNotifier(pluginWatcher_->descriptor(), QSocketNotifier::Read, this);
+    connect(pluginNotifier_, &QSocketNotifier::activated, this, &NotesApplication::takeChanges);
+  }
   connect(&notesWatcher_, &QFileSystemWatcher::directoryChanged, this,
           &NotesApplication::refreshNotes);
 }
 
 NotesApplication::~NotesApplication() {
   for (const auto& window : windows_) delete window.data();
+  // The workers' results are posted to the app, which drops them once it is gone.
+  loader_.waitForDone();
+  writer_.waitForDone();
 }
 
 std::optional<QString> NotesApplication::load() {
@@ -154,63 +175,163 @@ void NotesApplication::refreshNotes() {
 }
 
 void NotesApplication::reloadPlugins() {
-  folders_ = loadPluginFolders({paths_.builtInPlugins().toStdString()},
-                               {paths_.userPlugins().toStdString()});
-  const PluginFolders& folders = folders_;
-  loadErrors_ = folders.errors;
+  readRecords();
+  const std::vector<std::string> top = {paths_.builtInPlugins().toStdString(),
+                                        paths_.userPlugins().toStdString()};
+  takeFolders(loadPluginFolders({top[0]}, {top[1]}), pluginFolderTree(top));
+}
+
+void NotesApplication::readRecords() {
+  // While a change of the app's own is on its way, its completion reads the file.
+  if (pendingWrites_ > 0) return;
   auto records = readRecordFile(paths_.stateFile.toStdString());
   if (records) {
     records_ = std::move(*records);
+    confirmedRecords_ = records_;
     catalogueError_.clear();
   } else {
     catalogueError_ = QString::fromStdString(records.error().describe());
   }
-  store_ = PluginStore::make(folders.plugins, records_);
+}
+
+void NotesApplication::rebuildStore() {
+  store_ = PluginStore::make(folders_.plugins, records_);
   store_->setDelegate(delegate_);
-  watchPluginFolders();
   emit pluginsChanged();
 }
 
-void NotesApplication::watchPluginFolders() {
-  if (!pluginWatcher_.files().isEmpty()) pluginWatcher_.removePaths(pluginWatcher_.files());
-  if (!pluginWatcher_.directories().isEmpty()) {
-    pluginWatcher_.removePaths(pluginWatcher_.directories());
+void NotesApplication::takeFolders(PluginFolders folders, const std::vector<std::string>& tree) {
+  folders_ = std::move(folders);
+  loadErrors_ = folders_.errors;
+  watchPluginFolders(tree);
+  rebuildStore();
+}
+
+void NotesApplication::reloadPluginsInBackground() {
+  if (loading_) {
+    loadAgain_ = true;
+    return;
   }
-  QStringList paths = {paths_.builtInPlugins(), paths_.userPlugins()};
-  for (const QString& top : {paths_.builtInPlugins(), paths_.userPlugins()}) {
-    QDirIterator it(top, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) paths << it.next();
+  loading_ = true;
+  QPointer<NotesApplication> self(this);
+  loader_.start([self, builtIn = paths_.builtInPlugins().toStdString(),
+                 user = paths_.userPlugins().toStdString()] {
+    auto folders = std::make_shared<PluginFolders>(loadPluginFolders({builtIn}, {user}));
+    auto tree = std::make_shared<std::vector<std::string>>(pluginFolderTree({builtIn, user}));
+    QMetaObject::invokeMethod(
+        self,
+        [self, folders, tree] {
+          if (!self) return;
+          self->loading_ = false;
+          self->readRecords();
+          self->takeFolders(std::move(*folders), *tree);
+          if (std::exchange(self->loadAgain_, false)) self->reloadPluginsInBackground();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void NotesApplication::reloadRecords() {
+  if (pendingWrites_ > 0) return;
+  const auto before = records_;
+  const QString error = catalogueError_;
+  readRecords();
+  if (records_ != before) {
+    rebuildStore();
+  } else if (catalogueError_ != error) {
+    emit pluginsChanged();
   }
-  paths.erase(std::remove_if(paths.begin(), paths.end(),
-                             [](const QString& p) { return !QFileInfo::exists(p); }),
-              paths.end());
-  if (!paths.isEmpty()) pluginWatcher_.addPaths(paths);
+}
+
+void NotesApplication::watchPluginFolders(const std::vector<std::string>& tree) {
+  if (!pluginWatcher_) return;
+  // One watch per folder, never per file; watching a folder again keeps its watch and the
+  // changes already waiting. The record file's folder is watched for other writers: a watch
+  // on the file itself would end at its first atomic replacement.
+  (void)pluginWatcher_->watch(parentFolderOf(paths_.stateFile.toStdString()));
+  for (const auto& folder : tree) (void)pluginWatcher_->watch(folder);
+  watchedTree_ = tree;
+}
+
+void NotesApplication::takeChanges() {
+  const std::string state = paths_.stateFile.toStdString();
+  const std::string recordFolder = parentFolderOf(state);
+  const std::string recordName = fileNameOf(state);
+  const std::vector<std::string> top = {paths_.builtInPlugins().toStdString(),
+                                        paths_.userPlugins().toStdString()};
+  for (const auto& change : pluginWatcher_->takeChanges()) {
+    if (change.folder.empty()) {
+      // The kernel's queue overflowed: anything may have changed.
+      recordsReload_.start();
+      pluginReload_.start();
+      continue;
+    }
+    if (change.folder == recordFolder) {
+      if (change.name == recordName) recordsReload_.start();
+      if (change.name.starts_with("." + recordName + ".")) continue;
+    }
+    if (std::find(watchedTree_.begin(), watchedTree_.end(), change.folder) == watchedTree_.end()) {
+      continue;
+    }
+    // Entries beside the plugins whose names start with "." (the trash) are not loaded.
+    const bool besideThePlugins = std::find(top.begin(), top.end(), change.folder) != top.end();
+    if (!besideThePlugins || !change.name.starts_with('.')) pluginReload_.start();
+  }
 }
 
 void NotesApplication::storeDidChange(PluginStore& store) {
-  const std::string state = paths_.stateFile.toStdString();
   // A change that cannot be recorded is undone: the catalogue is built again from the records
   // last read, so that what the screen and the menu show is what the record file holds.
-  const auto undo = [this](const QString& why) {
-    emit message(why);
-    reloadPlugins();
-  };
   if (!catalogueError_.isEmpty()) {
     // An unreadable record file is never replaced: the user's records would be lost.
-    return undo(catalogueError_);
+    emit message(catalogueError_);
+    rebuildStore();
+    return;
   }
-  const auto lock = RecordFileLock::acquire(state);
-  if (!lock) return undo(QString::fromStdString(lock.error().describe()));
-  auto earlier = readRecordFile(state);
-  if (!earlier) return undo(QString::fromStdString(earlier.error().describe()));
-  auto updated = updatedRecords(*earlier, store.all());
-  if (auto written = writeRecordFile(state, updated); !written) {
-    records_ = std::move(*earlier);
-    return undo(QString::fromStdString(written.error().describe()));
+  // Only what changed in this store, applied off this thread to the records as they are on
+  // disk once the lock is had: another writer's changes since the app read the file stay.
+  auto changed = statesChangedSince(records_, store.all());
+  if (changed.empty()) {
+    emit pluginsChanged();
+    return;
   }
-  records_ = std::move(updated);
+  records_ = updatedRecords(records_, changed);
+  ++pendingWrites_;
   emit pluginsChanged();
+  QPointer<NotesApplication> self(this);
+  writer_.start([self, path = paths_.stateFile.toStdString(), wait = recordLockWait_,
+                 changed = std::move(changed)] {
+    auto written = std::make_shared<std::expected<std::vector<InstalledPlugin>, RecordFileError>>(
+        updateRecordFile(
+            path,
+            [&changed](const std::vector<InstalledPlugin>& onDisk) {
+              return updatedRecords(onDisk, changed);
+            },
+            wait));
+    QMetaObject::invokeMethod(
+        self,
+        [self, written] {
+          if (self) self->finishWrite(std::move(*written));
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void NotesApplication::finishWrite(
+    std::expected<std::vector<InstalledPlugin>, RecordFileError> written) {
+  --pendingWrites_;
+  if (!written) emit message(QString::fromStdString(written.error().describe()));
+  if (pendingWrites_ == 0) {
+    // What the file holds now, whoever wrote it; after a failure that is the old content.
+    readRecords();
+    if (!catalogueError_.isEmpty()) {
+      // The file cannot be read now: what was last had from it, or what was just written.
+      if (written) confirmedRecords_ = std::move(*written);
+      records_ = confirmedRecords_;
+    }
+    rebuildStore();
+  }
+  emit recordsWritten();
 }
 
 std::vector<PluginState> NotesApplication::runnablePlugins() const {

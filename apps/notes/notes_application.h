@@ -7,17 +7,23 @@
 #include <QObject>
 #include <QPointer>
 #include <QSettings>
+#include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
+#include <chrono>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "plugin_runner.h"
+#include "quillantra/host/folder_watcher.h"
 #include "quillantra/host/notes_folder.h"
 #include "quillantra/host/plugin_folders.h"
+#include "quillantra/host/record_file.h"
 #include "quillantra/presentation/plugin_overview_view_model.h"
 #include "quillantra/store/installed_plugin.h"
 #include "quillantra/store/plugin_state.h"
@@ -98,8 +104,13 @@ class NotesApplication : public QObject {
   // The folder the catalogue's plugin came from and the folders of the same name it hides.
   [[nodiscard]] std::optional<QString> pluginFolder(const PluginIdentifier& id) const;
   [[nodiscard]] QStringList shadowedPluginFolders(const PluginIdentifier& id) const;
-  // Reloads the plugin folders now (also done by the watcher, shortly after a change).
+  // Reloads the plugin folders now, on this thread. A change on disk is taken in by the watch,
+  // which loads the folders again off this thread while the windows stay usable.
   void reloadPlugins();
+  // Whether record changes are still on their way to the record file.
+  [[nodiscard]] bool writingRecords() const { return pendingWrites_ > 0; }
+  // How long a record change waits for the record file's lock before it gives up.
+  void setRecordLockWait(std::chrono::milliseconds wait) { recordLockWait_ = wait; }
 
   [[nodiscard]] PluginRunner& runner() { return *runner_; }
 
@@ -118,11 +129,20 @@ class NotesApplication : public QObject {
   void notesChanged();
   void pluginsChanged();
   void message(const QString& text);
+  // After a record change was written, or failed; the catalogue is then what the file holds.
+  void recordsWritten();
 
  private:
   class StoreDelegate;
   void storeDidChange(PluginStore& store);
-  void watchPluginFolders();
+  void finishWrite(std::expected<std::vector<InstalledPlugin>, RecordFileError> written);
+  void readRecords();
+  void rebuildStore();
+  void takeFolders(PluginFolders folders, const std::vector<std::string>& tree);
+  void reloadPluginsInBackground();
+  void reloadRecords();
+  void watchPluginFolders(const std::vector<std::string>& tree);
+  void takeChanges();
 
   AppPaths paths_;
   std::optional<NotesFolder> notesFolder_;
@@ -131,13 +151,27 @@ class NotesApplication : public QObject {
   std::shared_ptr<StoreDelegate> delegate_;
   std::vector<std::string> loadErrors_;
   PluginFolders folders_;
+  // The records the store is built from: the file's as last read or written, with the app's
+  // own changes on their way.
   std::vector<InstalledPlugin> records_;
+  // The records as the file last held them when read or written here.
+  std::vector<InstalledPlugin> confirmedRecords_;
   QString catalogueError_;
   QSettings settings_;
   std::unique_ptr<PluginRunner> runner_;
-  QFileSystemWatcher pluginWatcher_;
+  std::optional<FolderWatcher> pluginWatcher_;  // the plugin folders and the record file's folder
+  QSocketNotifier* pluginNotifier_ = nullptr;
+  std::vector<std::string> watchedTree_;
   QFileSystemWatcher notesWatcher_;
   QTimer pluginReload_;
+  QTimer recordsReload_;
+  std::chrono::milliseconds recordLockWait_ = kRecordFileLockWait;
+  // One thread each: loading never waits behind a record change that waits for the lock.
+  QThreadPool loader_;
+  QThreadPool writer_;
+  bool loading_ = false;
+  bool loadAgain_ = false;
+  int pendingWrites_ = 0;
   QList<QPointer<MainWindow>> windows_;
 };
 

@@ -318,4 +318,21 @@ std::vector<InstalledPlugin> updatedRecords(const std::vector<InstalledPlugin>& 
   return records;
 }
 
+std::vector<PluginState> statesChangedSince(const std::vector<InstalledPlugin>& records,
+                                           const std::vector<PluginState>& states) {
+  // As the store reads them: the last record of an identifier counts.
+  std::unordered_map<PluginIdentifier, const Checksum*> recorded;
+  for (const auto& record : records) recorded.insert_or_assign(record.id(), &record.checksum());
+  std::vector<PluginState> changed;
+  for (const auto& state : states) {
+    const auto found = recorded.find(state.id());
+    const auto* installed = std::get_if<PluginState::Installed>(&state.state());
+    const bool same = installed == nullptr
+                          ? found == recorded.end()
+                          : found != recorded.end() && *found->second == installed->checksum;
+    if (!same) changed.push_back(state);
+  }
+  return changed;
+}
+
 }  // namespace quillantra

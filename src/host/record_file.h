@@ -113,4 +113,11 @@ using RecordChange =
 [[nodiscard]] std::vector<InstalledPlugin> updatedRecords(
     const std::vector<InstalledPlugin>& earlier, const std::vector<PluginState>& states);
 
+// The states that differ from what the records say: an installed state whose checksum is not
+// the last record's of its plugin, or an available one that has a record. A window that built
+// its store from `records` writes only these, so that it never undoes a change another writer
+// made since (updatedRecords(onDisk, statesChangedSince(records, states))).
+[[nodiscard]] std::vector<PluginState> statesChangedSince(
+    const std::vector<InstalledPlugin>& records, const std::vector<PluginState>& states);
+
 }  // namespace quillantra

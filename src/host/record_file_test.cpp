@@ -302,6 +302,21 @@ TEST_F(UpdatedRecordsTest, NewRecordsFollowInIdentifierOrderAndEquivalentSpellin
   EXPECT_TRUE(updatedRecords({}, {}).empty());
 }
 
+// A window writes only what it changed: another writer's change since the window read the
+// file is kept.
+TEST_F(UpdatedRecordsTest, OnlyTheStatesChangedSinceTheRecordsAreWritten) {
+  const std::vector read = {installed(a_), record("b", '9')};
+  const std::vector states = {state(a_, true), state(b_, true), state(c_, true)};
+  // b's checksum differs from its record (re-enabled) and c has none (enabled).
+  EXPECT_EQ(statesChangedSince(read, states), (std::vector{state(b_, true), state(c_, true)}));
+  EXPECT_EQ(statesChangedSince(read, {state(a_, false), state(c_, false)}),
+            std::vector{state(a_, false)});
+  // Meanwhile another writer disabled a and enabled "gamma"; the window enables c.
+  const std::vector onDisk = {record("gamma", '3')};
+  EXPECT_EQ(updatedRecords(onDisk, statesChangedSince(read, {state(a_, true), state(c_, true)})),
+            (std::vector{record("gamma", '3'), installed(c_)}));
+}
+
 }  // namespace
 }  // namespace quillantra
 

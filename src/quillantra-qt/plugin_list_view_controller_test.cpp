@@ -237,6 +237,24 @@ TEST_F(PluginListViewControllerTest, RowsAreOneLineAndNameTheirKind) {
   EXPECT_EQ(model->index(2, 0).data().toString(), QString::fromUtf8("Two Lines  \u26A0\uFE0F"));
   EXPECT_EQ(model->index(2, 0).data(Qt::ToolTipRole).toString(),
             QString::fromUtf8("Two\nLines  \u26A0\uFE0F"));
+
+  // Every kind of line break is one space; a title past 4 096 characters is shown cut, on a
+  // whole character, and keeps its warning marker; the view model keeps the whole title.
+  const std::string flags = std::string(4095, 'x') + "\U0001F1E9\U0001F1EA" + std::string(10, 'y');
+  struct Case {
+    std::string title;
+    QString shown;
+  };
+  const Case cases[] = {
+      {"a\r\nb\rc\vd\fe\u0085f\u2028g\u2029h", "a b c d e f g h"},
+      {std::string(5000, 't'), QString(4096, QChar('t')) + QChar(0x2026)},
+      {flags, QString(4095, QChar('x')) + QChar(0x2026)},
+  };
+  for (const Case& c : cases) {
+    show({viewModel("a", Enablement::needsReenabling, c.title)});
+    EXPECT_EQ(model->index(2, 0).data().toString(), c.shown + QString::fromUtf8("  \u26A0\uFE0F"));
+    EXPECT_EQ(list_.viewModel().broken()[0].title(), c.title);
+  }
   EXPECT_EQ(model->index(0, 0).data(PluginTableModel::CellIdentifierRole).toString(),
             "Quillantra.groupCellView");
   EXPECT_EQ(model->index(2, 0).data(PluginTableModel::CellIdentifierRole).toString(),

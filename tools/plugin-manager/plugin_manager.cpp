@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cerrno>
@@ -40,6 +40,23 @@ PluginOverviewViewModel overviewOf(const PluginStore& store) {
     for (const auto& state : *states) models.push_back(PluginViewModel::from(state));
   }
   return PluginOverviewViewModel(std::move(models), byTitle);
+}
+
+std::string parentFolderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string fileNameOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::vector<std::string> allFolders(const PluginManagerOptions& options) {
+  std::vector<std::string> folders = options.builtInFolders;
+  folders.insert(folders.end(), options.userFolders.begin(), options.userFolders.end());
+  return folders;
 }
 
 bool askToUninstall(QWidget* parent, const PluginViewModel& plugin) {
@@ -102,7 +119,8 @@ std::expected<std::unique_ptr<PluginManager>, std::string> PluginManager::open(
 
 PluginManager::PluginManager(PluginManagerOptions options, std::vector<InstalledPlugin> records)
     : options_(std::move(options)),
-      records_(std::move(records)),
+      records_(records),
+      confirmedRecords_(std::move(records)),
       catalogue_(std::make_shared<Catalogue>(*this)),
       list_(new PluginListViewController(this)),
       messageLabel_(new QLabel(this)) {
@@ -140,47 +158,124 @@ PluginManager::PluginManager(PluginManagerOptions options, std::vector<Installed
   // The window opens with the list ready for the arrow keys; Ctrl+F reaches the filter.
   list_->pluginTableViewController()->tableView()->setFocus();
   confirmation_ = askToUninstall;
+  loader_.setMaxThreadCount(1);
+  writer_.setMaxThreadCount(1);
 
-  // Editors save in several steps; one rebuild after the last of them.
+  // Editors save in several steps; one reload after the last of them.
   reloadTimer_.setSingleShot(true);
   reloadTimer_.setInterval(150);
-  connect(&reloadTimer_, &QTimer::timeout, this, &PluginManager::reload);
-  connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { reloadTimer_.start(); });
-  connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { reloadTimer_.start(); });
-  rebuild();
+  connect(&reloadTimer_, &QTimer::timeout, this, &PluginManager::reloadInBackground);
+  // A writer's replacement is one rename; the short wait only gathers its events.
+  recordsTimer_.setSingleShot(true);
+  recordsTimer_.setInterval(50);
+  connect(&recordsTimer_, &QTimer::timeout, this, &PluginManager::reloadRecords);
+  if (auto watcher = FolderWatcher::make()) {
+    watcher_.emplace(std::move(*watcher));
+    notifier_ = new QSocketNotifier(watcher_->descriptor(), QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &PluginManager::takeChanges);
+  } else {
+    loadErrors_.push_back(qt(watcher.error().describe()));
+  }
+  // The window is not shown before its first catalogue; later loads happen off this thread.
+  const auto folders = allFolders(options_);
+  takeFolders(loadPluginFolders(options_.builtInFolders, options_.userFolders),
+              pluginFolderTree(folders));
 }
 
-PluginManager::~PluginManager() { list_->setEventHandler(nullptr); }
+PluginManager::~PluginManager() {
+  list_->setEventHandler(nullptr);
+  // The workers' results are posted to this window, which drops them once it is gone.
+  loader_.waitForDone();
+  writer_.waitForDone();
+}
 
 void PluginManager::reload() {
-  if (!options_.stateFile.empty()) {
+  if (!options_.stateFile.empty() && pendingWrites_ == 0) {
     auto read = readRecordFile(options_.stateFile);
-    if (!read) {
+    if (read) {
+      records_ = std::move(*read);
+      confirmedRecords_ = records_;
+      recordError_.clear();
+    } else {
       // The folders are shown again, with the records last read.
-      setMessage(qt(read.error().describe()));
-      rebuild();
-      return;
+      recordError_ = qt(read.error().describe());
     }
-    records_ = std::move(*read);
   }
-  rebuild();
+  takeFolders(loadPluginFolders(options_.builtInFolders, options_.userFolders),
+              pluginFolderTree(allFolders(options_)));
 }
 
-void PluginManager::rebuild() {
-  folders_ = loadPluginFolders(options_.builtInFolders, options_.userFolders);
-  const PluginFolders& folders = folders_;
+void PluginManager::takeFolders(PluginFolders folders, const std::vector<std::string>& tree) {
+  folders_ = std::move(folders);
   loadErrors_.clear();
-  for (const auto& error : folders.errors) loadErrors_.push_back(qt(error));
-  allListed_ = folders.allListed;
-  catalogue_->store = PluginStore::make(folders.plugins, records_);
-  catalogue_->store->setDelegate(catalogue_);
-  setMessage(loadErrors_.join(QLatin1Char('\n')));
-  showOverview();
-  watchFolders();
+  for (const auto& error : folders_.errors) loadErrors_.push_back(qt(error));
+  allListed_ = folders_.allListed;
+  rebuild();
+  watchFolders(tree);
   emit reloaded();
 }
 
+void PluginManager::rebuild() {
+  catalogue_->store = PluginStore::make(folders_.plugins, records_);
+  catalogue_->store->setDelegate(catalogue_);
+  showMessages();
+  showOverview();
+}
+
 void PluginManager::showOverview() { list_->show(overviewOf(*catalogue_->store)); }
+
+void PluginManager::reloadInBackground() {
+  if (loading_) {
+    loadAgain_ = true;
+    return;
+  }
+  loading_ = true;
+  QPointer<PluginManager> self(this);
+  loader_.start([self, builtIn = options_.builtInFolders, user = options_.userFolders,
+                 all = allFolders(options_)] {
+    auto folders = std::make_shared<PluginFolders>(loadPluginFolders(builtIn, user));
+    auto tree = std::make_shared<std::vector<std::string>>(pluginFolderTree(all));
+    QMetaObject::invokeMethod(
+        self,
+        [self, folders, tree] {
+          if (!self) return;
+          self->loading_ = false;
+          if (!self->options_.stateFile.empty() && self->pendingWrites_ == 0) {
+            auto read = readRecordFile(self->options_.stateFile);
+            if (read) {
+              self->records_ = std::move(*read);
+              self->confirmedRecords_ = self->records_;
+              self->recordError_.clear();
+            } else {
+              self->recordError_ = qt(read.error().describe());
+            }
+          }
+          self->takeFolders(std::move(*folders), *tree);
+          if (std::exchange(self->loadAgain_, false)) self->reloadInBackground();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void PluginManager::reloadRecords() {
+  // A change of this window's own on its way is followed by a read of its own.
+  if (options_.stateFile.empty() || pendingWrites_ > 0) return;
+  auto read = readRecordFile(options_.stateFile);
+  if (!read) {
+    recordError_ = qt(read.error().describe());
+    showMessages();
+    return;
+  }
+  recordError_.clear();
+  if (*read == records_) {
+    showMessages();
+    return;
+  }
+  records_ = std::move(*read);
+  confirmedRecords_ = records_;
+  rebuild();
+  emit reloaded();
+}
 
 void PluginManager::storeDidChange() {
   if (!allListed_) {
@@ -191,28 +286,56 @@ void PluginManager::storeDidChange() {
                QStringLiteral("\nnothing was changed, as not every plugin folder could be listed"));
     return;
   }
-  if (!options_.stateFile.empty()) {
-    // Held from reading the records to writing them back, as the command-line tool does.
-    const auto lock = RecordFileLock::acquire(options_.stateFile);
-    auto earlier = lock ? readRecordFile(options_.stateFile)
-                        : std::expected<std::vector<InstalledPlugin>, RecordFileError>(
-                              std::unexpected(lock.error()));
-    if (!earlier) {
-      setMessage(qt(earlier.error().describe()));
-      rebuild();  // the store goes back to what the records last read say
-      return;
-    }
-    auto records = updatedRecords(*earlier, catalogue_->store->all());
-    if (auto written = writeRecordFile(options_.stateFile, records); !written) {
-      records_ = std::move(*earlier);
-      setMessage(qt(written.error().describe()));
-      rebuild();
-      return;
-    }
-    records_ = std::move(records);
+  if (options_.stateFile.empty()) {
+    showOverview();
+    return;
   }
-  setMessage(loadErrors_.join(QLatin1Char('\n')));
+  // Only what this click changed, applied to the records as they are on disk when the lock is
+  // had: another writer's changes since this window read the file stay.
+  auto changed = statesChangedSince(records_, catalogue_->store->all());
+  if (changed.empty()) {
+    showOverview();
+    return;
+  }
+  records_ = updatedRecords(records_, changed);
+  ++pendingWrites_;
   showOverview();
+  QPointer<PluginManager> self(this);
+  writer_.start([self, path = options_.stateFile, wait = options_.recordLockWait,
+                 changed = std::move(changed)] {
+    auto written = std::make_shared<std::expected<std::vector<InstalledPlugin>, RecordFileError>>(
+        updateRecordFile(
+            path,
+            [&changed](const std::vector<InstalledPlugin>& onDisk) {
+              return updatedRecords(onDisk, changed);
+            },
+            wait));
+    QMetaObject::invokeMethod(
+        self,
+        [self, written] {
+          if (self) self->finishWrite(std::move(*written));
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void PluginManager::finishWrite(
+    std::expected<std::vector<InstalledPlugin>, RecordFileError> written) {
+  --pendingWrites_;
+  recordError_ = written ? QString() : qt(written.error().describe());
+  if (pendingWrites_ == 0) {
+    // What the file holds now, whoever wrote it; after a failure that is the old content.
+    auto read = readRecordFile(options_.stateFile);
+    if (read) {
+      confirmedRecords_ = std::move(*read);
+    } else {
+      recordError_ = qt(read.error().describe());
+      if (written) confirmedRecords_ = std::move(*written);
+    }
+    records_ = confirmedRecords_;
+    rebuild();
+  }
+  emit recordsWritten();
 }
 
 void PluginManager::uninstall(const PluginIdentifier& identifier) {
@@ -241,27 +364,52 @@ void PluginManager::uninstall(const PluginIdentifier& identifier) {
   if (!moved) setMessage(qt(moved.error().describe()));
 }
 
-void PluginManager::watchFolders() {
-  if (!watcher_.files().isEmpty()) watcher_.removePaths(watcher_.files());
-  if (!watcher_.directories().isEmpty()) watcher_.removePaths(watcher_.directories());
-  QStringList paths;
-  for (const auto* folders : {&options_.builtInFolders, &options_.userFolders}) {
-    for (const auto& folder : *folders) {
-      const QDir root(qt(folder));
-      paths.push_back(root.path());
-      // Every folder and file below, hidden ones (the trash) left out.
-      QDirIterator it(root.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                      QDirIterator::Subdirectories);
-      while (it.hasNext()) {
-        const QString path = it.next();
-        const QString relative = root.relativeFilePath(path);
-        if (!relative.startsWith(QLatin1Char('.')) && !relative.contains(QStringLiteral("/."))) {
-          paths.push_back(path);
-        }
-      }
-    }
+void PluginManager::watchFolders(const std::vector<std::string>& tree) {
+  if (!watcher_) return;
+  // Watching a folder again keeps its one watch, and changes already waiting stay; the kernel
+  // ends the watch of a removed folder by itself.
+  // The record file's folder, for writers other than this window: a watch on the file itself
+  // would end at its first atomic replacement.
+  if (!options_.stateFile.empty()) (void)watcher_->watch(parentFolderOf(options_.stateFile));
+  for (const auto& folder : tree) (void)watcher_->watch(folder);
+  watchedTree_ = tree;
+}
+
+void PluginManager::takeChanges() {
+  const std::string recordFolder =
+      options_.stateFile.empty() ? std::string() : parentFolderOf(options_.stateFile);
+  const std::string recordName = fileNameOf(options_.stateFile);
+  std::vector<std::string> topFolders;
+  for (std::string folder : allFolders(options_)) {
+    while (folder.size() > 1 && folder.ends_with('/')) folder.pop_back();
+    topFolders.push_back(std::move(folder));
   }
-  if (!paths.isEmpty()) watcher_.addPaths(paths);
+  for (const auto& change : watcher_->takeChanges()) {
+    if (change.folder.empty()) {
+      // The kernel's queue overflowed: anything may have changed.
+      recordsTimer_.start();
+      reloadTimer_.start();
+      continue;
+    }
+    if (change.folder == recordFolder) {
+      if (change.name == recordName) recordsTimer_.start();
+      // The record file's own temporary files are no plugin's business.
+      if (change.name.starts_with("." + recordName + ".")) continue;
+    }
+    if (std::find(watchedTree_.begin(), watchedTree_.end(), change.folder) == watchedTree_.end()) {
+      continue;
+    }
+    // Entries beside the plugins whose names start with "." (the trash) are not loaded.
+    const bool besideThePlugins =
+        std::find(topFolders.begin(), topFolders.end(), change.folder) != topFolders.end();
+    if (!besideThePlugins || !change.name.starts_with('.')) reloadTimer_.start();
+  }
+}
+
+void PluginManager::showMessages() {
+  QStringList lines = loadErrors_;
+  if (!recordError_.isEmpty()) lines.push_back(recordError_);
+  setMessage(lines.join(QLatin1Char('\n')));
 }
 
 void PluginManager::setMessage(const QString& text) {

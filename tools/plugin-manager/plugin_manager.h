@@ -1,16 +1,22 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QFileSystemWatcher>
 #include <QLabel>
+#include <QSocketNotifier>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "quillantra/host/folder_watcher.h"
+#include "quillantra/host/plugin_folders.h"
+#include "quillantra/host/record_file.h"
 #include "quillantra-qt/plugin_list_view_controller.h"
 #include "quillantra/host/plugin_folders.h"
 #include "quillantra/presentation/plugin_view_model.h"
@@ -23,14 +29,19 @@ struct PluginManagerOptions {
   std::vector<std::string> userFolders;
   // The record file of the enabled plugins; none means nothing is recorded.
   std::string stateFile;
+  // How long a change waits for the record file's lock before it gives up.
+  std::chrono::milliseconds recordLockWait = kRecordFileLockWait;
 };
 
 // The management screen as a window over the plugin folders and the record file. Enable,
-// Re-Enable and Disable write the record file (under its lock, keeping the records of plugins
-// not loaded; nothing while a plugin folder cannot be listed) and show the fresh overview;
-// Uninstall moves a user plugin's folder into the
-// ".trash" folder beside it once the user confirmed. When a plugin folder changes on disk the
-// catalogue is built again from the folders and the record file.
+// Re-Enable and Disable change the record file off the window's thread: under its lock the
+// records are read as they are on disk then, only the clicked plugin's change is applied, and
+// the result is written (nothing while a plugin folder cannot be listed, nothing when the lock
+// stays held by another program); the window then shows what the file holds. Uninstall moves
+// a user plugin's folder into the ".trash" folder beside it once the user confirmed. The
+// plugin folders and the record file's folder are watched (one watch per folder): another
+// writer's change of the records shows at once, and a changed plugin folder is loaded again
+// off the window's thread while the list stays usable.
 class PluginManager : public QWidget {
   Q_OBJECT
 
@@ -50,35 +61,60 @@ class PluginManager : public QWidget {
 
   void setConfirmation(Confirmation confirmation) { confirmation_ = std::move(confirmation); }
 
-  // Builds the catalogue again from the folders and the record file and shows it.
+  // Builds the catalogue again from the folders and the record file and shows it, on this
+  // thread; changes on disk are taken in by the watch, off it.
   void reload();
+  // Whether record changes are still on their way to the file.
+  [[nodiscard]] bool writingRecords() const { return pendingWrites_ > 0; }
 
  signals:
   // After every rebuild of the catalogue.
   void reloaded();
+  // After a record change was written, or failed; the window shows what the file holds.
+  void recordsWritten();
 
  private:
   class Catalogue;
 
   explicit PluginManager(PluginManagerOptions options, std::vector<InstalledPlugin> records);
+  void takeFolders(PluginFolders folders, const std::vector<std::string>& tree);
   void rebuild();
   void showOverview();
   void storeDidChange();
+  void finishWrite(std::expected<std::vector<InstalledPlugin>, RecordFileError> written);
+  void reloadInBackground();
+  void reloadRecords();
   void uninstall(const PluginIdentifier& identifier);
-  void watchFolders();
+  void watchFolders(const std::vector<std::string>& tree);
+  void takeChanges();
+  void showMessages();
   void setMessage(const QString& text);
 
   PluginManagerOptions options_;
+  // The records the store is built from: the file's as last read or written, with this
+  // window's own changes on their way.
   std::vector<InstalledPlugin> records_;
+  // The records as the file last held them when read or written here.
+  std::vector<InstalledPlugin> confirmedRecords_;
+  PluginFolders folders_;
   std::shared_ptr<Catalogue> catalogue_;
   PluginListViewController* list_;
   QLabel* messageLabel_;
-  QFileSystemWatcher watcher_;
+  std::optional<FolderWatcher> watcher_;
+  QSocketNotifier* notifier_ = nullptr;
+  std::vector<std::string> watchedTree_;
   QTimer reloadTimer_;
+  QTimer recordsTimer_;
   Confirmation confirmation_;
   QStringList loadErrors_;
-  PluginFolders folders_;
+  QString recordError_;
   bool allListed_ = true;
+  // One thread each: loading never waits behind a record change that waits for the lock.
+  QThreadPool loader_;
+  QThreadPool writer_;
+  bool loading_ = false;
+  bool loadAgain_ = false;
+  int pendingWrites_ = 0;
 };
 
 }  // namespace quillantra::manager

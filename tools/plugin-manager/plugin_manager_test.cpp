@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "plugin_manager.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <fstream>
 #include <sstream>
 
@@ -43,9 +47,12 @@ class PluginManagerTest : public testing::Test {
                 R"([{"id": "elsewhere", "checksum": {"value": ")" + other + R"("}}])");
   }
 
-  std::unique_ptr<PluginManager> open() {
-    auto manager = PluginManager::open(
-        {{root_.pathOf("builtin")}, {root_.pathOf("user")}, root_.pathOf("enabled.json")});
+  std::unique_ptr<PluginManager> open(
+      std::chrono::milliseconds lockWait = kRecordFileLockWait) {
+    auto manager = PluginManager::open({{root_.pathOf("builtin")},
+                                        {root_.pathOf("user")},
+                                        root_.pathOf("enabled.json"),
+                                        lockWait});
     EXPECT_TRUE(manager) << (manager ? "" : manager.error());
     if (!manager) return nullptr;
     (*manager)->resize(900, 560);
@@ -55,6 +62,20 @@ class PluginManagerTest : public testing::Test {
 
   static QPushButton* button(PluginManager& manager, const char* name) {
     return child<QPushButton>(*manager.list().pluginDetailViewController(), name);
+  }
+
+  // Clicks the button and waits until the record change it made is written (or failed).
+  static void click(PluginManager& manager, const char* name) {
+    QTest::mouseClick(button(manager, name), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !manager.writingRecords(); }, 30000));
+  }
+
+  static std::vector<std::string> shownEnabled(PluginManager& manager) {
+    std::vector<std::string> ids;
+    for (const auto& plugin : manager.list().viewModel().enabled()) {
+      ids.push_back(plugin.id().rawValue());
+    }
+    return ids;
   }
 
   std::vector<std::string> recordedIds() {
@@ -75,15 +96,86 @@ TEST_F(PluginManagerTest, EnableAndDisableWriteTheRecordFileAndKeepTheSelection)
   auto manager = open();
   ASSERT_TRUE(manager);
   ASSERT_TRUE(manager->list().selectPlugin(PluginIdentifier("beta")));
-  QTest::mouseClick(button(*manager, "enableButton"), Qt::LeftButton);
+  click(*manager, "enableButton");
   EXPECT_EQ(recordedIds(), (std::vector<std::string>{"elsewhere", "beta"}));
   EXPECT_EQ(manager->list().viewModel().enabled().size(), 1u);
   EXPECT_EQ(manager->list().selectedPlugin(), PluginIdentifier("beta"));
   EXPECT_FALSE(button(*manager, "disableButton")->isHidden());
 
-  QTest::mouseClick(button(*manager, "disableButton"), Qt::LeftButton);
+  click(*manager, "disableButton");
   EXPECT_EQ(recordedIds(), (std::vector<std::string>{"elsewhere"}));
   EXPECT_EQ(manager->list().selectedPlugin(), PluginIdentifier("beta"));
+  EXPECT_TRUE(manager->message().isEmpty());
+}
+
+// Another writer (the command-line tool) disables alpha and enables gamma while the window is
+// open; a click on beta's Enable applies only that to the file as it is then, and the window
+// shows what the file holds.
+TEST_F(PluginManagerTest, AClickKeepsAnotherWritersChangesAndShowsTheFile) {
+  root_.write("user/gamma/manifest.json", testsupport::validManifestJson("gamma", "Gamma"));
+  root_.write("user/gamma/main.js", "");
+  auto manager = open();
+  ASSERT_TRUE(manager);
+  manager->list().selectPlugin(PluginIdentifier("alpha"));
+  click(*manager, "enableButton");
+  ASSERT_EQ(shownEnabled(*manager), std::vector<std::string>{"alpha"});
+
+  // The other writer, through the window's watch or not: the click must not depend on it.
+  auto records = readRecordFile(root_.pathOf("enabled.json")).value();
+  const Plugin gamma = Plugin::load(Folder::atPath(root_.pathOf("user/gamma"))).value();
+  std::erase_if(records, [](const InstalledPlugin& r) { return r.id().rawValue() == "alpha"; });
+  records.push_back(InstalledPlugin(gamma.id(), gamma.checksum()));
+  ASSERT_TRUE(writeRecordFile(root_.pathOf("enabled.json"), records));
+
+  manager->list().selectPlugin(PluginIdentifier("beta"));
+  click(*manager, "enableButton");
+  EXPECT_EQ(recordedIds(), (std::vector<std::string>{"elsewhere", "gamma", "beta"}));
+  EXPECT_EQ(shownEnabled(*manager), (std::vector<std::string>{"beta", "gamma"}));
+  EXPECT_TRUE(manager->message().isEmpty()) << manager->message().toStdString();
+}
+
+// The record file's folder is watched: a change that another writer makes by replacing the
+// file shows without any click, again after the next replacement.
+TEST_F(PluginManagerTest, AnotherWritersChangeShowsWithoutAClick) {
+  auto manager = open();
+  ASSERT_TRUE(manager);
+  const Plugin alpha = Plugin::load(Folder::atPath(root_.pathOf("builtin/alpha"))).value();
+  const Plugin beta = Plugin::load(Folder::atPath(root_.pathOf("user/beta"))).value();
+  ASSERT_TRUE(writeRecordFile(root_.pathOf("enabled.json"),
+                              {InstalledPlugin(alpha.id(), alpha.checksum())}));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return shownEnabled(*manager) == std::vector<std::string>{"alpha"}; }, 20000));
+  ASSERT_TRUE(writeRecordFile(root_.pathOf("enabled.json"),
+                              {InstalledPlugin(beta.id(), beta.checksum())}));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return shownEnabled(*manager) == std::vector<std::string>{"beta"}; }, 20000));
+}
+
+// While another program holds the lock the window stays responsive; after the wait the click
+// is refused with one line, nothing is written and the list shows the file's state again.
+TEST_F(PluginManagerTest, AHeldLockIsAMessageAndWritesNothing) {
+  const std::string before = contentOf(root_.pathOf("enabled.json"));
+  auto manager = open(std::chrono::milliseconds(500));
+  ASSERT_TRUE(manager);
+  const int held = ::open(root_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  manager->list().selectPlugin(PluginIdentifier("beta"));
+  bool timerRan = false;
+  QTimer::singleShot(0, [&] { timerRan = true; });
+  QTest::mouseClick(button(*manager, "enableButton"), Qt::LeftButton);
+  // The click returned at once and the event loop goes on while the change waits.
+  EXPECT_TRUE(manager->writingRecords());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return timerRan; }, 20000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !manager->writingRecords(); }, 30000));
+  ::close(held);
+  EXPECT_EQ(manager->message().toStdString(),
+            root_.pathOf("enabled.json") + ": the record file is locked by another program");
+  EXPECT_EQ(contentOf(root_.pathOf("enabled.json")), before);
+  EXPECT_TRUE(shownEnabled(*manager).empty());
+
+  // Once the lock is free a click goes through and the message goes.
+  click(*manager, "enableButton");
+  EXPECT_EQ(recordedIds(), (std::vector<std::string>{"elsewhere", "beta"}));
   EXPECT_TRUE(manager->message().isEmpty());
 }
 
@@ -116,7 +208,7 @@ TEST_F(PluginManagerTest, EditingAnEnabledPluginTurnsItIntoAWarning) {
   auto manager = open();
   ASSERT_TRUE(manager);
   manager->list().selectPlugin(PluginIdentifier("alpha"));
-  QTest::mouseClick(button(*manager, "enableButton"), Qt::LeftButton);
+  click(*manager, "enableButton");
   ASSERT_EQ(manager->list().viewModel().enabled().size(), 1u);
 
   root_.write("builtin/alpha/main.js", "output.insertText = 'changed';");
@@ -172,7 +264,7 @@ TEST_F(PluginManagerTest, TwoFoldersOfOneNameShowTheOneInUseAndUninstallMovesIt)
   ASSERT_TRUE(manager);
   manager->setConfirmation([](QWidget*, const PluginViewModel&) { return true; });
   ASSERT_TRUE(manager->list().selectPlugin(PluginIdentifier("beta")));
-  QTest::mouseClick(button(*manager, "enableButton"), Qt::LeftButton);
+  click(*manager, "enableButton");
   ASSERT_EQ(recordedIds(), (std::vector<std::string>{"elsewhere", "beta"}));
   auto* detail = manager->list().pluginDetailViewController();
   EXPECT_EQ(detail->hostLines(),
