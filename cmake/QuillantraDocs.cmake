@@ -5,10 +5,8 @@
 get_property(components GLOBAL PROPERTY QUILLANTRA_COMPONENTS)
 set(headers "")
 foreach(component IN LISTS components)
-  get_property(component_headers GLOBAL PROPERTY QUILLANTRA_${component}_HEADERS)
-  foreach(h IN LISTS component_headers)
-    list(APPEND headers "${PROJECT_SOURCE_DIR}/src/${h}")
-  endforeach()
+  get_property(component_headers GLOBAL PROPERTY QUILLANTRA_${component}_HEADER_FILES)
+  list(APPEND headers ${component_headers})
 endforeach()
 list(JOIN headers " " QUILLANTRA_DOCS_HEADERS)
 

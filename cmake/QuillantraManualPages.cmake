@@ -20,7 +20,7 @@ function(quillantra_manual_page)
   get_filename_component(page_in "${arg_PAGE}" ABSOLUTE)
 
   # The paths a page names, as this build installs them.
-  set(QUILLANTRA_MAN_RUNNER "${CMAKE_INSTALL_FULL_LIBEXECDIR}/quillantra/quillantra-runner")
+  set(QUILLANTRA_MAN_RUNNER "${CMAKE_INSTALL_FULL_LIBDIR}/quillantra/quillantra-runner")
   set(QUILLANTRA_MAN_EXAMPLES "${CMAKE_INSTALL_FULL_DATADIR}/quillantra/examples")
   set(QUILLANTRA_MAN_TRANSLATIONS "${CMAKE_INSTALL_FULL_DATADIR}/quillantra/translations")
   set(page "${PROJECT_BINARY_DIR}/man/man1/${name}")

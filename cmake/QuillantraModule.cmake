@@ -18,8 +18,9 @@
 #   COMPONENT       the shipped library the module is part of (quillantra, quillantra-qt);
 #                   without it the module stays inside the build (the host module, the tools)
 #   PUBLIC_HEADERS  the headers of the module that are the component's API: installed below
-#                   include/quillantra/ with their path relative to src/ (how they are included:
-#                   "quillantra/store/plugin_store.h"). Making a header public is adding its
+#                   include/ with their path relative to src/ (how they are included:
+#                   "quillantra/store/plugin_store.h"), or below INCLUDE_PATH when the module
+#                   names one (the host kit: "quillantra/host"). Making a header public is adding its
 #                   name here; it must then include only standard, public or toolkit headers,
 #                   and mark what a host calls with QUILLANTRA_EXPORT ("quillantra/export.h").
 #                   Every other header stays inside the build.
@@ -34,7 +35,7 @@
 # reference fails on an undocumented public member (scripts/docs), and the reviewed list of
 # exported symbols has to be rewritten (scripts/update-abi).
 function(quillantra_module)
-  cmake_parse_arguments(MOD "" "NAME;COMPONENT" "DEPS;PRIVATE_DEPS;TEST_DEPS;PUBLIC_HEADERS" ${ARGN})
+  cmake_parse_arguments(MOD "" "NAME;COMPONENT;INCLUDE_PATH" "DEPS;PRIVATE_DEPS;TEST_DEPS;PUBLIC_HEADERS" ${ARGN})
   set(target quillantra_${MOD_NAME})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
@@ -82,12 +83,16 @@ function(quillantra_module)
       endif()
     endforeach()
     file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}/src" "${CMAKE_CURRENT_SOURCE_DIR}")
+    if(MOD_INCLUDE_PATH)
+      set(rel "${MOD_INCLUDE_PATH}")
+    endif()
     foreach(h IN LISTS public_headers)
       get_filename_component(name "${h}" NAME)
       set_property(GLOBAL APPEND PROPERTY QUILLANTRA_${MOD_COMPONENT}_HEADERS "${rel}/${name}")
+      set_property(GLOBAL APPEND PROPERTY QUILLANTRA_${MOD_COMPONENT}_HEADER_FILES "${h}")
     endforeach()
     install(FILES ${public_headers}
-      DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quillantra/${rel} COMPONENT dev)
+      DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${rel} COMPONENT dev)
   elseif(public_headers)
     message(FATAL_ERROR "quillantra_module(${MOD_NAME}): public headers need a COMPONENT")
   endif()
@@ -103,7 +108,7 @@ endfunction()
 # quillantra_component(NAME <component> EXPORT_NAME <name> EXPORT_SET <file name>
 #                      [DEPS <components>...] [PUBLIC_DEPS <libraries>...] [DESCRIPTION <text>]
 #                      [PC_REQUIRES <pkg-config names>...] [PC_REQUIRES_PRIVATE <names>...]
-#                      [PC_VARIABLES <name=value>...])
+#                      [PC_VARIABLES <name=value>...] [PRIVATE_MODULES <modules>...])
 #
 # The shipped library of a component: lib<component>.so.<major> (or lib<component>.a with
 # -DBUILD_SHARED_LIBS=OFF) from the objects of every module registered for it, installed as
@@ -111,10 +116,12 @@ endfunction()
 # loads) and as <component>.pc for pkg-config. DEPS are
 # other components it builds on, PUBLIC_DEPS libraries its public headers include (Qt); the
 # PC_ lists are the pkg-config names of the same, PC_REQUIRES_PRIVATE what a static build links,
-# PC_VARIABLES further variables of the .pc file.
+# PC_VARIABLES further variables of the .pc file. PRIVATE_MODULES are internal modules of a
+# component it builds on that this one also uses: their code it needs is linked in, hidden,
+# rather than exported from the other library.
 function(quillantra_component)
   cmake_parse_arguments(COMP "" "NAME;EXPORT_NAME;EXPORT_SET;DESCRIPTION"
-    "DEPS;PUBLIC_DEPS;PC_REQUIRES;PC_REQUIRES_PRIVATE;PC_VARIABLES" ${ARGN})
+    "DEPS;PUBLIC_DEPS;PC_REQUIRES;PC_REQUIRES_PRIVATE;PC_VARIABLES;PRIVATE_MODULES" ${ARGN})
   string(REPLACE "-" "_" target "${COMP_NAME}_library")
   get_property(objects GLOBAL PROPERTY QUILLANTRA_${COMP_NAME}_OBJECTS)
   get_property(external GLOBAL PROPERTY QUILLANTRA_${COMP_NAME}_EXTERNAL_DEPS)
@@ -147,13 +154,20 @@ function(quillantra_component)
     QUILLANTRA_PUBLIC_HEADERS "${headers}")
   target_include_directories(${target} INTERFACE
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>
-    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/quillantra>)
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   set(dep_targets "")
   foreach(dep IN LISTS COMP_DEPS)
     string(REPLACE "-" "_" dep_target "${dep}_library")
     list(APPEND dep_targets ${dep_target})
   endforeach()
-  target_link_libraries(${target} PUBLIC ${dep_targets} ${COMP_PUBLIC_DEPS} PRIVATE ${external})
+  # The libraries it builds on come first, so that only what they do not export is taken from
+  # the private modules' archives.
+  set(private_modules "")
+  foreach(m IN LISTS COMP_PRIVATE_MODULES)
+    list(APPEND private_modules "$<BUILD_INTERFACE:quillantra_${m}>")
+  endforeach()
+  target_link_libraries(${target} PUBLIC ${dep_targets} ${COMP_PUBLIC_DEPS}
+    PRIVATE ${external} ${private_modules})
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "SHARED_LIBRARY")
     # cmake/exports.map keeps the standard library's instantiations out of the interface.
@@ -165,6 +179,11 @@ function(quillantra_component)
       target_link_options(${target} PRIVATE -Wl,--no-undefined)
     endif()
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/exports.map)
+    # What comes from the private modules' archives stays inside this library, even names the
+    # library it builds on exports: those are that library's to export.
+    if(COMP_PRIVATE_MODULES)
+      target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL)
+    endif()
   endif()
 
   set(export_set ${COMP_EXPORT_SET})
@@ -174,7 +193,9 @@ function(quillantra_component)
   install(EXPORT ${export_set} NAMESPACE quillantra::
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Quillantra COMPONENT dev)
 
-  # pkg-config: a static library also names what it links.
+  # pkg-config: a static library also names what it links. The paths are those of the configured
+  # prefix (a copy installed elsewhere is read with --define-variable=prefix=...); the language
+  # standard is the host's to choose.
   set(PC_NAME ${COMP_NAME})
   set(PC_DESCRIPTION "${COMP_DESCRIPTION}")
   set(PC_REQUIRES "${COMP_DEPS};${COMP_PC_REQUIRES}")
@@ -185,8 +206,6 @@ function(quillantra_component)
   if(NOT type STREQUAL "SHARED_LIBRARY")
     list(JOIN COMP_PC_REQUIRES_PRIVATE " " PC_REQUIRES_PRIVATE)
   endif()
-  file(RELATIVE_PATH PC_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
-  string(REGEX REPLACE "/$" "" PC_PREFIX "${PC_PREFIX}")
   configure_file(${PROJECT_SOURCE_DIR}/cmake/component.pc.in
     ${PROJECT_BINARY_DIR}/pkgconfig/${COMP_NAME}.pc @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${COMP_NAME}.pc

@@ -362,14 +362,7 @@ std::optional<PluginState> NotesApplication::pluginState(const PluginIdentifier&
 }
 
 PluginOverviewViewModel NotesApplication::overview() const {
-  // By title; equal titles in identifier order, so that the list keeps still between reloads.
-  auto states = store_->sorted([](const PluginState& a, const PluginState& b) {
-    return std::expected<bool, std::monostate>(textCompare(a.id().rawValue(), b.id().rawValue()) <
-                                               0);
-  });
-  std::vector<PluginViewModel> models;
-  for (const PluginState& state : *states) models.push_back(PluginViewModel::from(state));
-  return PluginOverviewViewModel(std::move(models), byTitle);
+  return PluginOverviewViewModel::of(*store_);
 }
 
 QKeySequence NotesApplication::shortcut(const PluginIdentifier& id) const {

@@ -50,7 +50,10 @@ RunOutcome runIn(const E& environment, const Plugin& plugin, RunCancellation& ca
   if constexpr (std::is_same_v<E, IsolatedEnvironment>) cancellation.attach(*context);
   auto effects = (*context)->execute(plugin.javaScript());
   if (!effects) {
-    outcome.error = QString::fromStdString(effects.error().message);
+    // The place in main.js first, so that the failure dialog shows the line.
+    const std::string place = effects.error().place();
+    outcome.error = QString::fromStdString(place.empty() ? effects.error().message
+                                                         : place + ": " + effects.error().message);
     return outcome;
   }
   outcome.kind = RunOutcome::Kind::succeeded;

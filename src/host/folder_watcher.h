@@ -7,12 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include "quillantra/export.h"
+
 namespace quillantra {
 
 // A folder that could not be watched, or the watcher that could not be made.
-struct FolderWatchError {
+struct QUILLANTRA_EXPORT FolderWatchError {
   std::string path;  // empty when the watcher itself could not be made
-  int errorNumber;
+  int errorNumber;   // the system's error number (errno)
 
   // "/plugins/x: cannot watch the folder: No space left on device".
   [[nodiscard]] std::string describe() const;
@@ -27,21 +29,24 @@ struct FolderWatchError {
 //
 // Knows no toolkit: a window puts descriptor() into its event loop (QSocketNotifier) and calls
 // takeChanges() when it is readable. Used from one thread.
-class FolderWatcher {
+class QUILLANTRA_EXPORT FolderWatcher {
  public:
   // One change: `name` is the entry of `folder` that changed, empty when the folder itself was
   // removed or moved. After an overflow of the kernel's queue, one change with an empty
   // `folder`: anything may have changed.
   struct Change {
-    std::string folder;
-    std::string name;
+    std::string folder;  // the watched folder; empty after an overflow
+    std::string name;    // the entry that changed; empty for the folder itself
     bool operator==(const Change&) const = default;
   };
 
+  // A watcher that watches nothing yet.
   [[nodiscard]] static std::expected<FolderWatcher, FolderWatchError> make();
 
+  // Takes over the other's watches; the other then watches nothing.
   FolderWatcher(FolderWatcher&& other) noexcept
       : fd_(std::exchange(other.fd_, -1)), folders_(std::move(other.folders_)) {}
+  // Ends this watcher's watches and takes over the other's.
   FolderWatcher& operator=(FolderWatcher&& other) noexcept;
   FolderWatcher(const FolderWatcher&) = delete;
   FolderWatcher& operator=(const FolderWatcher&) = delete;

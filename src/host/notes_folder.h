@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "quillantra/export.h"
 #include "quillantra/host/note_file_error.h"
 #include "quillantra/pathutils/filename.h"
 
@@ -20,12 +21,15 @@ namespace quillantra {
 // the folder synced), so a crash at any moment leaves the old or the new note, never a mix.
 // Every operation goes through the folder's descriptor, so the folder being renamed or
 // replaced meanwhile cannot redirect a write.
-class NotesFolder {
+class QUILLANTRA_EXPORT NotesFolder {
  public:
+  // Opens the folder at `path` (a final symbolic link is followed, once, here).
   [[nodiscard]] static std::expected<NotesFolder, NoteFileError> open(std::string path);
 
+  // Takes over the other's open folder.
   NotesFolder(NotesFolder&& other) noexcept
       : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {}
+  // Closes this folder and takes over the other's.
   NotesFolder& operator=(NotesFolder&& other) noexcept;
   NotesFolder(const NotesFolder&) = delete;
   NotesFolder& operator=(const NotesFolder&) = delete;

@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "quillantra/files/file_reading.h"
+#include "quillantra/files/open_folder.h"
 
 namespace quillantra {
 namespace {

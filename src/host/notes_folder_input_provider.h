@@ -11,41 +11,45 @@
 #include <variant>
 #include <vector>
 
+#include "quillantra/export.h"
 #include "quillantra/files/file_error.h"
-#include "quillantra/files/open_folder.h"
 #include "quillantra/host/note_names.h"
 #include "quillantra/script/input_provider.h"
 
 namespace quillantra {
 
+class OpenFolder;
+
 // Why a notes folder cannot serve as a run's input.
-struct NotesFolderError {
+struct QUILLANTRA_EXPORT NotesFolderError {
   // The path names no folder.
   struct NotAFolder {};
   // The folder's entries cannot be listed.
   struct Unlistable {
-    int errorNumber;
+    int errorNumber;  // the system's error number (errno)
   };
   // A note file cannot be read (it may have been replaced by a link or a FIFO since the
   // folder was listed: such a file is refused, never followed or waited on).
   struct Unreadable {
-    FileError error;
+    FileError error;  // why the file could not be read
   };
   // A note named as selected or as the current note is not one of the folder's notes.
   struct NoSuchNote {
+    // How the host named the note.
     enum class Role { selected, current };
-    Role role;
-    std::string filename;
+    Role role;             // named as selected or as the current note
+    std::string filename;  // the name given
   };
   // The notes asked for hold more bytes in all than the provider's bound.
   struct TooLarge {
-    std::uint64_t bound;
+    std::uint64_t bound;  // the provider's bound, in bytes
   };
+  // The kinds of fault.
   using Kind = std::variant<NotAFolder, Unlistable, Unreadable, NoSuchNote, TooLarge>;
 
   // The folder as the host named it; empty when there is no notes folder.
   std::string folder;
-  Kind kind;
+  Kind kind;  // what went wrong
 
   // "the notes folder notes/x is not a folder", "no note named "a.md" in notes/", "the notes
   // in notes/ hold more than 256 MiB (268435456 bytes) in all".
@@ -62,15 +66,17 @@ struct NotesFolderError {
 // system calls of opening and reading small files are most of the cost), and handed over
 // without a copy. One provider serves one run: its bound counts every byte of note content it
 // reads over its life.
-class NotesFolderInputProvider final : public InputProvider {
+class QUILLANTRA_EXPORT NotesFolderInputProvider final : public InputProvider {
  public:
+  // The bound of note content a provider reads unless told otherwise: 256 MiB.
   static constexpr std::uint64_t kDefaultNotesBound = std::uint64_t{256} << 20;
 
+  // What the provider serves.
   struct Options {
     std::optional<std::string> notesFolder;  // none: there are no notes
     std::vector<std::string> selected;       // file names, in the order given
     std::optional<std::string> currentNote;  // a file name
-    std::optional<std::string> selection;
+    std::optional<std::string> selection;    // the selected text
     std::uint64_t notesBound = kDefaultNotesBound;  // bytes of note content, in all
   };
 

@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "quillantra/export.h"
 #include "quillantra/store/available_plugin.h"
 
 namespace quillantra {
 
 // The plugins of a host, loaded from the sub-folders of its built-in and user plugin folders.
-struct PluginFolders {
-  std::vector<AvailablePlugin> plugins;
+struct QUILLANTRA_EXPORT PluginFolders {
+  std::vector<AvailablePlugin> plugins;  // the plugins loaded, in folder order
   // One "<path>: <what failed>" line per folder that could not be listed or plugin folder that
   // could not be loaded.
   std::vector<std::string> errors;
@@ -31,12 +32,13 @@ struct PluginFolders {
 // type. Sub-folders are taken in byte order of their names; names starting with "." are
 // skipped. Later plugins with an identifier seen before win in the store, so user-installed
 // ones replace built-in ones of the same name.
-[[nodiscard]] PluginFolders loadPluginFolders(const std::vector<std::string>& builtInFolders,
-                                              const std::vector<std::string>& userFolders);
+[[nodiscard]] QUILLANTRA_EXPORT PluginFolders loadPluginFolders(
+    const std::vector<std::string>& builtInFolders, const std::vector<std::string>& userFolders);
 
 // The folders a host watches to see every change of these plugin folders (FolderWatcher): each
 // of them and every folder below, without following symbolic links, leaving out the entries
 // beside the plugins whose names start with "." (loading skips them too). Never a file.
-[[nodiscard]] std::vector<std::string> pluginFolderTree(const std::vector<std::string>& folders);
+[[nodiscard]] QUILLANTRA_EXPORT std::vector<std::string> pluginFolderTree(
+    const std::vector<std::string>& folders);
 
 }  // namespace quillantra

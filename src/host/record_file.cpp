@@ -19,8 +19,6 @@
 #include <unordered_set>
 #include <utility>
 
-#include "quillantra/decoding/json_reader.h"
-#include "quillantra/decoding/json_text.h"
 #include "quillantra/files/file_error.h"
 #include "quillantra/files/file_reading.h"
 #include "quillantra/store/installed_plugin_json.h"
@@ -159,11 +157,7 @@ std::expected<std::vector<InstalledPlugin>, RecordFileError> readRecordFile(
         RecordFileError{path, RecordFileError::Malformed{DecodingError{
                                   DecodingError::Kind::dataCorrupted, {}, error.message()}}});
   }
-  auto tree = parseJsonTree(*bytes);
-  if (!tree)
-    return std::unexpected(RecordFileError{path, RecordFileError::Malformed{tree.error()}});
-  auto records = JsonReader(*tree).arrayOf<InstalledPlugin>(
-      [](const JsonReader& item) { return decodeInstalledPlugin(item); });
+  auto records = decodeInstalledPlugins(*bytes);
   if (!records) {
     return std::unexpected(RecordFileError{path, RecordFileError::Malformed{records.error()}});
   }
@@ -171,9 +165,7 @@ std::expected<std::vector<InstalledPlugin>, RecordFileError> readRecordFile(
 }
 
 std::string recordFileText(const std::vector<InstalledPlugin>& records) {
-  nlohmann::ordered_json array = nlohmann::ordered_json::array();
-  for (const auto& record : records) array.push_back(encodeJson(record));
-  return array.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+  return encodeInstalledPlugins(records);
 }
 
 std::expected<void, RecordFileError> writeRecordFile(const std::string& path,

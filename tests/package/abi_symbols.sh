@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Prints the symbols file (deb-symbols(5)) of the shared libraries LIBRARY..., all of them
-# shipped in the package libquillantra0: one section per library, one line per exported symbol with its symbol version. A symbol already listed in
+# Prints the symbols file (deb-symbols(5)) of the shared libraries LIBRARY...: one section per
+# library, headed by its SONAME and the package that ships it (libquillantra-host.so.0 in
+# libquillantra-host0), one line per exported symbol with its symbol version. A symbol already listed in
 # OLD_FILE keeps the package version it has there; a new one gets VERSION. So an unchanged
 # library reproduces OLD_FILE exactly, and a removed or changed symbol shows as a changed line
 # in review. The reviewed file names symbols in their readable (c++) form; with --mangled the
@@ -18,8 +19,12 @@ version=$2
 shift 2
 for library in "$@"; do
   soname=$(objdump -p "$library" | awk '$1 == "SONAME" { print $2 }')
-  echo "$soname libquillantra0 #MINVER#"
-  [ $mangled -eq 1 ] || echo "* Build-Depends-Package: libquillantra-dev"
+  package=$(sed -E 's/\.so\.([0-9]+)$/\1/' <<<"$soname")
+  echo "$soname $package #MINVER#"
+  # The Qt headers have a -dev package of their own; the core's and the host kit's share one.
+  dev_package=libquillantra-dev
+  [ "$package" != libquillantra-qt0 ] || dev_package=libquillantra-qt-dev
+  [ $mangled -eq 1 ] || echo "* Build-Depends-Package: $dev_package"
   # "mangled<TAB>demangled", both with the symbol version, sorted by the readable form.
   nm -D --defined-only --with-symbol-versions "$library" | awk '$2 != "A" { print $3 }' |
     sed -E 's/@@/@/' | LC_ALL=C sort -u >"${TMPDIR:-/tmp}/abi_symbols.$$"

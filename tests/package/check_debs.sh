@@ -1,63 +1,84 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the Debian packages of the build tree, checks them with lintian when it is installed
-# (errors fail), unpacks all of them into a scratch root and checks that root as a host sees
-# it (check_prefix.sh), the packaged tool included.
-# Usage: check_debs.sh BUILD_DIR PLUGIN
+# Checks the Debian packages that scripts/package built: lintian (pedantic) finds nothing that
+# is not overridden with a reason; each package, unpacked with only the packages of ours it
+# depends on, finds every library its programs and libraries need and the runner where a
+# program runs one; a consumer of each component builds against the -dev packages and runs;
+# no shipped file names the folder the packages were built in.
+# Usage: check_debs.sh DEBS_DIR SOURCE_DIR PLUGIN
 set -euo pipefail
-build_dir=$(cd "$1" && pwd)
-plugin=$2
-source_dir=$(cd "$(dirname "$0")" && pwd)
+debs_dir=$(cd "$1" && pwd)
+source_dir=$(cd "$2" && pwd)
+plugin=$3
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The API reference goes into libquillantra-dev when Doxygen is there to build it.
-if command -v doxygen >/dev/null; then
-  cmake --build "$build_dir" --target docs >/dev/null
-fi
-(cd "$work" && cpack --config "$build_dir/CPackConfig.cmake" -G DEB -B "$work/debs" >/dev/null)
-debs=("$work"/debs/*.deb)
-for name in libquillantra0 libquillantra-dev quillantra-tools; do
-  ls "$work/debs/${name}_"*.deb >/dev/null 2>&1 || { echo "check_debs: no $name package" >&2; exit 1; }
+packages=(libquillantra0 libquillantra-host0 libquillantra-qt0 libquillantra-dev
+  libquillantra-qt-dev libquillantra-doc quillantra-tools quillantra-notes)
+deb_of() { ls "$debs_dir/$1"_*.deb 2>/dev/null | head -n1; }
+for p in "${packages[@]}"; do
+  [ -n "$(deb_of "$p")" ] || { echo "check_debs: no package $p" >&2; exit 1; }
 done
-
-# What dpkg-shlibdeps found: the runtime package depends on the engine's library package.
-depends=$(dpkg-deb -f "$work"/debs/libquillantra0_*.deb Depends)
-grep -q 'libjavascriptcoregtk' <<<"$depends" ||
-  { echo "check_debs: libquillantra0 depends on: $depends" >&2; exit 1; }
 
 if command -v lintian >/dev/null; then
-  # Errors fail; warnings are printed for the reader, except those about manual pages (one
-  # missing, not compressed as Debian wants, or one that man cannot read), which fail too.
-  status=0
-  lintian --fail-on error --suppress-tags-from-file "$source_dir/lintian-suppressions" \
-    "${debs[@]}" >"$work/lintian" 2>&1 || status=$?
-  cat "$work/lintian"
-  [ "$status" -eq 0 ] || exit "$status"
-  if grep -E 'manual-page|manpage|whatis|groff-message' "$work/lintian" >&2; then
-    echo "check_debs: lintian finds fault with the manual pages" >&2
+  changes=$(ls "$debs_dir"/*.changes | head -n1)
+  lintian --pedantic --fail-on error,warning,info,pedantic "$changes"
+fi
+
+# Our packages that a package depends on, itself included.
+closure() {
+  local todo=("$1") seen=" " p dep
+  while [ ${#todo[@]} -gt 0 ]; do
+    p=${todo[0]}
+    todo=("${todo[@]:1}")
+    [[ "$seen" == *" $p "* ]] && continue
+    seen+="$p "
+    for dep in $(dpkg-deb -f "$(deb_of "$p")" Depends | tr ',|' '\n\n' | awk '{print $1}'); do
+      [[ " ${packages[*]} " == *" $dep "* ]] && todo+=("$dep")
+    done
+  done
+  echo "$seen"
+}
+unpack() {  # package, root
+  mkdir -p "$2"
+  for p in $(closure "$1"); do dpkg-deb -x "$(deb_of "$p")" "$2"; done
+}
+
+for p in "${packages[@]}"; do
+  root="$work/alone-$p"
+  unpack "$p" "$root"
+  libdirs=$(find "$root" -name 'libquillantra*.so.*' -printf '%h\n' | sort -u | paste -sd:)
+  # Every ELF file finds its libraries among these packages and the system's.
+  while IFS= read -r -d '' file; do
+    file -b "$file" | grep -q '^ELF' || continue
+    if LD_LIBRARY_PATH="$libdirs" ldd "$file" 2>/dev/null | grep -q 'not found'; then
+      echo "check_debs: $p: ${file#"$root"} needs a library no dependency ships:" >&2
+      LD_LIBRARY_PATH="$libdirs" ldd "$file" | grep 'not found' >&2
+      exit 1
+    fi
+    # A program or library that runs the runner needs the package that ships it.
+    if grep -q 'quillantra-runner' "$file" && [ -z "$(find "$root" -name quillantra-runner)" ]; then
+      echo "check_debs: $p: ${file#"$root"} looks for the runner, which no dependency ships" >&2
+      exit 1
+    fi
+  done < <(find "$root" -type f -print0)
+  # Nothing shipped names the build folder.
+  if grep -rlF "$source_dir" "$root" >&2; then
+    echo "check_debs: $p: these files name the build folder $source_dir" >&2
     exit 1
   fi
-fi
-
-mkdir "$work/root"
-for deb in "${debs[@]}"; do dpkg-deb -x "$deb" "$work/root"; done
-
-# Every file the install rules write is in one of the packages (an install rule without a
-# component would silently be left out of them).
-DESTDIR="$work/installed" cmake --install "$build_dir" --prefix /usr >/dev/null
-missing=$(comm -23 <(cd "$work/installed" && find . ! -type d | sort) \
-                   <(cd "$work/root" && find . ! -type d | sort))
-if [ -n "$missing" ]; then
-  echo "check_debs: installed but in no package:" >&2
-  echo "$missing" >&2
-  exit 1
-fi
-# Every program has its manual page.
-for program in "$work"/root/usr/bin/*; do
-  page="$work/root/usr/share/man/man1/$(basename "$program").1.gz"
-  [ -f "$page" ] || { echo "check_debs: no manual page for usr/bin/$(basename "$program")" >&2; exit 1; }
 done
-# The headers are those that InstalledPackage.BuildsAConsumer checks.
-"$source_dir/check_prefix.sh" --no-headers "$work/root/usr" "$plugin"
-"$work/root/usr/bin/quillantra" check "$plugin" >/dev/null
+
+# The tools work with only their dependencies: a plugin checked, and run in the sandbox.
+tools="$work/alone-quillantra-tools"
+tool_libs=$(find "$tools" -name 'libquillantra*.so.*' -printf '%h\n' | sort -u | paste -sd:)
+LD_LIBRARY_PATH="$tool_libs" "$tools/usr/bin/quillantra" check "$plugin" >/dev/null
+LD_LIBRARY_PATH="$tool_libs" "$tools/usr/bin/quillantra" run "$plugin" --selection "a b" \
+  --isolated >/dev/null
+
+# Consumers of the core and the host kit against libquillantra-dev alone, then of all three
+# components against libquillantra-qt-dev.
+"$here/check_prefix.sh" "$work/alone-libquillantra-dev/usr" "$plugin"
+"$here/check_prefix.sh" --no-headers "$work/alone-libquillantra-qt-dev/usr" "$plugin"
+echo "check_debs: ${#packages[@]} packages checked"

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Checks an installed Quillantra below PREFIX as a host sees it: the exported symbols of each
 # shipped library, every installed header on its own, and a consumer built through
-# find_package and through pkg-config that runs the plugin folder PLUGIN; when the Qt widgets
+# find_package and through pkg-config that runs the plugin folder PLUGIN, the same for a host of
+# the host kit (which scans the user plugins beside PLUGIN); when the Qt widgets
 # are installed, the same for a host of the management screen, which enables the plugin and
 # draws the screen.
 # With --no-headers the header checks are left out (another test made them on the same headers).
@@ -15,6 +16,8 @@ if [ "$1" = "--no-headers" ]; then
 fi
 prefix=$(cd "$1" && pwd)
 plugin=$2
+# The host consumer scans the folder of user plugins beside it, where the todo collector is.
+plugins=$(cd "$(dirname "$plugin")/../user" && pwd)
 source_dir=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -23,7 +26,7 @@ pc_file=$(find "$prefix" -path '*/pkgconfig/quillantra.pc' | head -n1)
 [ -n "$pc_file" ] || { echo "check_prefix: no quillantra.pc below $prefix" >&2; exit 1; }
 pc_dir=$(dirname "$pc_file")
 libdir=$(dirname "$pc_dir")
-include_dir="$prefix/include/quillantra"
+include_dir="$prefix/include"
 
 # The symbols of each shared library (none in a static build).
 shopt -s nullglob
@@ -39,9 +42,16 @@ cmake -S "$source_dir" -B "$work/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
 cmake --build "$work/build" >/dev/null
 export LD_LIBRARY_PATH="$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 "$work/build/consumer" "$plugin"
+"$work/build/host_consumer" "$plugins" "$(mktemp -d "$work/host.XXXXXX")"
 
 # The consumer through pkg-config: one library, or with a static build what it links too.
-export PKG_CONFIG_PATH="$pc_dir"
+# The .pc files name the prefix they were configured for; this copy sits below $prefix, so
+# they are read from copies that name it instead.
+mkdir "$work/pkgconfig"
+for pc in "$pc_dir"/quillantra*.pc; do
+  sed "s|^prefix=.*|prefix=$prefix|" "$pc" >"$work/pkgconfig/$(basename "$pc")"
+done
+export PKG_CONFIG_PATH="$work/pkgconfig"
 pc_flags=(--cflags --libs)
 if [ -e "$libdir/libquillantra.so" ]; then
   libs=$(pkg-config --libs quillantra)
@@ -55,6 +65,9 @@ fi
 c++ -std=c++23 "$source_dir/consumer.cpp" -o "$work/consumer-pc" \
   $(pkg-config "${pc_flags[@]}" quillantra)
 "$work/consumer-pc" "$plugin"
+c++ -std=c++23 "$source_dir/host_main.cpp" -o "$work/host-consumer-pc" \
+  $(pkg-config "${pc_flags[@]}" quillantra-host)
+"$work/host-consumer-pc" "$plugins" "$(mktemp -d "$work/host.XXXXXX")"
 
 if [ -f "$pc_dir/quillantra-qt.pc" ]; then
   "$work/build/qt_consumer" "$plugin" "$work/screen.png"

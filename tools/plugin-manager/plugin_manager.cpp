@@ -19,7 +19,6 @@
 #include "quillantra/presentation/localized_strings.h"
 #include "quillantra/presentation/sortable.h"
 #include "quillantra/store/plugin_store.h"
-#include "quillantra/text/unicode_text.h"
 
 namespace quillantra::manager {
 
@@ -30,16 +29,7 @@ QString qt(const std::string& text) { return QString::fromStdString(text); }
 // One view model per state, grouped and sorted by title; equal titles in identifier order, so
 // that the list does not reorder between rebuilds.
 PluginOverviewViewModel overviewOf(const PluginStore& store) {
-  auto states = store.sorted([](const PluginState& a, const PluginState& b) {
-    return std::expected<bool, std::monostate>(textCompare(a.id().rawValue(), b.id().rawValue()) <
-                                               0);
-  });
-  std::vector<PluginViewModel> models;
-  if (states) {
-    models.reserve(states->size());
-    for (const auto& state : *states) models.push_back(PluginViewModel::from(state));
-  }
-  return PluginOverviewViewModel(std::move(models), byTitle);
+  return PluginOverviewViewModel::of(store);
 }
 
 std::string parentFolderOf(const std::string& path) {

@@ -7,7 +7,6 @@
 #include "quillantra/presentation/localized_strings.h"
 #include "terminal_text.h"
 #include "quillantra/presentation/sortable.h"
-#include "quillantra/text/unicode_text.h"
 
 namespace quillantra::tool {
 
@@ -78,18 +77,7 @@ nlohmann::ordered_json groupJson(const std::vector<PluginViewModel>& group) {
 }  // namespace
 
 PluginOverviewViewModel overviewOf(const PluginStore& store) {
-  // The comparison of identifiers cannot fail; the store's interface allows for predicates
-  // that can.
-  auto states = store.sorted([](const PluginState& a, const PluginState& b) {
-    return std::expected<bool, std::monostate>(textCompare(a.id().rawValue(), b.id().rawValue()) <
-                                               0);
-  });
-  std::vector<PluginViewModel> viewModels;
-  if (states) {
-    viewModels.reserve(states->size());
-    for (const auto& state : *states) viewModels.push_back(PluginViewModel::from(state));
-  }
-  return PluginOverviewViewModel(std::move(viewModels), byTitle);
+  return PluginOverviewViewModel::of(store);
 }
 
 std::string catalogueText(const PluginOverviewViewModel& overview, const LinesBelow& linesBelow) {

@@ -5,7 +5,7 @@
 
 namespace quillantra::tool {
 
-std::expected<Effects, std::string> runIsolated(
+std::expected<Effects, JavaScriptError> runIsolated(
     const Plugin& plugin, std::shared_ptr<InputProvider> provider,
     std::shared_ptr<ExtractsNoteID> extractor,
     std::optional<std::chrono::duration<double>> cpuLimit, const RunOptions& options) {
@@ -17,12 +17,11 @@ std::expected<Effects, std::string> runIsolated(
   runners.warmRunners = 0;  // one run: nothing to start ahead
   auto environment =
       IsolatedEnvironment::make(std::move(provider), std::move(extractor), limits, runners);
-  if (!environment) return std::unexpected(environment.error().describe());
+  if (!environment) return std::unexpected(JavaScriptError{environment.error().describe()});
   auto context = (*environment)->context(plugin.manifest());
-  if (!context) return std::unexpected(context.error().describe());
+  if (!context) return std::unexpected(JavaScriptError{context.error().describe()});
   auto effects = (*context)->execute(plugin.javaScript());
-  if (!effects) return std::unexpected(std::move(effects).error().message);
-  return std::move(*effects);
+  return effects;
 }
 
 }  // namespace quillantra::tool

@@ -13,12 +13,13 @@
 #include "quillantra/script/effects.h"
 #include "quillantra/script/extracts_note_id.h"
 #include "quillantra/script/input_provider.h"
+#include "quillantra/script/javascript_error.h"
 #include "run_command.h"
 
 namespace quillantra::tool {
 
-// The plugin's effects, or the message of why there are none.
-[[nodiscard]] std::expected<Effects, std::string> runIsolated(
+// The plugin's effects, or why there are none (the script's error with its place).
+[[nodiscard]] std::expected<Effects, JavaScriptError> runIsolated(
     const Plugin& plugin, std::shared_ptr<InputProvider> provider,
     std::shared_ptr<ExtractsNoteID> extractor,
     std::optional<std::chrono::duration<double>> cpuLimit, const RunOptions& options);

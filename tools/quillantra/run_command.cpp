@@ -98,12 +98,7 @@ PluginRun executePlugin(const RunOptions& options) {
   const auto extractor = std::make_shared<TimestampNoteIDExtractor>();
   const auto sink = std::make_shared<KeepingDiagnosticsSink>();
   if (options.isolated) {
-    auto effects = runIsolated(*plugin, provider, extractor, limit, options);
-    if (effects) {
-      run.result = std::move(*effects);
-    } else {
-      run.result = std::unexpected(JavaScriptError{std::move(effects).error()});
-    }
+    run.result = runIsolated(*plugin, provider, extractor, limit, options);
   } else {
     auto environment = Environment::make(provider, extractor, limit, sink);
     auto context = environment->context(plugin->manifest());

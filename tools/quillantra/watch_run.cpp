@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include "error_line.h"
-#include "host/folder_watcher.h"
+#include "quillantra/host/folder_watcher.h"
 
 namespace quillantra::tool {
 namespace {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "quillantra/isolation/channel_messages.h"
 
+#include "quillantra/script/error_place.h"
+
 #include <cmath>
 
 #include "quillantra/isolation/channel_frame.h"
@@ -141,8 +143,16 @@ std::expected<Message, ChannelError> readOpen(PayloadReader& in) {
 
 void writeResult(PayloadWriter& out, const Result& result) {
   if (!result.value) {
+    const JavaScriptError& error = result.value.error();
     out.u8(0);
-    out.bytes(result.value.error().message);
+    out.bytes(error.message);
+    // Where the engine raised it, each part present or not.
+    out.u8(error.line ? 1 : 0);
+    if (error.line) out.u64(static_cast<std::uint64_t>(*error.line));
+    out.u8(error.column ? 1 : 0);
+    if (error.column) out.u64(static_cast<std::uint64_t>(*error.column));
+    out.u8(error.stack ? 1 : 0);
+    if (error.stack) out.bytes(*error.stack);
     return;
   }
   out.u8(1);
@@ -161,11 +171,41 @@ void writeResult(PayloadWriter& out, const Result& result) {
   }
 }
 
+// The largest line or column a result may name, as error_place.cpp reads them.
+constexpr std::uint64_t kMaxPosition = 1'000'000'000'000;
+
 std::expected<Message, ChannelError> readResult(PayloadReader& in) {
   QUILLANTRA_READ(succeeded, in.u8("the result's outcome"));
   if (succeeded == 0) {
     QUILLANTRA_READ(message, in.bytes("the error message"));
-    return Result{std::unexpected(JavaScriptError{std::move(message)})};
+    JavaScriptError error{std::move(message)};
+    // A place is a line and column from 1, as the engine counts them.
+    const auto position = [&](const char* what) -> std::expected<std::optional<std::int64_t>,
+                                                                 ChannelError> {
+      auto present = in.u8(what);
+      if (!present) return std::unexpected(std::move(present).error());
+      if (*present > 1) return invalid(std::string(what) + " is not 0 or 1");
+      if (*present == 0) return std::nullopt;
+      auto value = in.u64(what);
+      if (!value) return std::unexpected(std::move(value).error());
+      if (*value < 1 || *value > kMaxPosition) {
+        return invalid(std::string(what) + " is out of range");
+      }
+      return static_cast<std::int64_t>(*value);
+    };
+    QUILLANTRA_READ(line, position("the error's line"));
+    QUILLANTRA_READ(column, position("the error's column"));
+    if (column && !line) return invalid("the error has a column without a line");
+    QUILLANTRA_READ(hasStack, in.u8("the error's stack"));
+    if (hasStack > 1) return invalid("the error's stack is not 0 or 1");
+    if (hasStack) {
+      QUILLANTRA_READ(stack, in.bytes("the error's stack"));
+      if (stack.size() > kMaxStackBytes) return invalid("the error's stack is over its bound");
+      error.stack = std::move(stack);
+    }
+    error.line = line;
+    error.column = column;
+    return Result{std::unexpected(std::move(error))};
   }
   if (succeeded != 1) return invalid("the result's outcome is not 0 or 1");
   Effects effects;

@@ -24,7 +24,7 @@ namespace quillantra::channel {
 // The version of these messages. A runner's first message starts with the version it speaks,
 // so a host and a runner of different builds tell each other apart before either misreads a
 // message. Raised whenever a message changes.
-inline constexpr std::uint64_t kProtocolVersion = 2;
+inline constexpr std::uint64_t kProtocolVersion = 3;
 
 enum class Kind : std::uint8_t {
   ready = 1,      // runner: its engine is up and its filter in place

@@ -78,6 +78,35 @@ TEST(ChannelMessages, EveryKindCrossesUnchanged) {
   }
 }
 
+// An error's place and stack cross with it (equality looks at the message alone, so the
+// fields are compared one by one).
+TEST(ChannelMessages, AnErrorsPlaceCrossesWithIt) {
+  const JavaScriptError errors[] = {
+      {"ReferenceError: x", 4, 10, "f@main.js:4:10\nglobal code@main.js:6:2"},
+      {"SyntaxError: y", 2, std::nullopt, std::nullopt},
+      {"plain", std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const JavaScriptError& error : errors) {
+    const Message message = Result{std::unexpected(error)};
+    const auto decoded = decodeEveryWay(static_cast<std::uint8_t>(Kind::result), encode(message));
+    ASSERT_TRUE(decoded) << decoded.error().describe();
+    const JavaScriptError& back = std::get<Result>(*decoded).value.error();
+    EXPECT_EQ(back.message, error.message);
+    EXPECT_EQ(back.line, error.line);
+    EXPECT_EQ(back.column, error.column);
+    EXPECT_EQ(back.stack, error.stack);
+  }
+  // A column needs its line; a line is counted from 1.
+  const std::string withoutLine("\0\1\0\0\0\0\0\0\0m\0\1\5\0\0\0\0\0\0\0\0", 21);
+  const auto refused = decodeEveryWay(static_cast<std::uint8_t>(Kind::result), withoutLine);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, "the error has a column without a line");
+  const std::string lineZero("\0\1\0\0\0\0\0\0\0m\1\0\0\0\0\0\0\0\0\0\0", 21);
+  const auto zero = decodeEveryWay(static_cast<std::uint8_t>(Kind::result), lineZero);
+  ASSERT_FALSE(zero);
+  EXPECT_EQ(zero.error().message, "the error's line is out of range");
+}
+
 TEST(ChannelMessages, MalformedPayloadsAreErrorsThatSayWhy) {
   const std::string open = encode(Open{EnvironmentInput(std::nullopt, std::nullopt), changeOutput(), 1});
   struct Case {

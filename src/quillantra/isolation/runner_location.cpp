@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -32,13 +33,20 @@ std::expected<std::string, std::string> findRunner(const std::optional<std::stri
     if (executable(*hostPath)) return *hostPath;
     return std::unexpected("no executable runner at " + *hostPath);
   }
+#ifdef QUILLANTRA_READ_TEST_RUNNER
+  // Only a build with tests reads this: its tests name the runner they built.
+  if (const char* testRunner = std::getenv("QUILLANTRA_TEST_RUNNER"); testRunner && *testRunner) {
+    if (executable(testRunner)) return std::string(testRunner);
+    return std::unexpected(std::string("no executable runner at ") + testRunner +
+                           " (QUILLANTRA_TEST_RUNNER)");
+  }
+#endif
   std::vector<std::string> candidates;
   if (const auto folder = ownFolder()) {
     candidates.push_back((*folder / QUILLANTRA_RUNNER_FROM_LIBDIR).lexically_normal().string());
     candidates.push_back((*folder / QUILLANTRA_RUNNER_FROM_BINDIR).lexically_normal().string());
   }
   candidates.push_back(QUILLANTRA_RUNNER_INSTALLED);
-  candidates.push_back(QUILLANTRA_RUNNER_BUILT);
   std::string tried;
   for (const std::string& candidate : candidates) {
     if (executable(candidate)) return candidate;

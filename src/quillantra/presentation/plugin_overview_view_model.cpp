@@ -2,6 +2,10 @@
 #include "quillantra/presentation/plugin_overview_view_model.h"
 
 #include <algorithm>
+#include <expected>
+#include <variant>
+
+#include "quillantra/text/unicode_text.h"
 
 namespace quillantra {
 
@@ -39,6 +43,22 @@ PluginOverviewViewModel::PluginOverviewViewModel(std::vector<PluginViewModel> pl
   }
   if (!sortOrder) return;
   for (auto* group : {&enabled_, &broken_, &disabled_}) sortStably(*group, sortOrder);
+}
+
+PluginOverviewViewModel PluginOverviewViewModel::of(const PluginStore& store,
+                                                    const SortOrder& sortOrder) {
+  // Identifier order first, which the stable sort by sortOrder keeps among equals. Comparing
+  // identifiers cannot fail; the store's interface allows for orders that can.
+  auto states = store.sorted([](const PluginState& a, const PluginState& b) {
+    return std::expected<bool, std::monostate>(textCompare(a.id().rawValue(), b.id().rawValue()) <
+                                               0);
+  });
+  std::vector<PluginViewModel> models;
+  if (states) {
+    models.reserve(states->size());
+    for (const PluginState& state : *states) models.push_back(PluginViewModel::from(state));
+  }
+  return PluginOverviewViewModel(std::move(models), sortOrder);
 }
 
 }  // namespace quillantra

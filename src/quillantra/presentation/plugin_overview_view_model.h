@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "quillantra/export.h"
+#include "quillantra/presentation/sortable.h"
 #include "quillantra/presentation/plugin_view_model.h"
+#include "quillantra/store/plugin_store.h"
 
 namespace quillantra {
 
@@ -20,6 +22,12 @@ class QUILLANTRA_EXPORT PluginOverviewViewModel {
   // stably by sortOrder, which is not kept; an empty sortOrder leaves the given order.
   PluginOverviewViewModel(std::vector<PluginViewModel> pluginViewModels,
                           const SortOrder& sortOrder);
+
+  // What the management screen shows of a store: one view model per state, grouped, each group
+  // sorted by sortOrder (by title unless told otherwise) with ties in identifier order, so that
+  // the screen does not reorder between rebuilds of the store.
+  [[nodiscard]] static PluginOverviewViewModel of(const PluginStore& store,
+                                                  const SortOrder& sortOrder = byTitle);
 
   // The enabled plugins without warnings, sorted.
   [[nodiscard]] const std::vector<PluginViewModel>& enabled() const { return enabled_; }

@@ -8,6 +8,7 @@
 
 #include "quillantra/presentation/sortable.h"
 #include "quillantra/text/unicode_text.h"
+#include "support/plugin_folder_fixture.h"
 
 namespace quillantra {
 namespace {
@@ -123,6 +124,38 @@ TEST(TitleCompare, AgreesWithTextCompare) {
       EXPECT_EQ(titleCompare(a, b), textCompare(a, b)) << a << " vs " << b;
     }
   }
+}
+
+TEST(PluginOverviewViewModel, OfAStoreGroupsItsStatesByTitleWithTiesInIdentifierOrder) {
+  const auto plugin = [](std::string name, std::string title) {
+    testsupport::ManifestFields fields;
+    fields.name = std::move(name);
+    fields.title = std::move(title);
+    return testsupport::loadPlugin(fields);
+  };
+  // Given in an order that neither titles nor identifiers follow.
+  const std::vector<AvailablePlugin> available = {
+      {plugin("org.example.c", "Same"), PluginType::userInstalled},
+      {plugin("org.example.a", "Same"), PluginType::userInstalled},
+      {plugin("org.example.z", "Alpha"), PluginType::builtIn},
+      {plugin("org.example.b", "Same"), PluginType::builtIn},
+  };
+  const auto store = PluginStore::make(
+      available, {InstalledPlugin(PluginIdentifier("org.example.b"), available[3].plugin().checksum()),
+                  InstalledPlugin(PluginIdentifier("org.example.z"), Checksum("stale"))});
+  const PluginOverviewViewModel overview = PluginOverviewViewModel::of(*store);
+  const auto ids = [](const std::vector<PluginViewModel>& group) {
+    std::vector<std::string> out;
+    for (const auto& vm : group) out.push_back(vm.id().rawValue());
+    return out;
+  };
+  EXPECT_EQ(ids(overview.enabled()), (std::vector<std::string>{"org.example.b"}));
+  EXPECT_EQ(ids(overview.broken()), (std::vector<std::string>{"org.example.z"}));
+  EXPECT_EQ(ids(overview.disabled()), (std::vector<std::string>{"org.example.a", "org.example.c"}));
+  // Another order is the host's to choose; ties still in identifier order.
+  const auto reversed = PluginOverviewViewModel::of(
+      *store, [](const PluginViewModel& a, const PluginViewModel& b) { return byTitle(b, a); });
+  EXPECT_EQ(ids(reversed.disabled()), (std::vector<std::string>{"org.example.a", "org.example.c"}));
 }
 
 }  // namespace

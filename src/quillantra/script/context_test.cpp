@@ -69,7 +69,6 @@ TEST(Context, UncaughtExceptionsFailWithTheirStringForm) {
 // Where an error surfaced, as the engine reports it: the line and column in main.js and the
 // stack, innermost frame first. Equality still looks at the message alone.
 TEST(Context, ErrorsCarryTheirPlaceInMainJs) {
-  if (testing::runsIsolated()) GTEST_SKIP() << "the runner does not carry error places yet";
   struct Case {
     std::string name, script, message;
     std::optional<std::int64_t> line, column;

@@ -8,7 +8,7 @@
 namespace quillantra {
 
 // The lasting record of one enabled plugin: which plugin, and its folder's checksum when the
-// user enabled it. The host keeps these between runs; JSON form in installed_plugin_json.h.
+// user enabled it. The host keeps these between runs; JSON text form in installed_plugin_json.h.
 class QUILLANTRA_EXPORT InstalledPlugin {
  public:
   // The record that plugin `id` was enabled when its folder had `checksum`.
