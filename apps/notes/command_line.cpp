@@ -42,12 +42,11 @@ std::expected<CommandLineOptions, QString> parseCommandLine(const QStringList& a
   const QCommandLineOption note("note", "Opens the note before the run.", "NAME");
   const QCommandLineOption select("select", "Selects the note in the list.", "NAME");
   const QCommandLineOption selection("selection", "The selected text of the run.", "TEXT");
-  const QCommandLineOption screenshot("screenshot", "Writes the window to a PNG file.",
-                                      "FILE.png");
+  const QCommandLineOption screenshot("screenshot", "Writes the window to a PNG file.", "FILE.png");
   const QCommandLineOption preferencesScreenshot(
       "preferences-screenshot", "Writes Preferences → Plugins to a PNG file.", "FILE.png");
-  parser.addOptions({notes, plugins, state, timeLimit, inProcess, run, note, select, selection, screenshot,
-                     preferencesScreenshot});
+  parser.addOptions({notes, plugins, state, timeLimit, inProcess, run, note, select, selection,
+                     screenshot, preferencesScreenshot});
   parser.addHelpOption();
   if (!parser.parse(arguments)) return std::unexpected(parser.errorText());
   // Help comes before every check of the other options, and exits. The toolkit's own options
@@ -156,7 +155,8 @@ int runCommandLineActions(NotesApplication& app, MainWindow& window,
         }
       }
     }
-    if (preferences == nullptr || !saveScreenshot(*preferences, *options.preferencesScreenshot, err)) {
+    if (preferences == nullptr ||
+        !saveScreenshot(*preferences, *options.preferencesScreenshot, err)) {
       code = 1;
     }
   }

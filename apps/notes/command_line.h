@@ -12,20 +12,21 @@ namespace quillantra::notes {
 class NotesApplication;
 class MainWindow;
 
-// quillantra-notes [--notes DIR] [--plugins DIR] [--state FILE] [--time-limit SECONDS] [--in-process]
+// quillantra-notes [--notes DIR] [--plugins DIR] [--state FILE] [--time-limit SECONDS]
+// [--in-process]
 //   [--run PLUGIN_ID [--note NAME] [--select NAME]... [--selection TEXT]] [--screenshot FILE.png]
 //   [--preferences-screenshot FILE.png]
 struct CommandLineOptions {
   std::optional<QString> notes;
   std::optional<QString> plugins;
   std::optional<QString> state;
-  std::optional<double> timeLimitSeconds = 10;  // none: no limit
-  bool inProcess = false;                       // runs in this process, not in runners
-  std::optional<QString> run;                   // a plugin identifier
-  std::optional<QString> note;                  // opened before the run
-  QStringList select;                           // notes selected in the list
-  std::optional<QString> selection;             // the selected text
-  std::optional<QString> screenshot;            // the main window, after the run
+  std::optional<double> timeLimitSeconds = 10;   // none: no limit
+  bool inProcess = false;                        // runs in this process, not in runners
+  std::optional<QString> run;                    // a plugin identifier
+  std::optional<QString> note;                   // opened before the run
+  QStringList select;                            // notes selected in the list
+  std::optional<QString> selection;              // the selected text
+  std::optional<QString> screenshot;             // the main window, after the run
   std::optional<QString> preferencesScreenshot;  // Preferences → Plugins
 
   // True when the app does its actions and quits instead of waiting for the user.

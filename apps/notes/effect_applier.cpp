@@ -34,7 +34,9 @@ void complete(MainWindow& window, const QString& title, const AppliedFileEffect&
   const QString fileName = QString::fromStdString(applied.fileName);
   switch (applied.completion) {
     case FileChangeCompletion::notify:
-      notify(window, title, (applied.created ? "created " : "changed ") + fileName);
+      notify(
+          window, title,
+          (applied.created ? QObject::tr("created %1") : QObject::tr("changed %1")).arg(fileName));
       break;
     case FileChangeCompletion::showFile:
       window.openNote(fileName, MainWindow::OpenIn::currentTab);
@@ -100,12 +102,18 @@ QList<EffectLine> applyEffects(MainWindow& window, const QString& pluginTitle,
                           return fileName + " is open with unsaved edits";
                         });
     if (!result) {
-      lines.append({false, "refused: " + QString::fromStdString(result.error().describe()), {}});
+      lines.append(
+          {false,
+           QObject::tr("refused: %1").arg(QString::fromStdString(result.error().describe())),
+           {}});
       continue;
     }
     const QString fileName = QString::fromStdString(result->fileName);
     lines.append(
-        {true, (result->created ? "applied: created " : "applied: changed ") + fileName, {}});
+        {true,
+         (result->created ? QObject::tr("applied: created %1") : QObject::tr("applied: changed %1"))
+             .arg(fileName),
+         {}});
     app.noteDidChange(fileName);
     applied.push_back(std::move(*result));
   }

@@ -8,8 +8,8 @@
 namespace quillantra::notes {
 
 std::vector<Note> SnapshotInputProvider::notes(Manifest::Input::Selection selection) {
-  const auto& names = selection == Manifest::Input::Selection::all ? snapshot_.allNotes
-                                                                   : snapshot_.selectedNotes;
+  const auto& names =
+      selection == Manifest::Input::Selection::all ? snapshot_.allNotes : snapshot_.selectedNotes;
   std::vector<Note> notes;
   notes.reserve(names.size());
   for (const std::string& name : names) {

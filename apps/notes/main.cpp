@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QLocale>
 #include <QTextStream>
+#include <QTranslator>
 #include <cstdio>
 
 #include "command_line.h"
@@ -17,9 +18,37 @@ namespace {
 // The management screen's compiled catalogues: installed beside the program's prefix, or in
 // the build tree.
 QString translationsDirectory() {
-  const QDir installed(QCoreApplication::applicationDirPath() + "/../share/quillantra/translations");
+  const QDir installed(QCoreApplication::applicationDirPath() +
+                       "/../share/quillantra/translations");
   if (installed.exists()) return installed.path();
   return QStringLiteral(QUILLANTRA_BUILD_TRANSLATIONS_DIR);
+}
+
+// The app's own catalogue for the locale, installed beside the management screen's or, in the
+// build tree, beside the program.
+void installNotesTranslation(const QLocale& locale) {
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  for (const QString& folder :
+       {translationsDirectory(), QStringLiteral(QUILLANTRA_NOTES_BUILD_TRANSLATIONS_DIR)}) {
+    if (translator->load(locale, QStringLiteral("quillantra-notes"), QStringLiteral("_"), folder)) {
+      QCoreApplication::installTranslator(translator);
+      return;
+    }
+  }
+  delete translator;
+}
+
+QtMessageHandler previousMessageHandler = nullptr;
+
+// The offscreen platform says which window calls it does not support; a picture or a run from
+// the command line needs none of them, and the lines would read like a failure.
+void dropOffscreenChatter(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (text.startsWith(QLatin1String("This plugin does not support"))) return;
+  if (previousMessageHandler != nullptr) {
+    previousMessageHandler(type, context, text);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+  }
 }
 
 }  // namespace
@@ -39,11 +68,17 @@ int main(int argc, char** argv) {
       qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
+  if (qgetenv("QT_QPA_PLATFORM").startsWith("offscreen")) {
+    previousMessageHandler = qInstallMessageHandler(dropOffscreenChatter);
+  }
   QApplication application(argc, argv);
   QApplication::setOrganizationName("Quillantra");
   QApplication::setApplicationName("quillantra-notes");
+  // The app's own version: plugins written for a later major version get a note.
+  QApplication::setApplicationVersion(QUILLANTRA_NOTES_VERSION);
   QApplication::setApplicationDisplayName("Quillantra Notes");
   quillantra::installQtLocalizedStrings(QLocale::system(), translationsDirectory());
+  installNotesTranslation(QLocale::system());
 
   QTextStream out(stdout);
   QTextStream err(stderr);

@@ -28,13 +28,17 @@
 #include "note_editor.h"
 #include "notes_application.h"
 #include "preferences_dialog.h"
+#include "quillantra-qt/plugin_list_view_controller.h"
+#include "quillantra-qt/window_size.h"
 #include "quillantra/files/file_reading.h"
+#include "run_plugin_dialog.h"
 #include "tracked_range.h"
 
 namespace quillantra::notes {
 namespace {
 
 constexpr char kPluginIdProperty[] = "quillantraPluginId";
+constexpr char kRunnableProperty[] = "quillantraRunnable";
 
 QString unsavedMarker() { return QStringLiteral(" \u2022"); }
 
@@ -52,8 +56,9 @@ MainWindow::MainWindow(NotesApplication& app)
       cancelButton_(new QPushButton(tr("Cancel"))),
       copyTextButton_(new QPushButton(tr("Copy the Text"))) {
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(tr("Quillantra Notes") + "[*]");
-  resize(1000, 640);
+  // The platform adds the application's name: the title itself names the note.
+  setWindowTitle(QString());
+  fitWindowToScreen(*this, QSize(1000, 640), QStringLiteral("notes"));
 
   filtered_->setSourceModel(notesModel_);
   filtered_->setFilterCaseSensitivity(Qt::CaseInsensitive);
@@ -80,6 +85,9 @@ MainWindow::MainWindow(NotesApplication& app)
   tabs_->setDocumentMode(true);
   tabs_->setMovable(true);
   connect(tabs_, &QTabWidget::tabCloseRequested, this, [this](int index) { closeTab(index); });
+  connect(tabs_, &QTabWidget::currentChanged, this, [this] {
+    if (NoteEditor* editor = currentEditor()) updateTabTitle(editor);
+  });
 
   auto* splitter = new QSplitter;
   splitter->addWidget(side);
@@ -116,6 +124,9 @@ MainWindow::MainWindow(NotesApplication& app)
   connect(&app_, &NotesApplication::notesChanged, this, &MainWindow::refreshList);
   connect(&app_, &NotesApplication::pluginsChanged, this, &MainWindow::rebuildPluginsMenu);
   connect(&app_, &NotesApplication::message, this, &MainWindow::showMessage);
+  if (!app_.startupMessage().isEmpty() && app_.windows().isEmpty()) {
+    showMessage(app_.startupMessage());
+  }
 }
 
 MainWindow::~MainWindow() = default;
@@ -151,24 +162,59 @@ void MainWindow::buildMenus() {
 
 void MainWindow::rebuildPluginsMenu() {
   pluginsMenu_->clear();
+  qDeleteAll(pluginsMenu_->findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
   qDeleteAll(pluginShortcuts_);
   pluginShortcuts_.clear();
   const bool busy = app_.runner().busy();
-  for (const PluginState& state : app_.runnablePlugins()) {
+  // Runnable plugins and those that need re-enabling, together by title: one that changed on
+  // disk stays where the user looks for it, greyed, saying why.
+  std::vector<std::pair<PluginState, bool>> entries;
+  for (PluginState& state : app_.runnablePlugins()) entries.emplace_back(std::move(state), true);
+  const auto stale = app_.pluginsNeedingReEnabling();
+  for (const PluginState& state : stale) entries.emplace_back(state, false);
+  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    return QString::localeAwareCompare(
+               QString::fromStdString(a.first.plugin().manifest().title()),
+               QString::fromStdString(b.first.plugin().manifest().title())) < 0;
+  });
+  // Past a screenful, one sub-menu per first letter.
+  constexpr std::size_t kFlatMenuLimit = 20;
+  const bool grouped = entries.size() > kFlatMenuLimit;
+  QMenu* letterMenu = nullptr;
+  QString letter;
+  for (const auto& [state, runnable] : entries) {
     const PluginIdentifier id = state.id();
-    QAction* action =
-        pluginsMenu_->addAction(QString::fromStdString(state.plugin().manifest().title()));
+    const QString title = QString::fromStdString(state.plugin().manifest().title());
+    QMenu* into = pluginsMenu_;
+    if (grouped) {
+      const QString first = title.isEmpty() ? QStringLiteral("#") : title.left(1).toUpper();
+      const QString key = first.at(0).isLetter() ? first : QStringLiteral("#");
+      if (letterMenu == nullptr || key != letter) {
+        letter = key;
+        letterMenu = pluginsMenu_->addMenu(key);
+        letterMenu->setObjectName(QStringLiteral("pluginLetterMenu"));
+      }
+      into = letterMenu;
+    }
+    QAction* action = into->addAction(title);
     action->setProperty(kPluginIdProperty, QString::fromStdString(id.rawValue()));
-    action->setShortcut(app_.shortcut(id));
-    action->setEnabled(!busy);
-    connect(action, &QAction::triggered, this, [this, id] { runPlugin(id); });
-  }
-  // A plugin that needs re-enabling has no action; its shortcut only says why.
-  for (const PluginState& state : app_.pluginsNeedingReEnabling()) {
-    const QKeySequence keys = app_.shortcut(state.id());
+    action->setProperty(kRunnableProperty, runnable);
+    if (runnable) {
+      action->setShortcut(app_.shortcut(id));
+      action->setEnabled(!busy);
+      connect(action, &QAction::triggered, this, [this, id] { runPlugin(id); });
+      continue;
+    }
+    const QString why = tr("“%1” changed on disk after it was enabled; re-enable it in Preferences "
+                           "to run it.")
+                            .arg(title);
+    action->setEnabled(false);
+    action->setStatusTip(why);
+    action->setToolTip(why);
+    // Its shortcut, if it has one, only says why.
+    const QKeySequence keys = app_.shortcut(id);
     if (keys.isEmpty()) continue;
     auto* shortcut = new QShortcut(keys, this);
-    const QString title = QString::fromStdString(state.plugin().manifest().title());
     connect(shortcut, &QShortcut::activated, this, [this, title] {
       showMessage(tr("“%1” was not run: its files changed after it was enabled. Re-enable it in "
                      "Preferences → Plugins to run it.")
@@ -177,9 +223,23 @@ void MainWindow::rebuildPluginsMenu() {
     pluginShortcuts_.append(shortcut);
   }
   if (!pluginsMenu_->isEmpty()) pluginsMenu_->addSeparator();
+  QAction* runAction = pluginsMenu_->addAction(tr("&Run Plugin…"));
+  runAction->setObjectName(QStringLiteral("runPluginAction"));
+  runAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+  connect(runAction, &QAction::triggered, this, &MainWindow::showRunPluginDialog);
+  if (!stale.empty()) {
+    QAction* review = pluginsMenu_->addAction(tr("Re&view in Preferences…"));
+    review->setObjectName(QStringLiteral("reviewPluginsAction"));
+    connect(review, &QAction::triggered, this, [this, id = stale.front().id()] {
+      showPreferences();
+      if (auto* preferences = findChild<PreferencesDialog*>()) {
+        preferences->screen().selectPlugin(id);
+      }
+    });
+  }
   QAction* install = pluginsMenu_->addAction(tr("&Install Plugin…"));
   connect(install, &QAction::triggered, this, [this] {
-    const QString folder = QFileDialog::getExistingDirectory(this, tr("Install Plugin"));
+    const QString folder = chooseInstallSource(this);
     if (folder.isEmpty()) return;
     if (auto error = app_.installPlugin(
             folder, [this](const QString& title) { return askToReplace(this, title); })) {
@@ -190,10 +250,35 @@ void MainWindow::rebuildPluginsMenu() {
   connect(manage, &QAction::triggered, this, &MainWindow::showPreferences);
 }
 
+void MainWindow::showRunPluginDialog() {
+  QList<RunPluginDialog::Entry> entries;
+  for (const PluginState& state : app_.runnablePlugins()) {
+    entries.push_back({state.id(), QString::fromStdString(state.plugin().manifest().title())});
+  }
+  auto* dialog = new RunPluginDialog(std::move(entries), this);
+  connect(dialog, &RunPluginDialog::runRequested, this,
+          [this](const PluginIdentifier& id) { runPlugin(id); });
+  dialog->open();
+}
+
 QAction* MainWindow::pluginAction(const PluginIdentifier& id) const {
   const QString raw = QString::fromStdString(id.rawValue());
-  for (QAction* action : pluginsMenu_->actions()) {
-    if (action->property(kPluginIdProperty).toString() == raw) return action;
+  for (QAction* action : pluginsMenu_->findChildren<QAction*>()) {
+    if (action->property(kPluginIdProperty).toString() == raw &&
+        action->property(kRunnableProperty).toBool()) {
+      return action;
+    }
+  }
+  return nullptr;
+}
+
+QAction* MainWindow::stalePluginAction(const PluginIdentifier& id) const {
+  const QString raw = QString::fromStdString(id.rawValue());
+  for (QAction* action : pluginsMenu_->findChildren<QAction*>()) {
+    if (action->property(kPluginIdProperty).toString() == raw &&
+        !action->property(kRunnableProperty).toBool()) {
+      return action;
+    }
   }
   return nullptr;
 }
@@ -309,10 +394,17 @@ void MainWindow::reloadNote(const QString& fileName) {
 }
 
 void MainWindow::updateTabTitle(NoteEditor* editor) {
+  if (editor == nullptr && tabs_->count() == 0) {
+    setWindowTitle(QString());
+    setWindowModified(false);
+    return;
+  }
   const int index = tabs_->indexOf(editor);
   if (index < 0) return;
   tabs_->setTabText(index, editor->fileName() + (editor->hasUnsavedEdits() ? unsavedMarker() : ""));
   const QList<NoteEditor*> all = editors();
+  NoteEditor* current = currentEditor();
+  setWindowTitle(current != nullptr ? current->fileName() + QStringLiteral("[*]") : QString());
   setWindowModified(
       std::any_of(all.begin(), all.end(), [](NoteEditor* e) { return e->hasUnsavedEdits(); }));
 }
@@ -355,6 +447,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
       return;
     }
   }
+  rememberWindowSize(*this, QStringLiteral("notes"));
   event->accept();
 }
 
@@ -446,8 +539,8 @@ void MainWindow::setBusy(bool busy, const QString& title) {
   busyIndicator_->setVisible(busy);
   cancelButton_->setVisible(busy);
   if (pluginsMenu_ == nullptr) return;
-  for (QAction* action : pluginsMenu_->actions()) {
-    if (action->property(kPluginIdProperty).isValid()) action->setEnabled(!busy);
+  for (QAction* action : pluginsMenu_->findChildren<QAction*>()) {
+    if (action->property(kRunnableProperty).toBool()) action->setEnabled(!busy);
   }
 }
 

@@ -70,7 +70,12 @@ class MainWindow : public QMainWindow {
   void showPreferences();
 
   [[nodiscard]] QMenu* pluginsMenu() const { return pluginsMenu_; }
+  // The plugin's menu action that runs it; null when it is not runnable.
   [[nodiscard]] QAction* pluginAction(const PluginIdentifier& id) const;
+  // The greyed menu item of a plugin that needs re-enabling; null for any other.
+  [[nodiscard]] QAction* stalePluginAction(const PluginIdentifier& id) const;
+  // "Run Plugin…": the runnable plugins in a filterable list.
+  void showRunPluginDialog();
   [[nodiscard]] QPushButton* cancelButton() const { return cancelButton_; }
   [[nodiscard]] QLabel* busyLabel() const { return busyLabel_; }
   [[nodiscard]] QLineEdit* filterField() const { return filter_; }

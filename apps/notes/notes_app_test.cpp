@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: MIT
 // The app driven as a user drives it, offscreen, on a copy of the example notes and plugins.
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -16,9 +22,11 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextCursor>
+#include <QTranslator>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include <fcntl.h>
@@ -27,6 +35,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "quillantra/host/plugin_package.h"
 #include "quillantra/host/plugin_folders.h"
 #include "quillantra/host/record_file.h"
 #include "main_window.h"
@@ -35,12 +44,17 @@
 #include "preferences_dialog.h"
 #include "quillantra-qt/plugin_list_view_controller.h"
 #include "quillantra-qt/qt_localized_strings.h"
+#include "quillantra/host/plugin_folders.h"
+#include "quillantra/host/record_file.h"
+#include "run_plugin_dialog.h"
 #include "support/plugin_folder_fixture.h"
 #include "support/temporary_folder.h"
 
 // Failures show texts as text.
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
 QT_END_NAMESPACE
 
 namespace quillantra::notes {
@@ -110,12 +124,12 @@ class NotesAppTest : public ::testing::Test {
 
   void enableEveryPlugin() {
     fs::create_directories(root_.pathOf("state"));
-    const auto folders = loadPluginFolders({root_.pathOf("plugins/builtin")},
-                                           {root_.pathOf("plugins/user")});
+    const auto folders =
+        loadPluginFolders({root_.pathOf("plugins/builtin")}, {root_.pathOf("plugins/user")});
     auto store = PluginStore::make(folders.plugins, {});
     for (const auto& state : store->all()) store->enablePlugin(state.id());
-    ASSERT_TRUE(writeRecordFile(root_.pathOf("state/enabled.json"),
-                                updatedRecords({}, store->all())));
+    ASSERT_TRUE(
+        writeRecordFile(root_.pathOf("state/enabled.json"), updatedRecords({}, store->all())));
   }
 
   // A user plugin with this manifest output and script, enabled.
@@ -127,8 +141,7 @@ class NotesAppTest : public ::testing::Test {
     fields.title = "Test " + folder;
     fields.outputJson = outputJson;
     fields.inputJson = inputJson;
-    root_.write("plugins/user/" + folder + "/manifest.json",
-                testsupport::manifestJson(fields));
+    root_.write("plugins/user/" + folder + "/manifest.json", testsupport::manifestJson(fields));
     root_.write("plugins/user/" + folder + "/main.js", script);
     app_->reloadPlugins();
     app_->store()->enablePlugin(PluginIdentifier(fields.name));
@@ -162,7 +175,9 @@ class NotesAppTest : public ::testing::Test {
   NoteEditor* openNoteInNewTab(const QString& name) {
     return window_->openNote(name, MainWindow::OpenIn::newTab);
   }
-  std::string note(const std::string& name) const { return contentOf(root_.pathOf("notes/" + name)); }
+  std::string note(const std::string& name) const {
+    return contentOf(root_.pathOf("notes/" + name));
+  }
   QString statusText() const { return window_->statusBar()->currentMessage(); }
 
   testsupport::TemporaryFolder root_;
@@ -193,8 +208,8 @@ TEST_F(NotesAppTest, TextPluginsInsertAtTheCursorAsOneUndoStep) {
               StartsWith("Call the Library About the Overdue Book.\n- [ ] Renew"));
 
   // Selected notes and the selected text.
-  window_->setSelectedNotes({"202012241800 Plugin ideas.md", "Inbox.txt",
-                             "20210401091500 Reading notes.md"});
+  window_->setSelectedNotes(
+      {"202012241800 Plugin ideas.md", "Inbox.txt", "20210401091500 Reading notes.md"});
   editor->selectAll();
   editor->insertPlainText("See also");
   editor->selectAll();
@@ -266,8 +281,8 @@ TEST_F(NotesAppTest, TheTextEffectLandsWhereTheRunBeganOrNowhere) {
     ASSERT_EQ(report->lines.size(), 1);
     EXPECT_EQ(report->lines[0].applied, c.applied) << report->lines[0].text.toStdString();
     if (c.applied) {
-      EXPECT_EQ(watched->toPlainText(), QString(duringRun).replace(
-                                            duringRun.indexOf("Call"), 4, "[Call]"));
+      EXPECT_EQ(watched->toPlainText(),
+                QString(duringRun).replace(duringRun.indexOf("Call"), 4, "[Call]"));
       watched->undo();  // one step
       EXPECT_EQ(watched->toPlainText(), duringRun);
       if (NoteEditor* todo = window_->editorFor("Todo.md")) {
@@ -421,6 +436,60 @@ TEST_F(NotesAppTest, APluginEditedOnDiskLeavesTheMenuAndIsNeverRun) {
   EXPECT_THAT(report.error.toStdString(), HasSubstr("needs re-enabling"));
 }
 
+TEST_F(NotesAppTest, APluginToReEnableStaysInTheMenuGreyedWithItsReason) {
+  std::ofstream(root_.pathOf("plugins/builtin/word-count/main.js"), std::ios::app) << "\n";
+  app_->reloadPlugins();
+  EXPECT_EQ(window_->pluginAction(kWordCount), nullptr);
+  QAction* greyed = window_->stalePluginAction(kWordCount);
+  ASSERT_NE(greyed, nullptr);
+  EXPECT_EQ(greyed->text(), "Word Count");
+  EXPECT_FALSE(greyed->isEnabled());
+  EXPECT_THAT(greyed->statusTip().toStdString(), HasSubstr("changed on disk after it was enabled"));
+  auto* review = window_->pluginsMenu()->findChild<QAction*>("reviewPluginsAction");
+  ASSERT_NE(review, nullptr);
+  review->trigger();
+  auto* preferences = window_->findChild<PreferencesDialog*>();
+  ASSERT_NE(preferences, nullptr);
+  EXPECT_EQ(preferences->screen().selectedPlugin(), kWordCount);
+}
+
+// At a thousand plugins the menu still fits: one sub-menu per first letter, and "Run Plugin…"
+// finds any of them by typing.
+TEST_F(NotesAppTest, AThousandPluginsGroupByLetterAndRunPluginFindsThem) {
+  for (int i = 0; i < 1000; ++i) {
+    testsupport::ManifestFields fields;
+    fields.name = "com.example.many" + std::to_string(i);
+    fields.title = std::string(1, static_cast<char>('A' + i % 26)) + " plugin " + std::to_string(i);
+    root_.write("plugins/user/many" + std::to_string(i) + "/manifest.json",
+                testsupport::manifestJson(fields));
+    root_.write("plugins/user/many" + std::to_string(i) + "/main.js", "output.insert.text = 'x';");
+  }
+  enableEveryPlugin();
+  app_->reloadPlugins();
+  QMenu* menu = window_->pluginsMenu();
+  const auto letters = menu->findChildren<QMenu*>("pluginLetterMenu");
+  ASSERT_EQ(letters.size(), 26);
+  EXPECT_EQ(letters.front()->title(), "A");
+  for (QMenu* letter : letters)
+    EXPECT_LE(letter->actions().size(), 45) << letter->title().toStdString();
+  // Every command of the menu itself is a few items down, never pushed off the screen.
+  EXPECT_LE(menu->actions().size(), 26 + 5);
+  ASSERT_NE(window_->pluginAction(PluginIdentifier("com.example.many737")), nullptr);
+
+  auto* run = menu->findChild<QAction*>("runPluginAction");
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(run->shortcut(), QKeySequence("Ctrl+Shift+P"));
+  run->trigger();
+  auto* dialog = window_->findChild<RunPluginDialog*>("runPluginDialog");
+  ASSERT_NE(dialog, nullptr);
+  QTest::keyClicks(dialog->filterField(), "plugin 737");
+  ASSERT_EQ(dialog->list()->count(), 1);
+  openNote("Todo.md");
+  QTest::keyClick(dialog->filterField(), Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !app_->runner().busy(); }, 15000));
+  EXPECT_THAT(window_->currentEditor()->toPlainText().toStdString(), StartsWith("x"));
+}
+
 // Runaway scripts, in runner processes and in this process.
 class RunawayPluginTest : public NotesAppTest, public ::testing::WithParamInterface<bool> {};
 INSTANTIATE_TEST_SUITE_P(Environments, RunawayPluginTest, ::testing::Values(true, false),
@@ -464,6 +533,26 @@ TEST_P(RunawayPluginTest, IsStoppedByItsTimeLimit) {
   EXPECT_EQ(dialog->windowTitle(), "Test runaway");
 }
 
+TEST_F(NotesAppTest, InstallingAPackageShowsWhoSignedIt) {
+  testsupport::PluginFolder source("com.example.packaged");
+  const auto key = SigningKey::generate();
+  ASSERT_TRUE(key);
+  testsupport::TemporaryFolder packages;
+  const std::string package = packages.pathOf("packaged.qplugin");
+  ASSERT_TRUE(packPlugin(source.path(), package, &*key));
+  PreferencesDialog preferences(*app_);
+  ASSERT_TRUE(preferences.installPluginFrom(QString::fromStdString(package)))
+      << preferences.messageLabel()->text().toStdString();
+  EXPECT_EQ(app_->detailLines(PluginIdentifier("com.example.packaged")),
+            QStringList{QString::fromStdString("Signed by an unknown key (" +
+                                               key->publicKey().fingerprint() + ")")});
+  // A package that is no package is refused with its reason, and nothing is installed.
+  packages.write("broken.qplugin", "not an archive");
+  EXPECT_FALSE(
+      preferences.installPluginFrom(QString::fromStdString(packages.pathOf("broken.qplugin"))));
+  EXPECT_TRUE(preferences.messageLabel()->text().startsWith("The plugin was not installed: "));
+}
+
 TEST_F(NotesAppTest, InstallingCopiesOnlyAPluginThatLoads) {
   testsupport::TemporaryFolder source;
   testsupport::ManifestFields fields;
@@ -490,6 +579,7 @@ TEST_F(NotesAppTest, InstallingCopiesOnlyAPluginThatLoads) {
   const PluginIdentifier installed("com.example.installed");
   app_->store()->enablePlugin(installed);
   waitForRecords();
+  waitForRecords();
   source.write("again/manifest.json", testsupport::manifestJson(fields));
   source.write("again/main.js", "output.insert.text = 'again';");
   int asked = 0;
@@ -509,15 +599,17 @@ TEST_F(NotesAppTest, InstallingCopiesOnlyAPluginThatLoads) {
   EXPECT_TRUE(fs::exists(root_.pathOf("plugins/user/.trash/good/main.js")));
   EXPECT_EQ(contentOf(root_.pathOf("plugins/user/again/main.js")), "output.insert.text = 'again';");
   // The replaced plugin's record went with it: the new folder is not enabled without the user.
-  EXPECT_TRUE(std::holds_alternative<PluginState::Available>(app_->pluginState(installed)->state()));
+  EXPECT_TRUE(
+      std::holds_alternative<PluginState::Available>(app_->pluginState(installed)->state()));
 
   app_->store()->enablePlugin(installed);
+  waitForRecords();
   EXPECT_EQ(app_->uninstallPlugin(installed), std::nullopt);
   EXPECT_FALSE(fs::exists(root_.pathOf("plugins/user/again")));
   EXPECT_TRUE(fs::exists(root_.pathOf("plugins/user/.trash/again/main.js")));
   EXPECT_FALSE(app_->pluginState(installed));
-  for (const auto& record : readRecordFile(root_.pathOf("state/enabled.json")).value_or(
-           std::vector<InstalledPlugin>{})) {
+  for (const auto& record : readRecordFile(root_.pathOf("state/enabled.json"))
+                                .value_or(std::vector<InstalledPlugin>{})) {
     EXPECT_NE(record.id(), installed);
   }
 }
@@ -530,6 +622,11 @@ TEST_F(NotesAppTest, PreferencesEnableUninstallAndShowEditedPluginsWithWarnings)
   auto* preferences = window_->findChild<PreferencesDialog*>();
   ASSERT_NE(preferences, nullptr);
   preferences->setConfirmation([](QWidget*, const QString&) { return true; });
+  std::vector<ConsentText> consents;
+  preferences->setConsent([&](QWidget*, const ConsentText& text) {
+    consents.push_back(text);
+    return true;
+  });
   PluginListViewController& screen = preferences->screen();
   EXPECT_EQ(screen.viewModel().enabled().size(), 0u);
 
@@ -537,6 +634,9 @@ TEST_F(NotesAppTest, PreferencesEnableUninstallAndShowEditedPluginsWithWarnings)
   ASSERT_TRUE(screen.selectPlugin(kTodoCollector));
   QTest::mouseClick(screen.findChild<QPushButton*>("enableButton"), Qt::LeftButton);
   waitForRecords();
+  // Asked first, with what the plugin reads and may change.
+  ASSERT_EQ(consents.size(), 1u);
+  EXPECT_EQ(consents[0].sections[0].lines, std::vector<std::string>{"All Notes"});
   auto records = readRecordFile(root_.pathOf("state/enabled.json"));
   ASSERT_TRUE(records);
   ASSERT_EQ(records->size(), 1u);
@@ -571,6 +671,50 @@ TEST_F(NotesAppTest, PreferencesEnableUninstallAndShowEditedPluginsWithWarnings)
   EXPECT_FALSE(screen.selectPlugin(kTodoCollector));
 }
 
+// Shortcuts that would fire while typing or take a command's keys: never recorded, and dropped
+// at start when an older settings file holds them.
+TEST_F(NotesAppTest, UnsafeShortcutsAreRefusedAndDroppedAtStart) {
+  app_->setShortcut(kTitleCase, QKeySequence("Ctrl+Shift+T"));
+  window_->showPreferences();
+  auto* preferences = window_->findChild<PreferencesDialog*>();
+  ASSERT_NE(preferences, nullptr);
+  PluginListViewController& screen = preferences->screen();
+  ASSERT_TRUE(screen.selectPlugin(kWordCount));
+  auto* recorder = screen.findChild<QKeySequenceEdit*>("shortcutRecordView");
+  auto* why = screen.findChild<QLabel*>("shortcutMessage");
+  ASSERT_NE(recorder, nullptr);
+  ASSERT_NE(why, nullptr);
+  recorder->setFocus();
+  const struct {
+    QKeySequence keys;
+    const char* why;
+  } refused[] = {
+      {QKeySequence(QKeySequence::Save), "Already used by Save."},
+      {QKeySequence(QKeySequence::Undo), "Already used by Undo."},
+      {QKeySequence(QKeySequence::Find), "Already used by Find."},
+      {QKeySequence("Ctrl+Shift+T"), "Already used by “Title Case”."},
+  };
+  for (const auto& c : refused) {
+    QTest::keyClick(recorder, c.keys[0].key(), c.keys[0].keyboardModifiers());
+    EXPECT_EQ(why->text(), QString::fromUtf8(c.why));
+    EXPECT_TRUE(app_->shortcut(kWordCount).isEmpty());
+  }
+
+  QSettings settings(app_->paths().settingsFile(), QSettings::IniFormat);
+  settings.setValue("shortcuts/org.quillantra.examples.word-count", "Esc");
+  settings.setValue("shortcuts/org.quillantra.examples.notes-index", "W");
+  settings.setValue("shortcuts/org.quillantra.examples.todo-collector", "Ctrl+S");
+  settings.sync();
+  open();
+  EXPECT_TRUE(app_->shortcut(kWordCount).isEmpty());
+  EXPECT_TRUE(app_->shortcut(kNotesIndex).isEmpty());
+  EXPECT_TRUE(app_->shortcut(kTodoCollector).isEmpty());
+  EXPECT_EQ(app_->shortcut(kTitleCase), QKeySequence("Ctrl+Shift+T"));
+  EXPECT_EQ(statusText(),
+            "Unsafe shortcuts were removed from “Notes Index”, “Todo Collector”, “Word Count”; "
+            "record new ones in Preferences.");
+}
+
 TEST_F(NotesAppTest, AnEnableThatCannotBeRecordedIsUndoneAndTheRecordFileKept) {
   ASSERT_TRUE(writeRecordFile(root_.pathOf("state/enabled.json"), {}));
   app_->reloadPlugins();
@@ -585,6 +729,58 @@ TEST_F(NotesAppTest, AnEnableThatCannotBeRecordedIsUndoneAndTheRecordFileKept) {
   EXPECT_TRUE(std::holds_alternative<PluginState::Available>(state->state()));
   EXPECT_EQ(window_->pluginAction(kTodoCollector), nullptr);
   EXPECT_THAT(statusText().toStdString(), HasSubstr("enabled.json"));
+}
+
+// Under a German locale the whole window speaks German: the app's own menus and lines from its
+// catalogue, the management screen from the library's, and Qt's own controls from Qt's.
+TEST_F(NotesAppTest, GermanThroughoutOnceTheCataloguesAreInstalled) {
+  std::vector<std::unique_ptr<QTranslator>> translators;
+  for (const auto& [name, folder] :
+       {std::pair{QStringLiteral("quillantra-notes_de.qm"),
+                  QStringLiteral(QUILLANTRA_NOTES_BUILD_TRANSLATIONS_DIR)},
+        std::pair{QStringLiteral("quillantra_de.qm"),
+                  QStringLiteral(QUILLANTRA_BUILD_TRANSLATIONS_DIR)},
+        std::pair{QStringLiteral("qtbase_de.qm"),
+                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)}}) {
+    auto translator = std::make_unique<QTranslator>();
+    ASSERT_TRUE(translator->load(name, folder)) << name.toStdString();
+    QCoreApplication::installTranslator(translator.get());
+    translators.push_back(std::move(translator));
+  }
+  MainWindow* window = app_->newWindow();
+  window->show();
+  std::set<QString> shown;
+  for (QAction* action : window->menuBar()->findChildren<QAction*>()) {
+    if (!action->text().isEmpty() && !action->property("quillantraPluginId").isValid()) {
+      shown.insert(action->text());
+    }
+  }
+  for (QMenu* menu : window->menuBar()->findChildren<QMenu*>()) shown.insert(menu->title());
+  shown.insert(window->filterField()->placeholderText());
+  shown.insert(window->cancelButton()->text());
+  shown.insert(window->copyTextButton()->text());
+  window->showPreferences();
+  auto* preferences = window->findChild<PreferencesDialog*>();
+  ASSERT_NE(preferences, nullptr);
+  shown.insert(preferences->windowTitle());
+  preferences->screen().selectPlugin(kWordCount);
+  for (auto* button : preferences->findChildren<QPushButton*>()) {
+    if (!button->isHidden()) shown.insert(button->text());
+  }
+  auto* recorder = preferences->findChild<QKeySequenceEdit*>("shortcutRecordView");
+  ASSERT_NE(recorder, nullptr);
+  for (auto* line : recorder->findChildren<QLineEdit*>()) shown.insert(line->placeholderText());
+  for (const char* german : {"&Datei", "&Bearbeiten", "Plugin &ausführen…", "Plugins &verwalten…",
+                             "Notizen filtern", "Einstellungen", "Plugin installieren…",
+                             "Deaktivieren", "Geben Sie ein Tastenkürzel ein"}) {
+    EXPECT_TRUE(shown.contains(QString::fromUtf8(german))) << german;
+  }
+  for (const char* english : {"&File", "&Edit", "&Run Plugin…", "Filter notes", "Preferences",
+                              "Install Plugin…", "Disable", "Press shortcut", "Cancel"}) {
+    EXPECT_FALSE(shown.contains(QString::fromUtf8(english))) << english;
+  }
+  window->close();
+  for (auto& translator : translators) QCoreApplication::removeTranslator(translator.get());
 }
 
 // Texts and notes larger than the editor takes are refused with a line, never laid out: a
@@ -674,10 +870,11 @@ class NotesCommandLineTest : public NotesAppTest {
   Result runApp(QStringList arguments) {
     app_.reset();
     QProcess process;
-    arguments = QStringList{"--notes", QString::fromStdString(root_.pathOf("notes")), "--plugins",
-                            QString::fromStdString(root_.pathOf("plugins")), "--state",
-                            QString::fromStdString(root_.pathOf("state/enabled.json"))} +
-                arguments;
+    arguments =
+        QStringList{"--notes",   QString::fromStdString(root_.pathOf("notes")),
+                    "--plugins", QString::fromStdString(root_.pathOf("plugins")),
+                    "--state",   QString::fromStdString(root_.pathOf("state/enabled.json"))} +
+        arguments;
     process.start(QUILLANTRA_NOTES_BINARY, arguments);
     EXPECT_TRUE(process.waitForFinished(60000));
     return {process.exitCode(), process.readAllStandardOutput().toStdString(),
@@ -687,8 +884,8 @@ class NotesCommandLineTest : public NotesAppTest {
 
 TEST_F(NotesCommandLineTest, RunsAPluginAppliesItsEffectsAndQuits) {
   const QString screenshot = QString::fromStdString(root_.pathOf("shot.png"));
-  const Result result =
-      runApp({"--run", QString::fromStdString(kTodoCollector.rawValue()), "--screenshot", screenshot});
+  const Result result = runApp(
+      {"--run", QString::fromStdString(kTodoCollector.rawValue()), "--screenshot", screenshot});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, "applied: changed Todo.md\n");
   EXPECT_THAT(note("Todo.md"), HasSubstr("- [ ] Oat milk"));
@@ -738,9 +935,9 @@ TEST(NotesFirstStartTest, CopiesTheBundledNotesAndPluginsOnceIntoTheDataFolder) 
   };
   const std::string folder = data.pathOf("share/Quillantra/quillantra-notes");
   start();
-  for (const char* copied : {"notes/Todo.md", "notes/Inbox.txt",
-                             "plugins/builtin/word-count/manifest.json",
-                             "plugins/user/todo-collector/main.js"}) {
+  for (const char* copied :
+       {"notes/Todo.md", "notes/Inbox.txt", "plugins/builtin/word-count/manifest.json",
+        "plugins/user/todo-collector/main.js"}) {
     EXPECT_TRUE(fs::is_regular_file(folder + "/" + copied)) << copied;
   }
   EXPECT_EQ(contentOf(folder + "/notes/Todo.md"), contentOf(kExamples + "/notes/Todo.md"));

@@ -12,6 +12,10 @@
 #include <system_error>
 
 #include "main_window.h"
+#include "quillantra/host/enabled_files.h"
+#include "quillantra/host/plugin_detail_lines.h"
+#include "quillantra/host/plugin_install.h"
+#include "quillantra-qt/shortcut_recorder.h"
 #include "quillantra/host/plugin_folders.h"
 #include "quillantra/host/plugin_uninstall.h"
 #include "quillantra/host/record_file.h"
@@ -158,7 +162,106 @@ std::optional<QString> NotesApplication::load() {
   QDir().mkpath(paths_.userPlugins());
   refreshNotes();
   reloadPlugins();
+  dropUnsafeShortcuts();
   return std::nullopt;
+}
+
+QList<std::pair<QString, QKeySequence>> NotesApplication::commandShortcuts() {
+  QList<std::pair<QString, QKeySequence>> commands = {
+      {tr("New Window"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)},
+      {tr("Run Plugin…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
+  };
+  // The menus' commands and what the editor and the lists answer to.
+  const std::pair<const char*, QKeySequence::StandardKey> standard[] = {
+      {QT_TR_NOOP("Save"), QKeySequence::Save},
+      {QT_TR_NOOP("Close Tab"), QKeySequence::Close},
+      {QT_TR_NOOP("Quit"), QKeySequence::Quit},
+      {QT_TR_NOOP("Preferences"), QKeySequence::Preferences},
+      {QT_TR_NOOP("Undo"), QKeySequence::Undo},
+      {QT_TR_NOOP("Redo"), QKeySequence::Redo},
+      {QT_TR_NOOP("Cut"), QKeySequence::Cut},
+      {QT_TR_NOOP("Copy"), QKeySequence::Copy},
+      {QT_TR_NOOP("Paste"), QKeySequence::Paste},
+      {QT_TR_NOOP("Select All"), QKeySequence::SelectAll},
+      {QT_TR_NOOP("Find"), QKeySequence::Find},
+      {QT_TR_NOOP("Find Next"), QKeySequence::FindNext},
+      {QT_TR_NOOP("Find Previous"), QKeySequence::FindPrevious},
+      {QT_TR_NOOP("Delete"), QKeySequence::Delete},
+      {QT_TR_NOOP("Delete the Word"), QKeySequence::DeleteEndOfWord},
+      {QT_TR_NOOP("Delete the Word Before"), QKeySequence::DeleteStartOfWord},
+      {QT_TR_NOOP("Next Tab"), QKeySequence::NextChild},
+      {QT_TR_NOOP("Previous Tab"), QKeySequence::PreviousChild},
+      {QT_TR_NOOP("Open"), QKeySequence::Open},
+      {QT_TR_NOOP("New"), QKeySequence::New},
+      {QT_TR_NOOP("Print"), QKeySequence::Print},
+      {QT_TR_NOOP("Help"), QKeySequence::HelpContents},
+  };
+  for (const auto& [name, key] : standard) {
+    for (const QKeySequence& keys : QKeySequence::keyBindings(key)) {
+      commands.push_back({tr(name), keys});
+    }
+  }
+  // The editor's moves and selections with Ctrl: start and end of the note, word by word.
+  for (const auto key : {QKeySequence::MoveToStartOfDocument, QKeySequence::MoveToEndOfDocument,
+                         QKeySequence::MoveToNextWord, QKeySequence::MoveToPreviousWord,
+                         QKeySequence::SelectStartOfDocument, QKeySequence::SelectEndOfDocument,
+                         QKeySequence::SelectNextWord, QKeySequence::SelectPreviousWord}) {
+    for (const QKeySequence& keys : QKeySequence::keyBindings(key)) {
+      commands.push_back({tr("Moving in the Note"), keys});
+    }
+  }
+  return commands;
+}
+
+std::optional<QString> NotesApplication::shortcutTakenBy(const PluginIdentifier& id,
+                                                         const QKeySequence& keys) const {
+  if (keys.isEmpty()) return std::nullopt;
+  for (const auto& [name, taken] : commandShortcuts()) {
+    if (taken == keys) return name;
+  }
+  for (const PluginState& state : store_->all()) {
+    if (state.id() != id && shortcut(state.id()) == keys) {
+      return tr("“%1”").arg(QString::fromStdString(state.plugin().manifest().title()));
+    }
+  }
+  return std::nullopt;
+}
+
+void NotesApplication::dropUnsafeShortcuts() {
+  // A shortcut stored before the rules existed, or by hand, that would shadow a command (or
+  // fire while typing) is dropped, and the user told which plugin lost it.
+  QStringList dropped;
+  settings_.beginGroup(QStringLiteral("shortcuts"));
+  const QStringList stored = settings_.childKeys();
+  settings_.endGroup();
+  QList<QKeySequence> kept;
+  for (const QString& key : stored) {
+    const QString raw = QUrl::fromPercentEncoding(key.toLatin1());
+    const PluginIdentifier id(raw.toStdString());
+    const QKeySequence keys = shortcut(id);
+    const auto refusal = ShortcutRecorder::refusal(keys, [&](const QKeySequence& k) {
+      std::optional<QString> taken;
+      for (const auto& [name, combination] : commandShortcuts()) {
+        if (combination == k) taken = name;
+      }
+      if (kept.contains(k)) taken = tr("another plugin");
+      return taken;
+    });
+    if (!refusal && !keys.isEmpty()) {
+      kept << keys;
+      continue;
+    }
+    const auto state = pluginState(id);
+    dropped << (state ? tr("“%1”").arg(QString::fromStdString(state->plugin().manifest().title()))
+                      : raw);
+    settings_.remove(settingsKey(id));
+  }
+  settings_.sync();
+  if (!dropped.isEmpty()) {
+    startupMessage_ = tr("Unsafe shortcuts were removed from %1; record new ones in Preferences.")
+                          .arg(dropped.join(QStringLiteral(", ")));
+    emit pluginsChanged();
+  }
 }
 
 void NotesApplication::refreshNotes() {
@@ -379,8 +482,29 @@ void NotesApplication::setShortcut(const PluginIdentifier& id, const QKeySequenc
   emit pluginsChanged();
 }
 
+ConsentText NotesApplication::consentTextFor(const PluginState& state) const {
+  return consentText(
+      PluginViewModel::from(state),
+      changesSinceEnabled(readEnabledFiles(paths_.stateFile.toStdString()), state, folders_));
+}
+
+QStringList NotesApplication::detailLines(const PluginIdentifier& id) const {
+  QStringList lines;
+  const auto state = pluginState(id);
+  if (!state) return lines;
+  const auto version = Version::fromString(QCoreApplication::applicationVersion().toStdString());
+  for (const auto& line :
+       pluginDetailLines(*state, folders_, {paths_.userPlugins().toStdString()},
+                         paths_.stateFile.toStdString(),
+                         version ? std::optional<Version>(*version) : std::nullopt)) {
+    lines << QString::fromStdString(line);
+  }
+  return lines;
+}
+
 std::optional<QString> NotesApplication::installPlugin(const QString& folder,
                                                        const ReplaceQuestion& replace) {
+  if (QFileInfo(folder).isFile()) return installPackage(folder, replace);
   auto plugin = Plugin::load(Folder::atPath(folder.toStdString()));
   if (!plugin) {
     return tr("The plugin was not installed: %1")
@@ -411,6 +535,43 @@ std::optional<QString> NotesApplication::installPlugin(const QString& folder,
         .arg(paths_.userPlugins());
   }
   reloadPlugins();
+  return std::nullopt;
+}
+
+std::optional<QString> NotesApplication::installPackage(const QString& file,
+                                                        const ReplaceQuestion& replace) {
+  // Verified and checked before anything is written; a plugin of the same name is replaced
+  // only once the user agreed, and as Uninstall would: disabled, its folder in the trash.
+  InstallOptions options;
+  options.userFolder = paths_.userPlugins().toStdString();
+  options.builtInFolders = {paths_.builtInPlugins().toStdString()};
+  if (const QString trusted = paths_.pluginsFolder + "/trusted-keys"; QFileInfo(trusted).isDir()) {
+    auto keys = TrustedKeys::readFolder(trusted.toStdString());
+    if (!keys) {
+      return tr("The plugin was not installed: %1")
+          .arg(QString::fromStdString(keys.error().describe()));
+    }
+    options.trusted = std::move(*keys);
+  }
+  auto installed = quillantra::installPlugin(file.toStdString(), options);
+  if (!installed && installed.error().kind == PackageError::Kind::alreadyInstalled) {
+    auto package = readPluginPackageFile(file.toStdString());
+    const auto current = package ? pluginState(PluginIdentifier(package->index.name))
+                                 : std::optional<PluginState>();
+    const QString title =
+        current ? QString::fromStdString(current->plugin().manifest().title()) : QString();
+    if (!current || !replace || !replace(title)) {
+      return tr("The plugin was not installed: “%1” is installed under the same name.")
+          .arg(title);
+    }
+    if (auto error = uninstallPlugin(current->id())) return error;
+    installed = quillantra::installPlugin(file.toStdString(), options);
+  }
+  reloadPlugins();
+  if (!installed) {
+    return tr("The plugin was not installed: %1")
+        .arg(QString::fromStdString(installed.error().describe()));
+  }
   return std::nullopt;
 }
 

@@ -25,6 +25,7 @@
 #include "quillantra/host/plugin_folders.h"
 #include "quillantra/host/record_file.h"
 #include "quillantra/presentation/plugin_overview_view_model.h"
+#include "quillantra/presentation/consent_text.h"
 #include "quillantra/store/installed_plugin.h"
 #include "quillantra/store/plugin_state.h"
 #include "quillantra/store/plugin_store.h"
@@ -89,6 +90,14 @@ class NotesApplication : public QObject {
 
   [[nodiscard]] QKeySequence shortcut(const PluginIdentifier& id) const;
   void setShortcut(const PluginIdentifier& id, const QKeySequence& shortcut);
+  // What else uses the combination, seen from plugin `id`: one of the app's own commands
+  // (saving, undoing, copying, finding…) or another plugin's shortcut; none when it is free.
+  [[nodiscard]] std::optional<QString> shortcutTakenBy(const PluginIdentifier& id,
+                                                       const QKeySequence& keys) const;
+  // The app's own commands and their combinations, which no plugin may take.
+  [[nodiscard]] static QList<std::pair<QString, QKeySequence>> commandShortcuts();
+  // A line about the stored shortcuts that load() dropped as unsafe; empty when none was.
+  [[nodiscard]] const QString& startupMessage() const { return startupMessage_; }
 
   // Asked when a plugin of the same name is installed already, with its title; true replaces
   // it (the old folder goes to the trash).
@@ -104,6 +113,11 @@ class NotesApplication : public QObject {
   // The folder the catalogue's plugin came from and the folders of the same name it hides.
   [[nodiscard]] std::optional<QString> pluginFolder(const PluginIdentifier& id) const;
   [[nodiscard]] QStringList shadowedPluginFolders(const PluginIdentifier& id) const;
+  // What enabling the plugin grants, and for a re-enable which of its files changed.
+  [[nodiscard]] ConsentText consentTextFor(const PluginState& state) const;
+  // The host's lines for the plugin's detail: who signed it, a note when it was written for a
+  // later major version of this app, which of its files changed since it was enabled.
+  [[nodiscard]] QStringList detailLines(const PluginIdentifier& id) const;
   // Reloads the plugin folders now, on this thread. A change on disk is taken in by the watch,
   // which loads the folders again off this thread while the windows stay usable.
   void reloadPlugins();
@@ -135,6 +149,9 @@ class NotesApplication : public QObject {
  private:
   class StoreDelegate;
   void storeDidChange(PluginStore& store);
+  void dropUnsafeShortcuts();
+  [[nodiscard]] std::optional<QString> installPackage(const QString& file,
+                                                      const ReplaceQuestion& replace);
   void finishWrite(std::expected<std::vector<InstalledPlugin>, RecordFileError> written);
   void readRecords();
   void rebuildStore();
@@ -157,6 +174,7 @@ class NotesApplication : public QObject {
   // The records as the file last held them when read or written here.
   std::vector<InstalledPlugin> confirmedRecords_;
   QString catalogueError_;
+  QString startupMessage_;
   QSettings settings_;
   std::unique_ptr<PluginRunner> runner_;
   std::optional<FolderWatcher> pluginWatcher_;  // the plugin folders and the record file's folder

@@ -69,7 +69,8 @@ RunOutcome run(const Plugin& plugin, InputSnapshot snapshot, std::optional<doubl
     if (timeLimit) limit = std::chrono::duration<double>(*timeLimit);
     auto provider = std::make_shared<SnapshotInputProvider>(std::move(snapshot));
     auto extractor = std::make_shared<TimestampNoteIDExtractor>();
-    if (!isolated) return runIn(*Environment::make(provider, extractor, limit), plugin, cancellation);
+    if (!isolated)
+      return runIn(*Environment::make(provider, extractor, limit), plugin, cancellation);
     IsolationLimits limits;
     limits.cpuTime = limit;
     limits.wallClock = limit.value_or(std::chrono::duration<double>(0));
@@ -92,8 +93,7 @@ RunOutcome run(const Plugin& plugin, InputSnapshot snapshot, std::optional<doubl
 
 }  // namespace
 
-PluginRunner::PluginRunner(std::optional<double> timeLimitSeconds, bool isolated,
-                           QObject* parent)
+PluginRunner::PluginRunner(std::optional<double> timeLimitSeconds, bool isolated, QObject* parent)
     : QObject(parent), timeLimitSeconds_(timeLimitSeconds), isolated_(isolated) {}
 
 PluginRunner::~PluginRunner() {

@@ -2,6 +2,7 @@
 #include "preferences_dialog.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -10,8 +11,10 @@
 #include <QVBoxLayout>
 
 #include "notes_application.h"
+#include "quillantra-qt/consent_dialog.h"
 #include "quillantra-qt/plugin_list_view_controller.h"
 #include "quillantra-qt/plugin_view_controller.h"
+#include "quillantra-qt/window_size.h"
 #include "quillantra/presentation/localized_strings.h"
 
 namespace quillantra::notes {
@@ -31,6 +34,17 @@ bool askToUninstall(QWidget* parent, const QString& title) {
 }
 
 }  // namespace
+
+QString chooseInstallSource(QWidget* parent) {
+  const QString chosen = QFileDialog::getOpenFileName(
+      parent, PreferencesDialog::tr("Install Plugin"), QString(),
+      PreferencesDialog::tr("Plugin packages (*.qplugin);;Plugin folders (manifest.json)"));
+  // A folder is chosen by its manifest.
+  if (QFileInfo(chosen).fileName() == QLatin1String("manifest.json")) {
+    return QFileInfo(chosen).absolutePath();
+  }
+  return chosen;
+}
 
 bool askToReplace(QWidget* parent, const QString& title) {
   QMessageBox box(parent);
@@ -52,7 +66,7 @@ bool askToReplace(QWidget* parent, const QString& title) {
 class PreferencesDialog::Handler final : public PluginConfigurationEventHandler {
  public:
   explicit Handler(PreferencesDialog& dialog) : dialog_(dialog) {}
-  void enablePlugin(const PluginIdentifier& id) override { dialog_.app_.store()->enablePlugin(id); }
+  void enablePlugin(const PluginIdentifier& id) override { dialog_.enable(id); }
   void disablePlugin(const PluginIdentifier& id) override {
     dialog_.app_.store()->disablePlugin(id);
   }
@@ -73,9 +87,12 @@ PreferencesDialog::PreferencesDialog(NotesApplication& app, QWidget* parent)
       message_(new QLabel),
       handler_(std::make_shared<Handler>(*this)),
       confirmation_(askToUninstall),
-      replaceQuestion_(askToReplace) {
+      replaceQuestion_(askToReplace),
+      consent_(askToEnable) {
   setWindowTitle(tr("Preferences"));
-  resize(960, 600);
+  fitWindowToScreen(*this, QSize(960, 600), QStringLiteral("preferences"));
+  connect(this, &QDialog::finished, this,
+          [this] { rememberWindowSize(*this, QStringLiteral("preferences")); });
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(pages_);
 
@@ -99,6 +116,10 @@ PreferencesDialog::PreferencesDialog(NotesApplication& app, QWidget* parent)
   screen_->setEventHandler(handler_);
   screen_->pluginDetailViewController()->setShortcutProvider(
       [&app](const PluginIdentifier& id) { return app.shortcut(id); });
+  screen_->pluginDetailViewController()->setTakenShortcutProvider(
+      [&app](const PluginIdentifier& id, const QKeySequence& keys) {
+        return app.shortcutTakenBy(id, keys);
+      });
   connect(
       screen_, &PluginListViewController::shortcutChanged, this,
       [this](const PluginIdentifier& id, const QKeySequence& keys) { app_.setShortcut(id, keys); });
@@ -110,6 +131,8 @@ PreferencesDialog::PreferencesDialog(NotesApplication& app, QWidget* parent)
       lines << tr("Loaded from %1; it hides %2, which holds a plugin of the same name.")
                    .arg(*folder, hidden.join(QStringLiteral(", ")));
     }
+    // Who signed it, a note when it was written for a later app, and what changed in it.
+    lines << app.detailLines(id);
     return lines;
   });
   connect(install, &QPushButton::clicked, this, &PreferencesDialog::installPlugin);
@@ -145,8 +168,14 @@ void PreferencesDialog::uninstall(const PluginIdentifier& id) {
   if (auto error = app_.uninstallPlugin(id)) setMessage(*error);
 }
 
+void PreferencesDialog::enable(const PluginIdentifier& id) {
+  const auto state = app_.pluginState(id);
+  if (state && !consent_(this, app_.consentTextFor(*state))) return;
+  app_.store()->enablePlugin(id);
+}
+
 void PreferencesDialog::installPlugin() {
-  const QString folder = QFileDialog::getExistingDirectory(this, tr("Install Plugin"));
+  const QString folder = chooseInstallSource(this);
   if (folder.isEmpty()) return;
   if (!installPluginFrom(folder)) {
     QMessageBox::warning(this, tr("Install Plugin"), message_->text());

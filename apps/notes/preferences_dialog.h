@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QDialog>
+
+#include "quillantra/presentation/consent_text.h"
 #include <functional>
 #include <memory>
 
@@ -25,6 +27,10 @@ class NotesApplication;
 // Asks whether an installed plugin of the same name is to be replaced.
 bool askToReplace(QWidget* parent, const QString& title);
 
+// Asks for what to install: a plugin package (.qplugin), or a plugin folder by its
+// manifest.json. Empty when the user cancelled.
+[[nodiscard]] QString chooseInstallSource(QWidget* parent);
+
 class PreferencesDialog : public QDialog {
   Q_OBJECT
 
@@ -41,6 +47,9 @@ class PreferencesDialog : public QDialog {
   void setConfirmation(Confirmation confirmation) { confirmation_ = std::move(confirmation); }
   // Asked before an installed plugin of the same name is replaced; true replaces it.
   void setReplaceQuestion(Confirmation question) { replaceQuestion_ = std::move(question); }
+  // Asked before a plugin is enabled or re-enabled, with what it is granted; true enables it.
+  using Consent = std::function<bool(QWidget* parent, const ConsentText& text)>;
+  void setConsent(Consent consent) { consent_ = std::move(consent); }
 
   // Asks for a folder and installs the plugin in it.
   void installPlugin();
@@ -52,6 +61,7 @@ class PreferencesDialog : public QDialog {
   class Handler;
   void refresh();
   void uninstall(const PluginIdentifier& id);
+  void enable(const PluginIdentifier& id);
   void setMessage(const QString& text);
 
   NotesApplication& app_;
@@ -61,6 +71,7 @@ class PreferencesDialog : public QDialog {
   std::shared_ptr<Handler> handler_;
   Confirmation confirmation_;
   Confirmation replaceQuestion_;
+  Consent consent_;
 };
 
 }  // namespace quillantra::notes

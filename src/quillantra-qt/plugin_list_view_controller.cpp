@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QShortcut>
+#include <algorithm>
 
 #include "quillantra-qt/empty_view_controller.h"
 #include "quillantra-qt/plugin_view_controller.h"
@@ -53,6 +55,10 @@ PluginListViewController::PluginListViewController(QWidget* parent)
   ui_->splitter->setStretchFactor(1, 1);
   ui_->splitter->setSizes({240, 520});
   pluginTableViewController_ = new PluginTableViewController(ui_->tableView, this);
+  noMatchLabel_ = new QLabel(ui_->tableView->viewport());
+  noMatchLabel_->setObjectName(QStringLiteral("noMatchLabel"));
+  noMatchLabel_->setTextFormat(Qt::PlainText);
+  noMatchLabel_->hide();
   detailContainer_ = std::make_unique<DetailContainer>(ui_->detailContainerView);
 
   // The wiring a loaded form gets: the empty detail first, so that the area is never blank,
@@ -105,9 +111,23 @@ void PluginListViewController::show(PluginOverviewViewModel plugins) {
 void PluginListViewController::refreshRows() {
   const QString filter = ui_->filterField->text();
   // Without a filter the rows come straight from the overview, without a filtered copy.
-  pluginTableViewController_->replace(
-      filter.trimmed().isEmpty() ? pluginTableItems(viewModel_)
-                                 : pluginTableItems(filtered(viewModel_, filter.toStdString())));
+  auto items = filter.trimmed().isEmpty()
+                   ? pluginTableItems(viewModel_)
+                   : pluginTableItems(filtered(viewModel_, filter.toStdString()));
+  const bool noMatch = !filter.trimmed().isEmpty() &&
+                       std::none_of(items.begin(), items.end(),
+                                    [](const PluginTableItem& item) { return !item.isGroup(); });
+  pluginTableViewController_->replace(std::move(items));
+  // Said over the list, below the "Enabled Plugins" header that stays its first row.
+  noMatchLabel_->setText(
+      QString::fromStdString(localizedString("No plugins match",
+                                             "Line over the list of plugins when the filter "
+                                             "matches none")));
+  const int headerHeight = ui_->tableView->sizeHintForRow(0);
+  noMatchLabel_->move(12, std::max(headerHeight, 0) + 8);
+  noMatchLabel_->resize(std::max(ui_->tableView->viewport()->width() - 24, 40),
+                        noMatchLabel_->sizeHint().height());
+  noMatchLabel_->setVisible(noMatch);
 }
 
 std::optional<PluginIdentifier> PluginListViewController::selectedPlugin() const {

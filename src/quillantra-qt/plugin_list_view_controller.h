@@ -14,6 +14,8 @@
 #include "quillantra/presentation/plugin_overview_view_model.h"
 #include "quillantra/store/plugin_configuration_event_handler.h"
 
+class QLabel;
+
 namespace Ui {
 class PluginListViewController;
 }
@@ -115,6 +117,7 @@ class QUILLANTRA_EXPORT PluginListViewController : public QWidget,
   QWidget* activeViewController_ = nullptr;
   std::unique_ptr<DetailContainer> detailContainer_;
   bool applyingPalette_ = false;
+  QLabel* noMatchLabel_ = nullptr;
 };
 
 }  // namespace quillantra

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListView>
@@ -199,7 +200,17 @@ TEST_F(PluginListViewControllerTest, FilterKeepsTheGroupsAndTheSelectionRules) {
   QTest::keyClicks(filter, " count");
   EXPECT_EQ(rows(), (std::vector<std::string>{"Enabled Plugins", "Word Count"}));
   EXPECT_TRUE(detailIsEmpty());
+  // No match at all: the header row stays, and a line over the list says so.
+  auto* noMatch = list_.findChild<QLabel*>("noMatchLabel");
+  ASSERT_NE(noMatch, nullptr);
+  EXPECT_TRUE(noMatch->isHidden());
   filter->clear();
+  QTest::keyClicks(filter, "nothing like it");
+  EXPECT_EQ(rows(), (std::vector<std::string>{"Enabled Plugins"}));
+  EXPECT_FALSE(noMatch->isHidden());
+  EXPECT_EQ(noMatch->text(), "No plugins match");
+  filter->clear();
+  EXPECT_TRUE(noMatch->isHidden());
   EXPECT_EQ(rows().size(), 5u);
 
   // Down from the filter goes into the list and selects its first plugin.

@@ -6,14 +6,14 @@
 
 #include <QClipboard>
 #include <QFile>
-#include <QLineEdit>
-#include <QStyleFactory>
-#include <QVBoxLayout>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTranslator>
+#include <QVBoxLayout>
 #include <QXmlStreamReader>
 #include <map>
 #include <set>
@@ -164,10 +164,9 @@ TEST_F(PluginViewControllerTest, TheRecorderTakesOneSafeFreeCombinationAndSaysWh
         return std::nullopt;
       });
   std::vector<QKeySequence> reported;
-  QObject::connect(&view_, &PluginViewController::shortcutChanged,
-                   [&](const PluginIdentifier&, const QKeySequence& keys) {
-                     reported.push_back(keys);
-                   });
+  QObject::connect(
+      &view_, &PluginViewController::shortcutChanged,
+      [&](const PluginIdentifier&, const QKeySequence& keys) { reported.push_back(keys); });
   auto* recorder = child<ShortcutRecorder>(view_, "shortcutRecordView");
   auto* message = child<QLabel>(view_, "shortcutMessage");
   const struct {
@@ -218,11 +217,12 @@ double measuredContrast(QWidget& widget) {
     for (int x = 0; x < picture.width(); ++x) ++counts[picture.pixel(x, y)];
   }
   const QColor background(
-      std::max_element(counts.begin(), counts.end(),
-                       [](const auto& a, const auto& b) { return a.second < b.second; })
-          ->first);
+      std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+        return a.second < b.second;
+      })->first);
   double best = 1;
-  for (const auto& [rgb, count] : counts) best = std::max(best, contrastRatio(QColor(rgb), background));
+  for (const auto& [rgb, count] : counts)
+    best = std::max(best, contrastRatio(QColor(rgb), background));
   return best;
 }
 
@@ -254,17 +254,16 @@ TEST(Contrast, EveryTextOfTheScreenIsReadableInTheThreePalettes) {
     layout->addWidget(list);
     window.resize(800, 500);
     window.show();
-    list->show(PluginOverviewViewModel(
-        {viewModel("off", Enablement::disabled, "Disabled Plugin"),
-         viewModel("on", Enablement::enabled, "Enabled Plugin")},
-        byTitle));
+    list->show(PluginOverviewViewModel({viewModel("off", Enablement::disabled, "Disabled Plugin"),
+                                        viewModel("on", Enablement::enabled, "Enabled Plugin")},
+                                       byTitle));
     ASSERT_TRUE(list->selectPlugin(PluginIdentifier("off")));
     QCoreApplication::processEvents();
     auto* detail = list->pluginDetailViewController();
     // A disabled plugin's labels stay disabled widgets, greyed out but readable.
-    for (const char* name : {"titleLabel", "authorsLabel", "descriptionLabel", "versionLabel",
-                             "releaseDateLabel", "inputsCaption", "outputsCaption",
-                             "shortcutCaption"}) {
+    for (const char* name :
+         {"titleLabel", "authorsLabel", "descriptionLabel", "versionLabel", "releaseDateLabel",
+          "inputsCaption", "outputsCaption", "shortcutCaption"}) {
       auto* label = child<QWidget>(*detail, name);
       EXPECT_GE(measuredContrast(*label), 4.5) << name;
     }

@@ -2,6 +2,7 @@
 #include "quillantra-qt/qt_localized_strings.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QTranslator>
 #include <memory>
 
@@ -18,6 +19,15 @@ std::optional<std::string> QtLocalizedStrings::lookUp(std::string_view key,
 
 bool installQtLocalizedStrings(const QLocale& locale, const QString& directory) {
   installLocalizedStrings(std::make_shared<QtLocalizedStrings>());
+  // Qt's own texts (the buttons of its dialogs, the recorder's "Press shortcut") in the same
+  // language as ours.
+  auto* qtTranslator = new QTranslator(QCoreApplication::instance());
+  if (qtTranslator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(qtTranslator);
+  } else {
+    delete qtTranslator;
+  }
   auto* translator = new QTranslator(QCoreApplication::instance());
   if (!translator->load(locale, QString::fromLatin1(translationCatalogueName), QStringLiteral("_"),
                         directory)) {

@@ -30,7 +30,9 @@ inline constexpr const char* translationCatalogueName = "quillantra";
 
 // Installs QtLocalizedStrings as the process's table and, when directory holds a catalogue
 // for the locale (quillantra_<language>.qm), a translator for it on the application, which
-// must exist. Returns whether a catalogue was loaded. Call on the user-interface thread.
+// must exist; Qt's own catalogue for the locale (qtbase_<language>.qm, where Qt keeps its
+// translations) is installed too, so that Qt's dialogs and controls speak the same language.
+// Returns whether our catalogue was loaded. Call on the user-interface thread.
 QUILLANTRA_EXPORT bool installQtLocalizedStrings(const QLocale& locale, const QString& directory);
 
 }  // namespace quillantra

@@ -11,11 +11,14 @@
 #include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "plugin_manager.h"
 #include "quillantra-qt/qt_localized_strings.h"
+#include "quillantra-qt/window_size.h"
+#include "quillantra/presentation/localized_strings.h"
 
 namespace {
 
@@ -29,6 +32,19 @@ QString translationsDirectory() {
 
 void printError(const std::string& message) {
   std::fprintf(stderr, "error: %s\n", message.c_str());
+}
+
+// The offscreen platform says on standard error which window calls it does not support; a
+// picture taken on it needs none of them, and the lines would read like a failure.
+QtMessageHandler previousMessageHandler = nullptr;
+
+void dropOffscreenChatter(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (text.startsWith(QLatin1String("This plugin does not support"))) return;
+  if (previousMessageHandler != nullptr) {
+    previousMessageHandler(type, context, text);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+  }
 }
 
 }  // namespace
@@ -50,31 +66,62 @@ int main(int argc, char** argv) {
   cli.add_option("--select", select, "Identifier of the plugin to select");
   cli.add_option("--screenshot", screenshot,
                  "Render the window offscreen to this PNG file and exit");
+  // Our options are read before the application exists (help and wrong usage need no
+  // display), leaving out Qt's own, which the application takes.
+  std::vector<std::string> ours;
+  for (int i = argc - 1; i >= 1; --i) {
+    const std::string arg(argv[i]);
+    if (arg.starts_with("--") || !arg.starts_with("-")) {
+      ours.push_back(arg);
+      continue;
+    }
+    static const std::set<std::string> withValue = {"-style",         "-stylesheet",
+                                                    "-platform",      "-platformpluginpath",
+                                                    "-platformtheme", "-plugin",
+                                                    "-session",       "-display",
+                                                    "-geometry",      "-qwindowgeometry",
+                                                    "-qwindowicon",   "-qwindowtitle",
+                                                    "-title",         "-name",
+                                                    "-qmljsdebugger"};
+    // A value after a Qt option that takes one was pushed already: it is Qt's.
+    if (withValue.contains(arg) && !ours.empty()) ours.pop_back();
+  }
   try {
-    cli.parse(argc, argv);
+    cli.parse(ours);
   } catch (const CLI::ParseError& e) {
     const int code = cli.exit(e);
     return code == 0 ? 0 : 2;
   }
 
-  // A picture needs no display.
-  if (!screenshot.empty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // A picture and the help need no display; Qt's own options (-style, -reverse, …) are taken
+  // by the application below, before ours are read.
+  if (!screenshot.empty() && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  if (qgetenv("QT_QPA_PLATFORM").startsWith("offscreen")) {
+    previousMessageHandler = qInstallMessageHandler(dropOffscreenChatter);
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("quillantra-plugin-manager"));
+  QApplication::setOrganizationName(QStringLiteral("Quillantra"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Quillantra Plugin Manager"));
+
   quillantra::installQtLocalizedStrings(QLocale::system(), translationsDirectory());
 
   auto manager = quillantra::manager::PluginManager::open(options);
   if (!manager) {
     printError(manager.error());
     if (screenshot.empty()) {
-      QMessageBox::critical(nullptr, QStringLiteral("quillantra-plugin-manager"),
+      QMessageBox::critical(nullptr, QApplication::applicationDisplayName(),
                             QString::fromStdString(manager.error()));
     }
     return 1;
   }
   auto& window = **manager;
-  window.setWindowTitle(QStringLiteral("Plugins"));
-  window.resize(900, 560);
+  window.setWindowTitle(QString::fromStdString(
+      quillantra::localizedString("Plugins", "Accessible name of the list of plugins")));
+  quillantra::fitWindowToScreen(window, QSize(900, 560), QStringLiteral("manager"));
   if (!select.empty() && !window.list().selectPlugin(quillantra::PluginIdentifier(select))) {
     printError("no plugin with the identifier \"" + select + "\" is loaded");
     return 1;
@@ -88,5 +135,7 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  return QApplication::exec();
+  const int code = QApplication::exec();
+  quillantra::rememberWindowSize(window, QStringLiteral("manager"));
+  return code;
 }

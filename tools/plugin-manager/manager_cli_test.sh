@@ -43,5 +43,9 @@ expect 1 "error: no plugin with the identifier" "${folders[@]}" --select nobody 
   --screenshot "$work/no.png"
 expect 2 "" --no-such-option
 
+# Qt's own options are the toolkit's; a picture comes without the platform's chatter.
+expect 0 "" "${folders[@]}" -style Fusion -reverse --screenshot "$work/rtl.png"
+grep -q propagateSizeHints "$work/err" && fail "the platform's chatter reached standard error"
+
 [ "$failures" -eq 0 ] && echo "plugin manager command line: all cases passed"
 exit $((failures > 0))

@@ -12,7 +12,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "quillantra-qt/consent_dialog.h"
 #include "quillantra-qt/plugin_view_controller.h"
+#include "quillantra/host/enabled_files.h"
+#include "quillantra/host/plugin_detail_lines.h"
 #include "quillantra/host/plugin_folders.h"
 #include "quillantra/host/plugin_uninstall.h"
 #include "quillantra/host/record_file.h"
@@ -78,9 +81,7 @@ class PluginManager::Catalogue final : public PluginConfigurationEventHandler,
 
   std::shared_ptr<PluginStore> store;
 
-  void enablePlugin(const PluginIdentifier& identifier) override {
-    if (auto s = store) s->enablePlugin(identifier);
-  }
+  void enablePlugin(const PluginIdentifier& identifier) override { manager_.enable(identifier); }
   void disablePlugin(const PluginIdentifier& identifier) override {
     if (auto s = store) s->disablePlugin(identifier);
   }
@@ -132,22 +133,32 @@ PluginManager::PluginManager(PluginManagerOptions options, std::vector<Installed
     QStringList lines;
     const auto inUse = folders_.folderInUse(id);
     const auto hidden = folders_.shadowedFolders(id);
-    if (!inUse || hidden.empty()) return lines;
-    std::string joined;
-    for (const auto& folder : hidden) joined += (joined.empty() ? "" : ", ") + folder;
-    // Both folders in one pass, so that a folder's name is never read as a placeholder.
-    QString line = qt(localizedString(
-        "Loaded from %1$@; it hides %2$@, which holds a plugin of the same name.",
-        "Host line of a plugin folder that hides another of the same plugin name: the folder in "
-        "use, then the hidden ones"));
-    line.replace(QStringLiteral("%1$@"), QStringLiteral("%1"))
-        .replace(QStringLiteral("%2$@"), QStringLiteral("%2"));
-    lines << line.arg(qt(*inUse), qt(joined));
+    if (inUse && !hidden.empty()) {
+      std::string joined;
+      for (const auto& folder : hidden) joined += (joined.empty() ? "" : ", ") + folder;
+      // Both folders in one pass, so that a folder's name is never read as a placeholder.
+      QString line = qt(localizedString(
+          "Loaded from %1$@; it hides %2$@, which holds a plugin of the same name.",
+          "Host line of a plugin folder that hides another of the same plugin name: the folder "
+          "in use, then the hidden ones"));
+      line.replace(QStringLiteral("%1$@"), QStringLiteral("%1"))
+          .replace(QStringLiteral("%2$@"), QStringLiteral("%2"));
+      lines << line.arg(qt(*inUse), qt(joined));
+    }
+    // Who signed it and, when it needs re-enabling, which of its files changed.
+    for (const auto& state : catalogue_->store->all()) {
+      if (state.id() != id) continue;
+      for (const auto& line : pluginDetailLines(state, folders_, options_.userFolders,
+                                                options_.stateFile, std::nullopt)) {
+        lines << qt(line);
+      }
+    }
     return lines;
   });
   // The window opens with the list ready for the arrow keys; Ctrl+F reaches the filter.
   list_->pluginTableViewController()->tableView()->setFocus();
   confirmation_ = askToUninstall;
+  consent_ = askToEnable;
   loader_.setMaxThreadCount(1);
   writer_.setMaxThreadCount(1);
 
@@ -292,7 +303,7 @@ void PluginManager::storeDidChange() {
   showOverview();
   QPointer<PluginManager> self(this);
   writer_.start([self, path = options_.stateFile, wait = options_.recordLockWait,
-                 changed = std::move(changed)] {
+                 changed = std::move(changed), folders = folders_] {
     auto written = std::make_shared<std::expected<std::vector<InstalledPlugin>, RecordFileError>>(
         updateRecordFile(
             path,
@@ -300,6 +311,15 @@ void PluginManager::storeDidChange() {
               return updatedRecords(onDisk, changed);
             },
             wait));
+    // The side file follows the records under the same lock. Without it a plugin can only say
+    // that it changed, so a failure here undoes nothing.
+    if (*written) {
+      if (const auto lock = RecordFileLock::acquire(path, wait)) {
+        if (const auto now = readRecordFile(path)) {
+          (void)keepEnabledFilesInStep(path, *now, folders);
+        }
+      }
+    }
     QMetaObject::invokeMethod(
         self,
         [self, written] {
@@ -326,6 +346,20 @@ void PluginManager::finishWrite(
     rebuild();
   }
   emit recordsWritten();
+}
+
+void PluginManager::enable(const PluginIdentifier& identifier) {
+  const auto store = catalogue_->store;
+  if (!store) return;
+  for (const auto& state : store->all()) {
+    if (state.id() != identifier) continue;
+    const auto changes = options_.stateFile.empty()
+                             ? std::vector<FileChange>()
+                             : changesSinceEnabled(readEnabledFiles(options_.stateFile), state,
+                                                   folders_);
+    if (!consent_(this, consentText(PluginViewModel::from(state), changes))) return;
+  }
+  store->enablePlugin(identifier);
 }
 
 void PluginManager::uninstall(const PluginIdentifier& identifier) {

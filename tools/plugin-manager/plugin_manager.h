@@ -19,6 +19,7 @@
 #include "quillantra/host/record_file.h"
 #include "quillantra-qt/plugin_list_view_controller.h"
 #include "quillantra/host/plugin_folders.h"
+#include "quillantra/presentation/consent_text.h"
 #include "quillantra/presentation/plugin_view_model.h"
 #include "quillantra/store/installed_plugin.h"
 
@@ -48,6 +49,8 @@ class PluginManager : public QWidget {
  public:
   // Asked before a plugin is uninstalled; true goes ahead.
   using Confirmation = std::function<bool(QWidget* parent, const PluginViewModel& plugin)>;
+  // Asked before a plugin is enabled or re-enabled, with what it is granted; true goes ahead.
+  using Consent = std::function<bool(QWidget* parent, const ConsentText& text)>;
 
   // Reads the record file first: one that cannot be used is the error, and nothing is shown
   // or written. Plugin folders that fail to load are skipped and named in the message line.
@@ -60,6 +63,7 @@ class PluginManager : public QWidget {
   [[nodiscard]] QString message() const { return messageLabel_->text(); }
 
   void setConfirmation(Confirmation confirmation) { confirmation_ = std::move(confirmation); }
+  void setConsent(Consent consent) { consent_ = std::move(consent); }
 
   // Builds the catalogue again from the folders and the record file and shows it, on this
   // thread; changes on disk are taken in by the watch, off it.
@@ -85,6 +89,7 @@ class PluginManager : public QWidget {
   void reloadInBackground();
   void reloadRecords();
   void uninstall(const PluginIdentifier& identifier);
+  void enable(const PluginIdentifier& identifier);
   void watchFolders(const std::vector<std::string>& tree);
   void takeChanges();
   void showMessages();
@@ -106,6 +111,7 @@ class PluginManager : public QWidget {
   QTimer reloadTimer_;
   QTimer recordsTimer_;
   Confirmation confirmation_;
+  Consent consent_;
   QStringList loadErrors_;
   QString recordError_;
   bool allListed_ = true;

@@ -55,6 +55,10 @@ class PluginManagerTest : public testing::Test {
                                         lockWait});
     EXPECT_TRUE(manager) << (manager ? "" : manager.error());
     if (!manager) return nullptr;
+    (*manager)->setConsent([this](QWidget*, const ConsentText& text) {
+      consents_.push_back(text);
+      return consentAnswer_;
+    });
     (*manager)->resize(900, 560);
     (*manager)->show();
     return std::move(*manager);
@@ -90,6 +94,8 @@ class PluginManagerTest : public testing::Test {
 
   QApplication& application_ = testsupport::application();
   testsupport::TemporaryFolder root_;
+  std::vector<ConsentText> consents_;
+  bool consentAnswer_ = true;
 };
 
 TEST_F(PluginManagerTest, EnableAndDisableWriteTheRecordFileAndKeepTheSelection) {
@@ -185,6 +191,7 @@ TEST_F(PluginManagerTest, NothingIsWrittenWhileAFolderCannotBeListed) {
                                       {root_.pathOf("user")},
                                       root_.pathOf("enabled.json")});
   ASSERT_TRUE(manager);
+  (*manager)->setConsent([](QWidget*, const ConsentText&) { return true; });
   (*manager)->list().selectPlugin(PluginIdentifier("beta"));
   (*manager)->list().pluginDetailViewController()->enablePlugin();
   EXPECT_EQ(contentOf(root_.pathOf("enabled.json")), before);
@@ -222,6 +229,41 @@ TEST_F(PluginManagerTest, EditingAnEnabledPluginTurnsItIntoAWarning) {
   root_.write("user/gamma/main.js", "");
   EXPECT_TRUE(
       QTest::qWaitFor([&] { return manager->list().viewModel().disabled().size() == 2; }, 20000));
+}
+
+TEST_F(PluginManagerTest, EnablingAsksFirstAndAReEnableSaysWhichFilesChanged) {
+  auto manager = open();
+  ASSERT_TRUE(manager);
+  auto* detail = manager->list().pluginDetailViewController();
+  manager->list().selectPlugin(PluginIdentifier("beta"));
+  // A user plugin that came without a package: nothing vouches for it.
+  EXPECT_EQ(detail->hostLines(), QStringList{"Not signed"});
+  consentAnswer_ = false;
+  QTest::mouseClick(button(*manager, "enableButton"), Qt::LeftButton);
+  ASSERT_EQ(consents_.size(), 1u);
+  EXPECT_EQ(consents_[0].lines(),
+            (std::vector<std::string>{"Reads:", "  Nothing", "May Change:", "  Inserting Text"}));
+  EXPECT_EQ(recordedIds(), (std::vector<std::string>{"elsewhere"}));
+
+  consentAnswer_ = true;
+  QTest::mouseClick(button(*manager, "enableButton"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !manager->writingRecords(); }, 20000));
+  ASSERT_EQ(recordedIds(), (std::vector<std::string>{"elsewhere", "beta"}));
+  root_.write("user/beta/main.js", "output.insertText = 'changed';");
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return manager->list().viewModel().broken().size() == 1; }, 20000));
+  manager->list().selectPlugin(PluginIdentifier("beta"));
+  EXPECT_EQ(detail->hostLines(), (QStringList{"Not signed", "main.js: content changed"}));
+  if (const QByteArray folder = qgetenv("QUILLANTRA_SCREENSHOT_DIR"); !folder.isEmpty()) {
+    QApplication::processEvents();
+    manager->grab().save(QString::fromUtf8(folder) + QStringLiteral("/manager-changed-files.png"));
+  }
+  QTest::mouseClick(button(*manager, "enableButton"), Qt::LeftButton);
+  ASSERT_EQ(consents_.size(), 3u);
+  EXPECT_EQ(consents_[2].question, "Re-enable \u201CBeta\u201D?");
+  EXPECT_EQ(consents_[2].sections.back().lines,
+            std::vector<std::string>{"main.js: content changed"});
+  EXPECT_EQ(manager->list().viewModel().enabled().size(), 1u);
 }
 
 TEST_F(PluginManagerTest, UninstallMovesAUserPluginIntoTheTrashOnceConfirmed) {
@@ -268,18 +310,20 @@ TEST_F(PluginManagerTest, TwoFoldersOfOneNameShowTheOneInUseAndUninstallMovesIt)
   ASSERT_EQ(recordedIds(), (std::vector<std::string>{"elsewhere", "beta"}));
   auto* detail = manager->list().pluginDetailViewController();
   EXPECT_EQ(detail->hostLines(),
-            QStringList{QString::fromStdString("Loaded from " + root_.pathOf("user/beta-copy") +
+            (QStringList{QString::fromStdString("Loaded from " + root_.pathOf("user/beta-copy") +
                                                "; it hides " + root_.pathOf("user/beta") +
-                                               ", which holds a plugin of the same name.")});
+                                               ", which holds a plugin of the same name."),
+                         "Not signed"}));
 
   QTest::mouseClick(button(*manager, "uninstallButton"), Qt::LeftButton);
-  EXPECT_EQ(contentOf(root_.pathOf("user/.trash/beta-copy/main.js")), "output.insertText = 'copy';");
+  EXPECT_EQ(contentOf(root_.pathOf("user/.trash/beta-copy/main.js")),
+            "output.insertText = 'copy';");
   EXPECT_TRUE(exists(root_.pathOf("user/beta/main.js")));
   // Disabled first: the record is gone, so the folder left behind (or one brought back from the
   // trash) is not enabled without the user.
   EXPECT_EQ(recordedIds(), (std::vector<std::string>{"elsewhere"}));
   ASSERT_TRUE(manager->list().selectPlugin(PluginIdentifier("beta")));
-  EXPECT_TRUE(detail->hostLines().isEmpty());
+  EXPECT_EQ(detail->hostLines(), QStringList{"Not signed"});
   EXPECT_EQ(manager->list().viewModel().enabled().size(), 0u);
 }
 

@@ -219,5 +219,10 @@
         <extracomment>Host line of a plugin folder that hides another of the same plugin name: the folder in use, then the hidden ones</extracomment>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>No plugins match</source>
+        <extracomment>Line over the list of plugins when the filter matches none</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>
