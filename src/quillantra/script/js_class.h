@@ -3,26 +3,22 @@
 
 #include <JavaScriptCore/JavaScript.h>
 
-#include <utility>
+#include "quillantra/base/engine_handle.h"
 
 namespace quillantra {
 
+struct JSClassTraits {
+  using Ref = JSClassRef;
+  static void retain(Ref ref) { JSClassRetain(ref); }
+  static void release(Ref ref) { JSClassRelease(ref); }
+};
+
 // Owns one engine class made from a JSClassDefinition. A class may serve every context of
 // every group, so the natively backed classes are made once per process.
-class JSClass {
+class JSClass : public EngineHandle<JSClassTraits> {
  public:
-  explicit JSClass(const JSClassDefinition& definition) : class_(JSClassCreate(&definition)) {}
-  JSClass(const JSClass&) = delete;
-  JSClass& operator=(const JSClass&) = delete;
-  JSClass(JSClass&& other) noexcept : class_(std::exchange(other.class_, nullptr)) {}
-  ~JSClass() {
-    if (class_) JSClassRelease(class_);
-  }
-
-  [[nodiscard]] JSClassRef get() const { return class_; }
-
- private:
-  JSClassRef class_ = nullptr;
+  explicit JSClass(const JSClassDefinition& definition)
+      : EngineHandle(adopt(JSClassCreate(&definition))) {}
 };
 
 }  // namespace quillantra

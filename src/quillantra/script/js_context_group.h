@@ -5,37 +5,29 @@
 
 #include <utility>
 
+#include "quillantra/base/engine_handle.h"
 #include "quillantra/script/engine_options.h"
 
 namespace quillantra {
 
+struct JSContextGroupTraits {
+  using Ref = JSContextGroupRef;
+  static void retain(Ref ref) { JSContextGroupRetain(ref); }
+  static void release(Ref ref) { JSContextGroupRelease(ref); }
+};
+
 // Owns one engine context group: one virtual machine and heap that its contexts share. The
 // engine serialises the contexts of one group; distinct groups run in parallel.
-class JSContextGroup {
+class JSContextGroup : public EngineHandle<JSContextGroupTraits> {
  public:
   // No value (a null group) only when the engine cannot make one.
   [[nodiscard]] static JSContextGroup create() {
     applyEngineOptions();
-    return JSContextGroup(JSContextGroupCreate());
+    return JSContextGroup(adopt(JSContextGroupCreate()));
   }
-
-  JSContextGroup(const JSContextGroup&) = delete;
-  JSContextGroup& operator=(const JSContextGroup&) = delete;
-  JSContextGroup(JSContextGroup&& other) noexcept : group_(std::exchange(other.group_, nullptr)) {}
-  JSContextGroup& operator=(JSContextGroup&& other) noexcept {
-    std::swap(group_, other.group_);
-    return *this;
-  }
-  ~JSContextGroup() {
-    if (group_) JSContextGroupRelease(group_);
-  }
-
-  [[nodiscard]] JSContextGroupRef get() const { return group_; }
-  explicit operator bool() const { return group_ != nullptr; }
 
  private:
-  explicit JSContextGroup(JSContextGroupRef group) : group_(group) {}
-  JSContextGroupRef group_ = nullptr;
+  explicit JSContextGroup(EngineHandle handle) : EngineHandle(std::move(handle)) {}
 };
 
 }  // namespace quillantra

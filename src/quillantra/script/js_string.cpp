@@ -35,6 +35,6 @@ std::optional<std::string> scriptStringOf(JSContextRef context, JSValueRef value
   return string.utf8();
 }
 
-std::string JSString::utf8() const { return utf8String(string_); }
+std::string JSString::utf8() const { return utf8String(get()); }
 
 }  // namespace quillantra

@@ -8,44 +8,37 @@
 #include <string_view>
 #include <utility>
 
+#include "quillantra/base/engine_handle.h"
+
 namespace quillantra {
+
+struct JSStringTraits {
+  using Ref = JSStringRef;
+  static void retain(Ref ref) { JSStringRetain(ref); }
+  static void release(Ref ref) { JSStringRelease(ref); }
+};
 
 // Owns one engine string reference. Strings made under the Create Rule are adopted; others
 // are retained. Engine strings are immutable and thread-safe reference counted, so one
 // JSString may be shared by every context and thread.
-class JSString {
+class JSString : public EngineHandle<JSStringTraits> {
  public:
   JSString() = default;
   // Takes over a reference obtained under the Create Rule (JSStringCreate..., ...Copy).
-  [[nodiscard]] static JSString adopt(JSStringRef string) { return JSString(string); }
+  [[nodiscard]] static JSString adopt(JSStringRef string) {
+    return JSString(EngineHandle::adopt(string));
+  }
   [[nodiscard]] static JSString retain(JSStringRef string) {
-    if (string) JSStringRetain(string);
-    return JSString(string);
+    return JSString(EngineHandle::retain(string));
   }
   // Length-aware: U+0000 and everything after it is kept; ill-formed UTF-8 becomes U+FFFD.
   [[nodiscard]] static JSString fromUtf8(std::string_view utf8);
-
-  JSString(const JSString& other) : string_(other.string_) {
-    if (string_) JSStringRetain(string_);
-  }
-  JSString(JSString&& other) noexcept : string_(std::exchange(other.string_, nullptr)) {}
-  JSString& operator=(JSString other) noexcept {
-    std::swap(string_, other.string_);
-    return *this;
-  }
-  ~JSString() {
-    if (string_) JSStringRelease(string_);
-  }
-
-  [[nodiscard]] JSStringRef get() const { return string_; }
-  explicit operator bool() const { return string_ != nullptr; }
 
   // The text as UTF-8; a lone surrogate becomes U+FFFD. The null string is empty.
   [[nodiscard]] std::string utf8() const;
 
  private:
-  explicit JSString(JSStringRef string) : string_(string) {}
-  JSStringRef string_ = nullptr;
+  explicit JSString(EngineHandle handle) : EngineHandle(std::move(handle)) {}
 };
 
 // The UTF-8 form of an engine string reference that the caller keeps owning.
