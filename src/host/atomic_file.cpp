@@ -12,6 +12,16 @@
 
 namespace quillantra {
 
+bool writeWhole(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
 std::string folderOfPath(const std::string& path) {
   const auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -32,15 +42,7 @@ std::expected<void, PackageError> replaceFileAtomically(const std::string& path,
   };
   if (fd < 0) return failure(errno);
   bool ok = ::fchmod(fd, 0644) == 0;
-  while (ok && !text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) {
-      ok = false;
-      break;
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
+  ok = ok && writeWhole(fd, text);
   ok = ok && ::fsync(fd) == 0;
   int error = errno;
   if (::close(fd) != 0 && ok) {

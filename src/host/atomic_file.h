@@ -14,6 +14,9 @@ namespace quillantra {
 [[nodiscard]] std::expected<void, PackageError> replaceFileAtomically(const std::string& path,
                                                                       std::string_view text);
 
+// Writes all of text to fd, going on after interrupted writes; false (errno set) on failure.
+[[nodiscard]] bool writeWhole(int fd, std::string_view text);
+
 // The folder part of a path ("." for a bare name).
 [[nodiscard]] std::string folderOfPath(const std::string& path);
 

@@ -12,6 +12,7 @@
 
 #include "quillantra/decoding/json_text.h"
 #include "quillantra/files/file_error.h"
+#include "quillantra/host/atomic_file.h"
 #include "quillantra/host/plugin_folders.h"
 #include "quillantra/host/plugin_provenance.h"
 #include "quillantra/plugin/plugin.h"
@@ -89,17 +90,7 @@ std::expected<void, PackageError> writeFile(int folderFd, const std::string& fol
   const int fd = ::openat(folderFd, file.name.c_str(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return std::unexpected(fileSystemError(path, "create it", errno));
-  std::string_view rest = file.content;
-  bool ok = true;
-  while (ok && !rest.empty()) {
-    const ssize_t written = ::write(fd, rest.data(), rest.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) {
-      ok = false;
-      break;
-    }
-    rest.remove_prefix(static_cast<std::size_t>(written));
-  }
+  bool ok = writeWhole(fd, file.content);
   // The times last, as writing sets them.
   const struct timespec times[2] = {
       {static_cast<time_t>(file.modified.seconds), static_cast<long>(file.modified.nanoseconds)},

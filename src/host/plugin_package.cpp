@@ -18,6 +18,7 @@
 #include "quillantra/decoding/json_reader.h"
 #include "quillantra/decoding/json_text.h"
 #include "quillantra/files/file_error.h"
+#include "quillantra/host/atomic_file.h"
 #include "quillantra/manifest/manifest_decoding.h"
 #include "quillantra/plugin/plugin.h"
 #include "quillantra/text/unicode_text.h"
@@ -443,17 +444,8 @@ std::expected<PackageIndex, PackageError> packPlugin(const std::string& folder,
     return std::unexpected(PackageError{PackageError::Kind::fileSystem,
                                         output + ": cannot write it: " + errorNumberText(errno)});
   }
-  std::string_view rest = *bytes;
   bool ok = ::fchmod(fd, 0644) == 0;
-  while (ok && !rest.empty()) {
-    const ssize_t written = ::write(fd, rest.data(), rest.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) {
-      ok = false;
-      break;
-    }
-    rest.remove_prefix(static_cast<std::size_t>(written));
-  }
+  ok = ok && writeWhole(fd, *bytes);
   ok = ok && ::fsync(fd) == 0;
   int error = errno;
   if (::close(fd) != 0 && ok) {

@@ -14,6 +14,7 @@
 
 #include "quillantra/files/file_error.h"
 #include "quillantra/files/file_reading.h"
+#include "quillantra/host/atomic_file.h"
 #include "quillantra/host/plugin_files.h"
 
 namespace quillantra {
@@ -60,16 +61,7 @@ std::expected<void, PackageError> writeNewFile(const std::string& path, const st
   }
   // The umask may only have taken bits away; the mode is set exactly all the same.
   bool ok = ::fchmod(fd, mode) == 0;
-  std::string_view rest = text;
-  while (ok && !rest.empty()) {
-    const ssize_t written = ::write(fd, rest.data(), rest.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) {
-      ok = false;
-      break;
-    }
-    rest.remove_prefix(static_cast<std::size_t>(written));
-  }
+  ok = ok && writeWhole(fd, text);
   ok = ok && ::fsync(fd) == 0;
   const int error = errno;
   ok = (::close(fd) == 0) && ok;
