@@ -6,7 +6,8 @@
 //   loading the plugin (checksum of every file, manifest, script), the work a window does off
 //   its thread when the folder changes.
 // Target: watching within 4x the listing, and two watches whatever the number of files;
-// loading is bound by reading and hashing the bytes.
+// loading is bound by reading and hashing the bytes. Each variant runs in its own process, in
+// rounds; the folder is made by the first child that needs it and removed at the end.
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "bench_support.h"
+#include "fair_rows.h"
 #include "quillantra/host/folder_watcher.h"
 #include "quillantra/host/plugin_folders.h"
 
@@ -31,11 +33,11 @@ class Fixture {
     static Fixture fixture;
     return fixture;
   }
-  ~Fixture() { bench::removeTree(root_); }
   const std::string& plugins() const { return plugins_; }
 
  private:
-  Fixture() : root_(bench::makeTemporaryFolder()), plugins_(root_ + "/user") {
+  Fixture() : root_(bench::sharedFixtureRoot() + "/big"), plugins_(root_ + "/user") {
+    if (bench::fixtureReady(root_)) return;
     ::mkdir(plugins_.c_str(), 0755);
     const std::string plugin = plugins_ + "/big";
     ::mkdir(plugin.c_str(), 0755);
@@ -47,6 +49,7 @@ class Fixture {
     for (int i = 0; i < kFiles; ++i) {
       bench::writeFile(plugin + "/file" + std::to_string(i) + ".txt", "data " + std::to_string(i));
     }
+    bench::markFixtureReady(root_);
   }
   std::string root_;
   std::string plugins_;
@@ -101,4 +104,33 @@ BENCHMARK(BM_LoadPlugin)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  using bench::Row;
+  using bench::Variant;
+  if (const auto status = bench::runVariantIfChild(argc, argv)) return *status;
+  std::vector<char*> args(argv, argv + argc);
+  const int rounds = bench::roundsOption(args, 7);
+  if (args.size() > 1) {
+    std::fprintf(stderr, "usage: %s [--rounds=N]\n", argv[0]);
+    return 2;
+  }
+  const Variant list{"BM_Baseline_ListTree"};
+  const std::vector<Row> rows = {
+      {"a plugin of 50 000 files: watching its folders against listing the tree",
+       Variant{"BM_WatchTree"}, list, Row::Reading::time, 4.0},
+      {"a plugin of 50 000 files: loading it against listing the tree", Variant{"BM_LoadPlugin"},
+       list, Row::Reading::time, std::nullopt},
+  };
+  std::printf("== summary\n");
+  const auto outcome = bench::runRows(rows, rounds, "A big plugin folder");
+  auto watcher = FolderWatcher::make();
+  std::size_t watches = 0;
+  if (watcher) {
+    for (const auto& folder : pluginFolderTree({Fixture::shared().plugins()})) {
+      watches += watcher->watch(folder) ? 1 : 0;
+    }
+  }
+  std::printf("  a plugin of 50 000 files: %zu inotify watches (target: 2): %s\n", watches,
+              watches == 2 ? "met" : "NOT met");
+  return outcome.status;
+}

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Folder fingerprints against baselines measured in the same run:
-//   - one 256 MiB file, against OpenSSL's one-shot SHA-256 over the same bytes in memory
-//     (target: at least 0.75 of its throughput);
-//   - 10 000 files of 4 KiB, against a plain loop that computes the same fingerprint with
-//     the least machinery: readdir, and per file lstat + open + read + close and the three
-//     one-shot digests, then the sorted lines and their digest (target: at least 0.95 of its
-//     speed). A loop that only reads and digests each file's content is shown beside it, for
-//     the cost of the fingerprint's time digests and lines.
-// The fixtures are made in a temporary folder at start and removed at the end. The ratios are
-// printed after the benchmark table.
+//   - one 256 MiB file, against OpenSSL's SHA-256 over the same bytes in memory (target: at
+//     least 0.75 of its throughput);
+//   - 10 000 files of 4 KiB, against a plain loop that computes the same fingerprint the
+//     minimal way: one listing, per file one open relative to the folder and fstat on what was
+//     opened, one read, and one digest context reused for every digest, then the sorted lines
+//     and their digest (target: at least 0.95 of its speed). A loop that only reads and
+//     digests each file's content the same way is shown beside it, for the cost of the
+//     fingerprint's time digests and lines.
+// Each variant runs in its own process, in rounds; the fixtures are made by the first child
+// that needs them and removed at the end. The rows are printed after the table.
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -30,12 +31,17 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "fair_rows.h"
+#include "plain_fingerprint.h"
 #include "quillantra/checksum/checksum_file_loading.h"
 
 namespace {
 
 using quillantra::Folder;
+using quillantra::bench::Digester;
 using quillantra::bench::makeTemporaryFolder;
+using quillantra::bench::plainFingerprint;
+using quillantra::bench::readInto;
 using quillantra::bench::removeTree;
 using quillantra::bench::writeFile;
 
@@ -59,7 +65,6 @@ class Fixtures {
   Fixtures() = default;
   Fixtures(const Fixtures&) = delete;
   Fixtures& operator=(const Fixtures&) = delete;
-  ~Fixtures() { removeTree(root_); }
 
   const std::string& largeContent() {
     if (largeContent_.empty()) largeContent_ = randomBytes(kLargeSize, 1);
@@ -68,25 +73,29 @@ class Fixtures {
   const std::string& largeFolder() {
     if (largeFolder_.empty()) {
       largeFolder_ = root_ + "/large";
-      ::mkdir(largeFolder_.c_str(), 0755);
-      writeFile(largeFolder_ + "/data.bin", largeContent());
+      if (!quillantra::bench::fixtureReady(largeFolder_)) {
+        writeFile(largeFolder_ + "/data.bin", largeContent());
+        quillantra::bench::markFixtureReady(largeFolder_);
+      }
     }
     return largeFolder_;
   }
   const std::string& smallFolder() {
     if (smallFolder_.empty()) {
       smallFolder_ = root_ + "/small";
-      ::mkdir(smallFolder_.c_str(), 0755);
-      const std::string small = randomBytes(kSmallSize, 2);
-      for (int i = 0; i < kSmallCount; ++i) {
-        writeFile(smallFolder_ + "/file-" + std::to_string(i) + ".txt", small);
+      if (!quillantra::bench::fixtureReady(smallFolder_)) {
+        const std::string small = randomBytes(kSmallSize, 2);
+        for (int i = 0; i < kSmallCount; ++i) {
+          writeFile(smallFolder_ + "/file-" + std::to_string(i) + ".txt", small);
+        }
+        quillantra::bench::markFixtureReady(smallFolder_);
       }
     }
     return smallFolder_;
   }
 
  private:
-  std::string root_ = makeTemporaryFolder();
+  std::string root_ = quillantra::bench::sharedFixtureRoot();
   std::string largeContent_;
   std::string largeFolder_;
   std::string smallFolder_;
@@ -127,70 +136,16 @@ void BM_Large_FolderFingerprint(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kLargeSize));
 }
 
-std::string hexDigest(const void* data, std::size_t size) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(data, size, digest, &length, sha256Algorithm(), nullptr);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text(2 * length, '\0');
-  for (unsigned int i = 0; i < length; ++i) {
-    text[2 * i] = kHex[digest[i] >> 4];
-    text[2 * i + 1] = kHex[digest[i] & 0x0F];
-  }
-  return text;
-}
-
-// A file's content into the buffer with plain open, read and close; the number of bytes.
-std::size_t readInto(const std::string& path, std::vector<char>& buffer) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  std::size_t used = 0;
-  for (ssize_t n; (n = ::read(fd, buffer.data() + used, buffer.size() - used)) > 0;) {
-    used += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  return used;
-}
-
-// The folder fingerprint with the least machinery: plain system calls and one-shot digests,
-// ASCII names sorted as bytes. Its value is checked against the library's.
-std::string plainFingerprint(const std::string& folder, std::vector<char>& buffer) {
-  std::vector<std::pair<std::string, std::string>> lines;
-  DIR* dir = ::opendir(folder.c_str());
-  while (const dirent* entry = ::readdir(dir)) {
-    if (entry->d_name[0] == '.') continue;
-    const std::string path = folder + "/" + entry->d_name;
-    struct stat status {};
-    ::lstat(path.c_str(), &status);
-    const std::size_t used = readInto(path, buffer);
-    const std::string content = hexDigest(buffer.data(), used);
-    char time[64];
-    const double seconds = static_cast<double>(status.st_mtim.tv_sec) +
-                           static_cast<double>(status.st_mtim.tv_nsec) / 1e9;
-    char* end = std::to_chars(time, time + 60, seconds, std::chars_format::fixed).ptr;
-    if (std::find(time, end, '.') == end) end = std::copy_n(".0", 2, end);
-    const std::string joined =
-        hexDigest(time, static_cast<std::size_t>(end - time)) + "," + content;
-    lines.emplace_back(entry->d_name, hexDigest(joined.data(), joined.size()));
-  }
-  ::closedir(dir);
-  std::sort(lines.begin(), lines.end());
-  std::string text;
-  for (const auto& [name, value] : lines) {
-    if (!text.empty()) text += '\n';
-    text += name + "," + value;
-  }
-  return hexDigest(text.data(), text.size());
-}
-
 void BM_Small_PlainLoop(benchmark::State& state) {
   const std::string& folder = fixtures().smallFolder();
   std::vector<char> buffer(kSmallSize + 1);
+  Digester digester;
   const auto expected = quillantra::fingerprintFolder(Folder::atPath(folder + "/"));
-  if (!expected || plainFingerprint(folder, buffer) != expected->value()) {
+  if (!expected || plainFingerprint(folder, buffer, digester) != expected->value()) {
     state.SkipWithError("the plain loop computes another value than the library");
     return;
   }
-  for (auto _ : state) benchmark::DoNotOptimize(plainFingerprint(folder, buffer));
+  for (auto _ : state) benchmark::DoNotOptimize(plainFingerprint(folder, buffer, digester));
   state.SetItemsProcessed(state.iterations() * kSmallCount);
 }
 
@@ -198,16 +153,16 @@ void BM_Small_PlainLoop(benchmark::State& state) {
 void BM_Small_ContentOnlyLoop(benchmark::State& state) {
   const std::string& folder = fixtures().smallFolder();
   std::vector<char> buffer(kSmallSize + 1);
+  Digester digester;
   for (auto _ : state) {
     DIR* dir = ::opendir(folder.c_str());
     std::size_t files = 0;
     while (const dirent* entry = ::readdir(dir)) {
       if (entry->d_name[0] == '.') continue;
-      const std::string path = folder + "/" + entry->d_name;
       struct stat status {};
-      ::lstat(path.c_str(), &status);
-      const std::size_t used = readInto(path, buffer);
-      oneShotSha256(buffer.data(), used);
+      const std::size_t used = readInto(::dirfd(dir), entry->d_name, status, buffer);
+      unsigned char value[EVP_MAX_MD_SIZE];
+      benchmark::DoNotOptimize(digester.digest(buffer.data(), used, value));
       ++files;
     }
     ::closedir(dir);
@@ -226,37 +181,34 @@ void BM_Small_FolderFingerprint(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kSmallCount);
 }
 
-// Each is measured in seven repetitions, interleaved at random with the others; the ratios
-// pair repetitions that ran side by side: the machine's load changes while a run goes on.
 BENCHMARK(BM_Large_InMemorySha256)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_Large_FolderFingerprint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_Small_PlainLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_Small_ContentOnlyLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_Small_FolderFingerprint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
-void printRatio(const quillantra::bench::Repetitions& times, const char* label,
-                const std::string& measured, const std::string& baseline, double target) {
-  const auto ratio = quillantra::bench::speedRatio(times, measured, baseline);
-  std::printf("%-54s %s the baseline's speed (target >= %.2fx): %s\n", label,
-              quillantra::bench::describe(ratio).c_str(), target,
-              ratio.median >= target ? "met" : "NOT met");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto times = quillantra::bench::runInterleaved(argc, argv);
-  std::printf("\n");
-  printRatio(times, "256 MiB file vs in-memory SHA-256:", "BM_Large_FolderFingerprint",
-             "BM_Large_InMemorySha256", 0.75);
-  printRatio(times,
-             "10 000 files of 4 KiB vs the plain fingerprint loop:", "BM_Small_FolderFingerprint",
-             "BM_Small_PlainLoop", 0.95);
-  const auto contentOnly = quillantra::bench::speedRatio(times, "BM_Small_FolderFingerprint",
-                                                         "BM_Small_ContentOnlyLoop");
-  std::printf("%-54s %s its speed (for information)\n",
-              "10 000 files of 4 KiB vs reading and digesting content:",
-              quillantra::bench::describe(contentOnly).c_str());
-  benchmark::Shutdown();
-  return 0;
+  using quillantra::bench::Row;
+  using quillantra::bench::Variant;
+  if (const auto status = quillantra::bench::runVariantIfChild(argc, argv)) return *status;
+  std::vector<char*> args(argv, argv + argc);
+  const int rounds = quillantra::bench::roundsOption(args, 7);
+  if (args.size() > 1) {
+    std::fprintf(stderr, "usage: %s [--rounds=N]\n", argv[0]);
+    return 2;
+  }
+  const std::vector<Row> rows = {
+      {"256 MiB file against SHA-256 of the bytes in memory", Variant{"BM_Large_FolderFingerprint"},
+       Variant{"BM_Large_InMemorySha256"}, Row::Reading::speed, 0.75},
+      {"10 000 files of 4 KiB against the minimal fingerprint loop",
+       Variant{"BM_Small_FolderFingerprint"}, Variant{"BM_Small_PlainLoop"}, Row::Reading::speed,
+       0.95},
+      {"10 000 files of 4 KiB against reading and digesting the content only",
+       Variant{"BM_Small_FolderFingerprint"}, Variant{"BM_Small_ContentOnlyLoop"},
+       Row::Reading::speed, std::nullopt},
+  };
+  std::printf("== summary\n");
+  return quillantra::bench::runRows(rows, rounds, "Folder fingerprints").status;
 }

@@ -18,6 +18,13 @@ struct Corpus {
 
 // The units both sets of corpora share.
 inline constexpr std::string_view kAsciiUnit = "The quick brown fox jumps over. ";
+// Cyrillic, Japanese and emoji mixed within one note: two-, three- and four-byte sequences,
+// little ASCII, the script changing every few characters.
+inline constexpr std::string_view kMixedUnit =
+    "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xBC\xD0\xB8\xD1\x80 "
+    "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3"
+    "\x83\x88 "
+    "\xF0\x9F\x98\x80\xF0\x9F\x8E\x89 ";
 // Mostly ASCII with accented letters (two-byte sequences among one-byte ones).
 inline constexpr std::string_view kLatinUnit =
     "Caf\xC3\xA9 na\xC3\xAFve Stra\xC3\x9F"
@@ -30,17 +37,13 @@ inline const std::vector<Corpus>& noteCorpora() {
   static const std::vector<Corpus> corpora = {
       {"ascii", kAsciiUnit},
       {"latin", kLatinUnit},
-      // Cyrillic, Japanese and emoji: two-, three- and four-byte sequences, little ASCII.
-      {"multibyte",
-       "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xBC\xD0\xB8\xD1\x80 "
-       "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3"
-       "\x83\x88 "
-       "\xF0\x9F\x98\x80\xF0\x9F\x8E\x89 "},
+      {"multibyte", kMixedUnit},
   };
   return corpora;
 }
 
-// The converter's corpora: each kind of writing on its own, and ill-formed bytes.
+// The converter's corpora: each kind of writing on its own, the scripts mixed, and ill-formed
+// bytes.
 inline const std::vector<Corpus>& converterCorpora() {
   static const std::vector<Corpus> corpora = {
       {"ascii", kAsciiUnit},
@@ -50,6 +53,7 @@ inline const std::vector<Corpus>& converterCorpora() {
        "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3"
        "\x83\x88\xE3\x80\x82"},
       {"emoji", "\xF0\x9F\x98\x80\xF0\x9F\x8E\x89\xF0\x9F\x90\x8D\xF0\x9F\x9A\x80 "},
+      {"mixed", kMixedUnit},
       // Stray continuation bytes, cut sequences, overlong forms, encoded surrogates.
       {"ill-formed",
        "ab\x80\xBF"

@@ -1,27 +1,30 @@
 // SPDX-License-Identifier: MIT
-// Isolated runs against in-process runs in the same process: a trivial run with a warm pool,
-// the "all notes" input over 1 000 / 10 000 / 100 000 notes of 2 KB, the first run with a
-// cold pool, and the time from a limit being passed to the run's answer (the runner gone).
+// Isolated runs against in-process runs: a trivial run with a warm pool, the "all notes" input
+// over 1 000 / 10 000 / 100 000 notes of 2 KB, the first run with a cold pool, and the time
+// from a limit being passed to the run's answer (the runner gone); then `quillantra run` over
+// 10 000 notes, isolated against in-process. Each variant runs in its own process, in rounds.
 // Then how far memory bombs get past a 256 MB limit, the host sampling the runner's
 // resident size. (A data-segment limit set in the runner once its engine is up was measured
 // against it and let typed arrays through: their memory is not counted as data.)
 
 #include <benchmark/benchmark.h>
-
-#include <chrono>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_manifests.h"
+#include "bench_support.h"
+#include "fair_rows.h"
 #include "quillantra/isolation/isolated_environment.h"
 #include "quillantra/isolation/isolation_testing.h"
 #include "quillantra/isolation/runner_location.h"
@@ -83,18 +86,22 @@ std::shared_ptr<IsolatedEnvironment> isolated(std::shared_ptr<InputProvider> pro
 
 void Trivial_InProcess(benchmark::State& state) {
   auto environment = Environment::make(std::make_shared<BenchProvider>(0), nullptr);
-  for (auto _ : state) runChecked(state, *environment, bench::trivialManifest(), kTrivial, "selected words");
+  for (auto _ : state)
+    runChecked(state, *environment, bench::trivialManifest(), kTrivial, "selected words");
 }
-BENCHMARK(Trivial_InProcess)->Unit(benchmark::kMicrosecond)
+BENCHMARK(Trivial_InProcess)
+    ->Unit(benchmark::kMicrosecond)
     ->ComputeStatistics("min", minOf)
     ->ComputeStatistics("max", maxOf);
 
 void Trivial_Isolated(benchmark::State& state) {
   auto environment = isolated(std::make_shared<BenchProvider>(0));
   runChecked(state, *environment, bench::trivialManifest(), kTrivial, "selected words");  // warm
-  for (auto _ : state) runChecked(state, *environment, bench::trivialManifest(), kTrivial, "selected words");
+  for (auto _ : state)
+    runChecked(state, *environment, bench::trivialManifest(), kTrivial, "selected words");
 }
-BENCHMARK(Trivial_Isolated)->Unit(benchmark::kMicrosecond)
+BENCHMARK(Trivial_Isolated)
+    ->Unit(benchmark::kMicrosecond)
     ->ComputeStatistics("min", minOf)
     ->ComputeStatistics("max", maxOf);
 
@@ -105,7 +112,8 @@ void Trivial_IsolatedColdPool(benchmark::State& state) {
     runChecked(state, *environment, bench::trivialManifest(), kTrivial, "selected words");
   }
 }
-BENCHMARK(Trivial_IsolatedColdPool)->Unit(benchmark::kMillisecond)
+BENCHMARK(Trivial_IsolatedColdPool)
+    ->Unit(benchmark::kMicrosecond)
     ->ComputeStatistics("min", minOf)
     ->ComputeStatistics("max", maxOf);
 
@@ -115,19 +123,29 @@ void AllNotes(benchmark::State& state, bool isolatedRun) {
   const std::string expected = std::to_string(count * 2048);
   if (isolatedRun) {
     auto environment = isolated(provider);
-    for (auto _ : state) runChecked(state, *environment, bench::allNotesManifest(), kAllNotes, expected);
+    for (auto _ : state)
+      runChecked(state, *environment, bench::allNotesManifest(), kAllNotes, expected);
   } else {
     auto environment = Environment::make(provider, nullptr);
-    for (auto _ : state) runChecked(state, *environment, bench::allNotesManifest(), kAllNotes, expected);
+    for (auto _ : state)
+      runChecked(state, *environment, bench::allNotesManifest(), kAllNotes, expected);
   }
   state.SetBytesProcessed(static_cast<int64_t>(count * 2048) * state.iterations());
 }
 void AllNotes_InProcess(benchmark::State& state) { AllNotes(state, false); }
 void AllNotes_Isolated(benchmark::State& state) { AllNotes(state, true); }
-BENCHMARK(AllNotes_InProcess)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
+BENCHMARK(AllNotes_InProcess)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", minOf)
     ->ComputeStatistics("max", maxOf);
-BENCHMARK(AllNotes_Isolated)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
+BENCHMARK(AllNotes_Isolated)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", minOf)
     ->ComputeStatistics("max", maxOf);
 
@@ -148,7 +166,9 @@ void LimitToGone(benchmark::State& state) {
     state.SetIterationTime(std::chrono::duration<double>(took).count() - 0.05);
   }
 }
-BENCHMARK(LimitToGone)->UseManualTime()->Unit(benchmark::kMillisecond)
+BENCHMARK(LimitToGone)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", minOf)
     ->ComputeStatistics("max", maxOf);
 
@@ -271,59 +291,117 @@ void soak(long runs) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 16; ++t) threads.emplace_back(worker);
     for (auto& thread : threads) thread.join();
-    std::printf("\nSoak: %ld runs, %ld wrong; host resident %llu kB after 2000 runs, %llu kB at the end;"
-                " %zu child processes while the environment lives\n",
-                runs, wrong.load(), static_cast<unsigned long long>(warmKilobytes),
-                static_cast<unsigned long long>(hostResidentKilobytes()),
-                testing::childProcesses().size());
+    std::printf(
+        "\nSoak: %ld runs, %ld wrong; host resident %llu kB after 2000 runs, %llu kB at the end;"
+        " %zu child processes while the environment lives\n",
+        runs, wrong.load(), static_cast<unsigned long long>(warmKilobytes),
+        static_cast<unsigned long long>(hostResidentKilobytes()), testing::childProcesses().size());
   }
   std::printf("Soak: after the environment: %zu child processes, %d descriptors (%d before)\n",
               testing::childProcesses().size(), testing::openDescriptorCount(), descriptors);
 }
 
-// Medians by function name and argument ("AllNotes_Isolated/1000").
-class ArgumentMedianReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> medians;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        const auto& name = run.run_name;
-        medians[name.function_name + (name.args.empty() ? "" : "/" + name.args)] =
-            run.GetAdjustedRealTime();
-      }
+#ifdef QUILLANTRA_TOOL
+// `quillantra run` of a plugin summing 10 000 notes' lengths, in process or isolated: the
+// median wall time of three runs, in seconds.
+quillantra::bench::Figure toolRun(bool isolatedRun) {
+  const std::string root = bench::sharedFixtureRoot() + "/tool";
+  if (!bench::fixtureReady(root)) {
+    ::mkdir((root + "/notes").c_str(), 0755);
+    ::mkdir((root + "/plugin").c_str(), 0755);
+    for (int i = 0; i < 10000; ++i) {
+      bench::writeFile(root + "/notes/" + std::to_string(i) + ".md",
+                       std::string(2048, static_cast<char>('a' + i % 26)));
     }
-    ConsoleReporter::ReportRuns(runs);
+    bench::writeFile(root + "/plugin/manifest.json",
+                     R"({"name": "sum", "title": "Sum", "description": "", "version": "1.0.0",
+        "releaseDate": "2024-01-01", "appVersion": "1.0", "authors": [],
+        "input": {"notes": ["all"], "text": []}, "output": {"insertText": true},
+        "dependencies": []})");
+    bench::writeFile(root + "/plugin/main.js", kAllNotes.code);
+    bench::markFixtureReady(root);
   }
-};
+  std::vector<double> seconds;
+  for (int run = 0; run < 3; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const int null = ::open("/dev/null", O_WRONLY);
+      if (null < 0 || ::dup2(null, STDOUT_FILENO) < 0) ::_exit(127);
+      const std::string plugin = root + "/plugin", notes = root + "/notes";
+      ::execl(QUILLANTRA_TOOL, QUILLANTRA_TOOL, "run", plugin.c_str(), "--notes", notes.c_str(),
+              isolatedRun ? "--isolated" : "--json", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    seconds.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return {bench::spreadOf(seconds).median, "s"};
+}
+#endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  using bench::Row;
+  using bench::Variant;
+#ifdef QUILLANTRA_TOOL
+  bench::registerJob("Tool_InProcess/10000", [] { return toolRun(false); });
+  bench::registerJob("Tool_Isolated/10000", [] { return toolRun(true); });
+#endif
+  if (const auto status = bench::runVariantIfChild(argc, argv)) return *status;
   std::vector<char*> args(argv, argv + argc);
-  std::string repetitions = "--benchmark_repetitions=5";
-  std::string interleaving = "--benchmark_enable_random_interleaving=true";
-  std::string aggregates = "--benchmark_report_aggregates_only=true";
-  args.insert(args.begin() + 1, {repetitions.data(), interleaving.data(), aggregates.data()});
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-  ArgumentMedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto& medians = reporter.medians;
-  const auto ratio = [&](const std::string& a, const std::string& b) {
-    const auto x = medians.find(a), y = medians.find(b);
-    if (x == medians.end() || y == medians.end()) return;
-    std::printf("%-44s %6.2fx  (%.3f vs %.3f)\n", (a + " / " + b).c_str(), x->second / y->second,
-                x->second, y->second);
+  const int rounds = bench::roundsOption(args, 7);
+  if (args.size() > 1) {
+    std::fprintf(stderr, "usage: %s [--rounds=N]\n", argv[0]);
+    return 2;
+  }
+  // Speed rows: the in-process time over the isolated one, the isolated throughput's share.
+  std::vector<Row> rows = {
+      {"trivial run, warm pool: isolated against in-process", Variant{"Trivial_Isolated"},
+       Variant{"Trivial_InProcess"}, Row::Reading::time, std::nullopt},
+      {"trivial run, cold pool against warm pool", Variant{"Trivial_IsolatedColdPool"},
+       Variant{"Trivial_Isolated"}, Row::Reading::time, std::nullopt},
   };
-  std::printf("\nRatios of median times (isolated over in-process):\n");
-  ratio("Trivial_Isolated", "Trivial_InProcess");
-  ratio("Trivial_IsolatedColdPool", "Trivial_InProcess");
   for (const char* n : {"1000", "10000", "100000"}) {
-    ratio(std::string("AllNotes_Isolated/") + n, std::string("AllNotes_InProcess/") + n);
+    rows.push_back(
+        {std::string("all notes, ") + n + " notes: isolated throughput against in-process",
+         Variant{std::string("AllNotes_Isolated/") + n},
+         Variant{std::string("AllNotes_InProcess/") + n}, Row::Reading::speed,
+         std::string(n) == "10000" ? std::optional(0.8) : std::nullopt});
+  }
+#ifdef QUILLANTRA_TOOL
+  rows.push_back({"quillantra run, 10 000 notes: isolated throughput against in-process",
+                  Variant{"Tool_Isolated/10000"}, Variant{"Tool_InProcess/10000"},
+                  Row::Reading::speed, 0.8});
+#endif
+  std::printf("== summary\n");
+  // The limit's reaction time rides along in the rounds as a figure of its own.
+  const auto outcome = bench::runRows(rows, rounds, "Isolation", {Variant{"LimitToGone"}});
+  const auto absolute = [&](const std::string& key, const char* label, double targetUs) {
+    const auto spread = outcome.spreads.find(key);
+    if (spread == outcome.spreads.end() || outcome.units.at(key) != "us") return;
+    const auto& us = spread->second;
+    std::printf("  %s: %.0f us (min %.0f, max %.0f)", label, us.median, us.min, us.max);
+    if (targetUs > 0) {
+      std::printf(" (target <= %.0f us: %s)", targetUs, us.median <= targetUs ? "met" : "NOT met");
+    }
+    std::printf("\n");
+  };
+  absolute("Trivial_Isolated", "warm isolated trivial run", 1000);
+  absolute("Trivial_InProcess", "in-process trivial run", 0);
+  int status = outcome.status;
+  {
+    const auto spread = outcome.spreads.find("LimitToGone");
+    if (spread != outcome.spreads.end() && outcome.units.at("LimitToGone") == "ms") {
+      std::printf("  from the wall-clock limit to the answer: %.1f ms (min %.1f, max %.1f)\n",
+                  spread->second.median, spread->second.min, spread->second.max);
+    }
   }
   printOvershoots();
   if (const char* runs = std::getenv("QUILLANTRA_SOAK_RUNS")) soak(std::atol(runs));
-  return 0;
+  return status;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Node vm peer of script_bench: the same jobs on Node's vm module, printed as one JSON line
-// {"seconds": [...]}.
+// {"seconds": [...]} and then the median as one line "figure VALUE UNIT" (microseconds per run
+// for p1, seconds per run for p2), the form the benchmarks' rounds read.
 //   node node_vm_peer.js p1 RUNS                 seven batches of RUNS/7 trivial runs, seconds
 //                                                per run of each batch
 //   node node_vm_peer.js p2 COUNT CORPUS RUNS    RUNS timed runs over COUNT notes (after one
@@ -89,3 +90,7 @@ if (mode === "p1") {
   throw new Error("usage: node_vm_peer.js p1 RUNS | p2 COUNT CORPUS RUNS");
 }
 console.log(JSON.stringify({ seconds: result }));
+const sorted = [...result].sort((a, b) => a - b);
+const n = sorted.length;
+const median = n % 2 ? sorted[(n - 1) / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+console.log(mode === "p1" ? `figure ${median * 1e6} us` : `figure ${median} s`);

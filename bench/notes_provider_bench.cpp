@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: MIT
-// The notes-folder provider over 100 000 notes of 2 KB (205 MB):
+// The notes-folder provider over 100 000 notes of 2 KiB, in three corpora (ASCII, accented
+// Latin, and Cyrillic, Japanese and emoji mixed in every note):
 //  - reading them all, against the least that job needs (one listing, then open, fstat, read
-//    and close per note into a note value), on one thread and on as many as the provider uses;
+//    and close per note into a note value) on the same threads as the provider, and both on
+//    one processor;
 //  - its share of a whole run of a plugin that reads every note;
+//  - a whole run's note input (reading, converting and handing the notes to the engine, and
+//    a script that touches each), against the machine's floor for the same notes: the plain
+//    read and ICU's conversion of every text, on the same threads, and both on one processor;
 //  - the peak resident size of `quillantra run` over the same notes, against their bytes, each
 //    run in its own process.
+// Each variant runs in its own process, in rounds; the rows are printed after the table.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,15 +18,20 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unicode/ustring.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <thread>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_support.h"
+#include "corpora.h"
+#include "fair_rows.h"
 #include "quillantra/host/notes_folder_input_provider.h"
 #include "quillantra/host/timestamp_note_id_extractor.h"
 #include "quillantra/plugin/plugin.h"
@@ -33,17 +44,19 @@ using namespace quillantra;
 constexpr int kNotes = 100000;
 constexpr std::size_t kNoteSize = 2048;
 
+// The notes of one corpus, and two plugins beside them: one summing every note's length, one
+// reading no notes. Made by the first process that needs them, kept for the others.
 struct Fixture {
-  std::string root = bench::makeTemporaryFolder();
-  std::string notes = root + "/notes";
-  std::string plugin = root + "/plugin";
-  std::string idle = root + "/idle";  // the same plugin, reading no notes
-  Fixture() {
+  std::string root;
+  std::string notes, plugin, idle;
+  explicit Fixture(const bench::Corpus& corpus)
+      : root(bench::sharedFixtureRoot() + "/" + corpus.name),
+        notes(root + "/notes"),
+        plugin(root + "/plugin"),
+        idle(root + "/idle") {
+    if (bench::fixtureReady(root)) return;
     ::mkdir(notes.c_str(), 0755);
-    std::string content;
-    while (content.size() < kNoteSize) content += "The quick brown fox jumps over the lazy dog. ";
-    content.resize(kNoteSize - 1);
-    content += '\n';
+    const std::string content = bench::repeatedText(corpus.unit, kNoteSize);
     for (int i = 0; i < kNotes; ++i) {
       bench::writeFile(notes + "/" + std::to_string(202101010000LL + i) + " note.md", content);
     }
@@ -62,23 +75,30 @@ struct Fixture {
     };
     write(plugin, R"("all")");
     write(idle, "");
+    bench::markFixtureReady(root);
   }
-  ~Fixture() { bench::removeTree(root); }
 };
 
-const Fixture& fixture() {
-  static const Fixture f;
-  return f;
+const Fixture& fixture(const std::string& corpus) {
+  static std::map<std::string, Fixture> fixtures;
+  auto found = fixtures.find(corpus);
+  if (found == fixtures.end()) {
+    for (const auto& c : bench::noteCorpora()) {
+      if (corpus == c.name) found = fixtures.emplace(corpus, Fixture(c)).first;
+    }
+  }
+  return found->second;
 }
 
-void BM_ProviderReadsAllNotes(benchmark::State& state) {
+void providerReadsAllNotes(benchmark::State& state, std::string corpus) {
+  const Fixture& f = fixture(corpus);
   for (auto _ : state) {
-    auto provider = NotesFolderInputProvider::load({fixture().notes, {}, {}, {}});
+    auto provider = NotesFolderInputProvider::load({f.notes, {}, {}, {}});
     auto notes = provider->notes(Manifest::Input::Selection::all);
+    if (notes.size() != static_cast<std::size_t>(kNotes)) state.SkipWithError("notes lost");
     benchmark::DoNotOptimize(notes.data());
   }
 }
-BENCHMARK(BM_ProviderReadsAllNotes)->Unit(benchmark::kMillisecond);
 
 // The threads the provider reads with: one per processor this process may run on, up to eight.
 std::size_t providerThreads() {
@@ -89,10 +109,12 @@ std::size_t providerThreads() {
 }
 
 // The least the job needs: one listing, then open, fstat, read and close per note into a note
-// value, the notes split evenly over `threads` threads.
-void plainRead(std::size_t threads) {
+// value, the notes split evenly over the provider's threads; `each` is then called on every
+// note by the thread that read it.
+void plainRead(const std::string& folder, const std::function<void(const Note&)>& each) {
+  const std::size_t threads = providerThreads();
   std::vector<std::string> names;
-  DIR* dir = ::opendir(fixture().notes.c_str());
+  DIR* dir = ::opendir(folder.c_str());
   while (const dirent* entry = ::readdir(dir)) {
     if (entry->d_type == DT_REG) names.emplace_back(entry->d_name);
   }
@@ -101,7 +123,7 @@ void plainRead(std::size_t threads) {
   std::vector<Note> notes(names.size());
   const auto readPart = [&](std::size_t part) {
     for (std::size_t i = part; i < names.size(); i += threads) {
-      std::string path = fixture().notes + "/" + names[i];
+      std::string path = folder + "/" + names[i];
       const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
       struct stat status {};
       ::fstat(fd, &status);
@@ -112,6 +134,7 @@ void plainRead(std::size_t threads) {
                                    });
       ::close(fd);
       notes[i] = Note{std::move(path), names[i], std::move(content)};
+      if (each) each(notes[i]);
     }
   };
   {
@@ -122,41 +145,55 @@ void plainRead(std::size_t threads) {
   benchmark::DoNotOptimize(notes.data());
 }
 
-void BM_PlainRead(benchmark::State& state) {
-  for (auto _ : state) plainRead(1);
+void plainReadAllNotes(benchmark::State& state, std::string corpus) {
+  const Fixture& f = fixture(corpus);
+  for (auto _ : state) plainRead(f.notes, nullptr);
 }
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 
-// The same on as many threads as the provider uses here.
-void BM_PlainReadInParallel(benchmark::State& state) {
-  for (auto _ : state) plainRead(providerThreads());
+// The machine's floor for a run's note input: the plain read, and each of the note's three
+// texts converted to UTF-16 by ICU, on the same threads.
+void floorReadAndConvert(benchmark::State& state, std::string corpus) {
+  const Fixture& f = fixture(corpus);
+  const auto convert = [](const Note& note) {
+    thread_local std::vector<char16_t> buffer(kNoteSize * 2);
+    for (const std::string* text : {&note.path, &note.filename, &note.content}) {
+      int32_t length = 0;
+      UErrorCode status = U_ZERO_ERROR;
+      if (buffer.size() < text->size()) buffer.resize(text->size());
+      u_strFromUTF8WithSub(buffer.data(), static_cast<int32_t>(buffer.size()), &length,
+                           text->data(), static_cast<int32_t>(text->size()), 0xFFFD, nullptr,
+                           &status);
+      benchmark::DoNotOptimize(length);
+    }
+  };
+  for (auto _ : state) plainRead(f.notes, convert);
 }
-BENCHMARK(BM_PlainReadInParallel)->Unit(benchmark::kMillisecond);
 
-void BM_WholeRun(benchmark::State& state) {
-  const auto plugin = Plugin::load(Folder::atPath(fixture().plugin));
+void wholeRun(benchmark::State& state, std::string corpus) {
+  const Fixture& f = fixture(corpus);
+  const auto plugin = Plugin::load(Folder::atPath(f.plugin));
   for (auto _ : state) {
-    auto provider = NotesFolderInputProvider::load({fixture().notes, {}, {}, {}});
+    auto provider = NotesFolderInputProvider::load({f.notes, {}, {}, {}});
     auto environment =
         Environment::make(std::make_shared<NotesFolderInputProvider>(std::move(*provider)),
                           std::make_shared<TimestampNoteIDExtractor>(), std::nullopt);
     auto context = environment->context(plugin->manifest());
     auto effects = (*context)->execute(plugin->javaScript());
+    if (!effects) state.SkipWithError("the run failed");
     benchmark::DoNotOptimize(effects.has_value());
   }
 }
-BENCHMARK(BM_WholeRun)->Unit(benchmark::kMillisecond);
 
 #ifdef QUILLANTRA_TOOL
 // The peak resident size of one `quillantra run` of `plugin`, in KiB.
-long peakOfRun(const std::string& plugin) {
+long peakOfRun(const std::string& plugin, const std::string& notes) {
   std::fflush(stdout);
   const pid_t child = ::fork();
   if (child == 0) {
     const int null = ::open("/dev/null", O_WRONLY);
     if (null < 0 || ::dup2(null, STDOUT_FILENO) < 0) ::_exit(127);
-    ::execl(QUILLANTRA_TOOL, QUILLANTRA_TOOL, "run", plugin.c_str(), "--notes",
-            fixture().notes.c_str(), static_cast<char*>(nullptr));
+    ::execl(QUILLANTRA_TOOL, QUILLANTRA_TOOL, "run", plugin.c_str(), "--notes", notes.c_str(),
+            static_cast<char*>(nullptr));
     ::_exit(127);
   }
   int status = 0;
@@ -169,42 +206,70 @@ long peakOfRun(const std::string& plugin) {
   return usage.ru_maxrss;
 }
 
-long medianPeak(const std::string& plugin) {
-  std::vector<long> peaks;
-  for (int i = 0; i < 3; ++i) peaks.push_back(peakOfRun(plugin));
-  std::sort(peaks.begin(), peaks.end());
-  return peaks[1];
+// Each corpus's peak, three runs each taken in turn with the others: min/median/max.
+void printPeaks() {
+  std::map<std::string, std::vector<double>> ratios, idle;
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& corpus : bench::noteCorpora()) {
+      const Fixture& f = fixture(corpus.name);
+      const double bytes = static_cast<double>(kNotes) * kNoteSize;
+      ratios[corpus.name].push_back(static_cast<double>(peakOfRun(f.plugin, f.notes)) * 1024 /
+                                    bytes);
+      idle[corpus.name].push_back(static_cast<double>(peakOfRun(f.idle, f.notes)) / 1024);
+    }
+  }
+  std::printf(
+      "\nPeak resident size of quillantra run over 100 000 notes of 2 KiB (each run its"
+      " own process, 3 rounds):\n");
+  for (const auto& corpus : bench::noteCorpora()) {
+    const auto ratio = bench::spreadOf(ratios[corpus.name]);
+    std::printf(
+        "  %-9s peak / the notes' bytes %s (target <= 2.00: %s); a plugin reading no"
+        " notes %.0f MiB\n",
+        corpus.name, bench::describe(ratio).c_str(), ratio.median <= 2.0 ? "met" : "NOT met",
+        bench::spreadOf(idle[corpus.name]).median);
+  }
 }
 #endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  using bench::Row;
+  using bench::Variant;
+  std::vector<Row> rows;
+  for (const auto& corpus : bench::noteCorpora()) {
+    const std::string c = corpus.name;
+    benchmark::RegisterBenchmark(("Provider/" + c).c_str(), providerReadsAllNotes, c)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("PlainRead/" + c).c_str(), plainReadAllNotes, c)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("Floor/" + c).c_str(), floorReadAndConvert, c)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("WholeRun/" + c).c_str(), wholeRun, c)
+        ->Unit(benchmark::kMillisecond);
+    for (const bool one : {false, true}) {
+      const std::string on = one ? ", one processor" : ", same threads";
+      rows.push_back({c + ": provider against the plain read" + on, Variant{"Provider/" + c, one},
+                      Variant{"PlainRead/" + c, one}, Row::Reading::speed, std::nullopt});
+      rows.push_back({c + ": a whole run's note input against the floor (read + ICU)" + on,
+                      Variant{"WholeRun/" + c, one}, Variant{"Floor/" + c, one}, Row::Reading::time,
+                      1.5});
+    }
+    rows.push_back({c + ": provider's share of a whole run", Variant{"Provider/" + c},
+                    Variant{"WholeRun/" + c}, Row::Reading::time, 0.15});
+  }
+  if (const auto status = bench::runVariantIfChild(argc, argv)) return *status;
+  std::vector<char*> args(argv, argv + argc);
+  const int rounds = bench::roundsOption(args, 5);
+  if (args.size() > 1) {
+    std::fprintf(stderr, "usage: %s [--rounds=N]\n", argv[0]);
+    return 2;
+  }
+  std::printf("== summary\n");
+  const int status = bench::runRows(rows, rounds, "Notes-folder input").status;
 #ifdef QUILLANTRA_TOOL
-  // Before the benchmarks fill this process: a child's peak counts what it had before exec.
-  const long peak = medianPeak(fixture().plugin);
-  const long idle = medianPeak(fixture().idle);
+  printPeaks();
 #endif
-  const auto medians = quillantra::bench::runInterleavedMedians(argc, argv);
-  const double provider = medians.at("BM_ProviderReadsAllNotes");
-  const double plain = medians.at("BM_PlainRead");
-  const double run = medians.at("BM_WholeRun");
-  std::printf("\n");
-  const double parallel = medians.at("BM_PlainReadInParallel");
-  std::printf("%-54s %.2fx the plain read's speed (for information)\n",
-              "provider reading 100k notes of 2 KB", plain / provider);
-  std::printf("%-54s %.2fx its speed (for information)\n",
-              "  against the plain read on as many threads", parallel / provider);
-  std::printf("%-54s %.0f%% of the run (target <= 15%%)\n", "provider's share of a whole run",
-              100 * provider / run);
-  std::printf("%-54s %.0f%% of the same run (for information)\n",
-              "  the plain read on as many threads", 100 * parallel / run);
-#ifdef QUILLANTRA_TOOL
-  const double bytes = static_cast<double>(kNotes) * kNoteSize;
-  std::printf("%-54s %.2fx the notes' bytes, %ld MiB (target <= 2.50x)\n",
-              "peak resident size of quillantra run", peak * 1024.0 / bytes, peak / 1024);
-  std::printf("%-54s %ld MiB (for information)\n", "the same run of a plugin reading no notes",
-              idle / 1024);
-#endif
-  return 0;
+  return status;
 }

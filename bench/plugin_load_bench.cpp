@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: MIT
-// Loading 1 000 small plugin folders against fingerprinting the same folders alone, in the
-// same run (target: loading takes at most 1.3 times as long). The folders are made in a
-// temporary folder at start and removed at the end; the ratio is printed after the table.
+// Loading 1 000 small plugin folders against fingerprinting the same folders alone (target:
+// loading takes at most 1.3 times as long), in a process and as whole processes:
+// `quillantra plugins` over the folders against a process that only fingerprints them.
+// Each variant runs in its own process, in rounds; the folders are made by the first child that
+// needs them and removed at the end. The rows are printed after the table.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -17,6 +21,8 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "fair_rows.h"
+#include "plain_fingerprint.h"
 #include "quillantra/checksum/checksum_file_loading.h"
 #include "quillantra/manifest/manifest_decoding.h"
 #include "quillantra/plugin/plugin.h"
@@ -54,18 +60,22 @@ output.insertText = "merged " + notes.length + " notes";
 class PluginFolders {
  public:
   PluginFolders() {
-    root_ = quillantra::bench::makeTemporaryFolder();
+    root_ = quillantra::bench::sharedFixtureRoot() + "/plugins";
+    const bool ready = quillantra::bench::fixtureReady(root_);
     for (int i = 0; i < kPluginCount; ++i) {
       const std::string path = root_ + "/plugin-" + std::to_string(i);
-      ::mkdir(path.c_str(), 0755);
-      writeFile(path + "/manifest.json", manifest(i));
-      writeFile(path + "/main.js", kScript);
+      if (!ready) {
+        ::mkdir(path.c_str(), 0755);
+        writeFile(path + "/manifest.json", manifest(i));
+        writeFile(path + "/main.js", kScript);
+      }
       folders_.push_back(Folder::atPath(path + "/"));
     }
+    if (!ready) quillantra::bench::markFixtureReady(root_);
   }
   PluginFolders(const PluginFolders&) = delete;
   PluginFolders& operator=(const PluginFolders&) = delete;
-  ~PluginFolders() { quillantra::bench::removeTree(root_); }
+  [[nodiscard]] const std::string& root() const { return root_; }
   [[nodiscard]] const std::vector<Folder>& folders() const { return folders_; }
 
  private:
@@ -117,30 +127,78 @@ void BM_DecodeManifests(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPluginCount);
 }
 
-// Seven repetitions each, interleaved at random; ratios pair repetitions side by side.
 BENCHMARK(BM_DecodeManifests)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_FingerprintFolders)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_LoadPlugins)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
+// The median wall time of five whole processes running `command`, in seconds.
+quillantra::bench::Figure processTime(std::vector<std::string> command) {
+  std::vector<double> seconds;
+  for (int run = 0; run < 5; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const int null = ::open("/dev/null", O_WRONLY);
+      if (null < 0 || ::dup2(null, STDOUT_FILENO) < 0) ::_exit(127);
+      std::vector<char*> args;
+      for (auto& word : command) args.push_back(word.data());
+      args.push_back(nullptr);
+      ::execv(args[0], args.data());
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    seconds.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return {quillantra::bench::spreadOf(seconds).median, "s"};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  using quillantra::bench::describe;
-  using quillantra::bench::speedRatio;
-  const auto times = quillantra::bench::runInterleaved(argc, argv);
-  if (times.contains("BM_LoadPlugins") && times.contains("BM_FingerprintFolders")) {
-    // Time ratios: how many times the fingerprint's time a load takes.
-    const auto load = speedRatio(times, "BM_FingerprintFolders", "BM_LoadPlugins");
-    std::printf(
-        "\nloading 1 000 plugin folders vs fingerprinting them:  %s the time (target <= 1.30x): "
-        "%s\n",
-        describe(load).c_str(), load.median <= 1.3 ? "met" : "NOT met");
-    if (times.contains("BM_DecodeManifests")) {
-      std::printf(
-          "of which decoding the manifests alone:                %s the time\n",
-          describe(speedRatio(times, "BM_FingerprintFolders", "BM_DecodeManifests")).c_str());
+  using quillantra::bench::Row;
+  using quillantra::bench::Variant;
+#ifdef QUILLANTRA_TOOL
+  quillantra::bench::registerJob("Process_Plugins", [] {
+    return processTime({QUILLANTRA_TOOL, "plugins", "--user", pluginFolders().root()});
+  });
+  quillantra::bench::registerJob("Process_FingerprintsOnly", [] {
+    return processTime({QUILLANTRA_FINGERPRINT_FLOOR, pluginFolders().root()});
+  });
+#endif
+  if (const auto status = quillantra::bench::runVariantIfChild(argc, argv)) return *status;
+  std::vector<char*> args(argv, argv + argc);
+  const int rounds = quillantra::bench::roundsOption(args, 7);
+  if (args.size() > 1) {
+    std::fprintf(stderr, "usage: %s [--rounds=N]\n", argv[0]);
+    return 2;
+  }
+  {
+    // The floor computes the library's value, or it would not be a floor.
+    std::vector<char> buffer(1 << 20);
+    quillantra::bench::Digester digester;
+    const Folder& first = pluginFolders().folders().front();
+    const auto expected = quillantra::fingerprintFolder(first);
+    if (!expected ||
+        quillantra::bench::plainFingerprint(first.path(), buffer, digester) != expected->value()) {
+      std::fprintf(stderr, "the plain fingerprint differs from the library's\n");
+      return 1;
     }
   }
-  benchmark::Shutdown();
-  return 0;
+  std::vector<Row> rows = {
+      {"loading 1 000 plugin folders against fingerprinting them", Variant{"BM_LoadPlugins"},
+       Variant{"BM_FingerprintFolders"}, Row::Reading::time, 1.3},
+      {"  of which decoding the manifests alone", Variant{"BM_DecodeManifests"},
+       Variant{"BM_FingerprintFolders"}, Row::Reading::time, std::nullopt},
+  };
+#ifdef QUILLANTRA_TOOL
+  rows.push_back(
+      {"quillantra plugins over 1 000 folders against a process that only"
+       " fingerprints them",
+       Variant{"Process_Plugins"}, Variant{"Process_FingerprintsOnly"}, Row::Reading::time, 1.3});
+#endif
+  std::printf("== summary\n");
+  return quillantra::bench::runRows(rows, rounds, "Plugin loading").status;
 }

@@ -5,7 +5,8 @@
 //   the whole cycle of a click on Enable or Disable: the store changes, its delegate builds the
 //   overview, the screen shows it and selects the plugin again (no record file is written).
 // Targets: the cycle within one 60 Hz frame (16 ms) and at most 3x the overview build.
-// Runs on the offscreen platform; the plugin folders are made under /tmp and removed after.
+// Runs on the offscreen platform; each variant in its own process, in rounds; the plugin folders
+// are made under /tmp by each process and removed at its end.
 
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "fair_rows.h"
 #include "quillantra-qt/plugin_list_view_controller.h"
 #include "quillantra-qt/plugin_view_controller.h"
 #include "quillantra/presentation/plugin_overview_view_model.h"
@@ -144,29 +146,34 @@ BENCHMARK(BM_EnableDisableCycle)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
+  using bench::Row;
+  using bench::Variant;
   qputenv("QT_QPA_PLATFORM", "offscreen");
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
-  const auto medians = bench::runInterleavedMedians(argc, argv);
-  const auto figure = [&](const char* name) {
-    const auto it = medians.find(name);
-    return it == medians.end() ? -1.0 : it->second;
-  };
-  const double overview = figure("BM_Baseline_OverviewBuild");
-  const double show = figure("BM_ShowPlugins");
-  const double cycle = figure("BM_EnableDisableCycle");
-  if (overview > 0 && show > 0 && cycle > 0) {
-    std::printf(
-        "\n1 000 plugins (medians, ms): overview build %.3f, show(plugins) %.3f, "
-        "click-to-selection cycle %.3f\n",
-        overview, show, cycle);
-    std::printf("  show(plugins): %.2fx the overview build\n", show / overview);
-    std::printf(
-        "  whole cycle: %.2fx the overview build (target <= 3x): %s; %.1f%% of a "
-        "16 ms frame: %s\n",
-        cycle / overview, cycle / overview <= 3 ? "met" : "NOT met", 100 * cycle / 16.0,
-        cycle <= 16.0 ? "met" : "NOT met");
+  if (const auto status = bench::runVariantIfChild(argc, argv)) return *status;
+  std::vector<char*> args(argv, argv + argc);
+  const int rounds = bench::roundsOption(args, 7);
+  if (args.size() > 1) {
+    std::fprintf(stderr, "usage: %s [--rounds=N]\n", argv[0]);
+    return 2;
   }
-  benchmark::Shutdown();
-  return 0;
+  const Variant overview{"BM_Baseline_OverviewBuild"};
+  const Variant cycle{"BM_EnableDisableCycle"};
+  const std::vector<Row> rows = {
+      {"1 000 plugins, show(plugins) against the overview build", Variant{"BM_ShowPlugins"},
+       overview, Row::Reading::time, std::nullopt},
+      {"1 000 plugins, the click-to-selection cycle against the overview build", cycle, overview,
+       Row::Reading::time, 3.0},
+  };
+  std::printf("== summary\n");
+  const auto outcome = bench::runRows(rows, rounds, "The management screen");
+  const auto spread = outcome.spreads.find(cycle.key());
+  if (spread != outcome.spreads.end() && outcome.units.at(cycle.key()) == "ms") {
+    const auto& ms = spread->second;
+    std::printf("  the whole cycle: %.2f ms (min %.2f, max %.2f), %.1f%% of a 16 ms frame: %s\n",
+                ms.median, ms.min, ms.max, 100 * ms.median / 16.0,
+                ms.median <= 16.0 ? "met" : "NOT met");
+  }
+  return outcome.status;
 }

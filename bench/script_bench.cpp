@@ -1,37 +1,41 @@
 // SPDX-License-Identifier: MIT
 // Script runtime benchmarks. Every figure is a ratio against a baseline measured in this run,
-// printed with its spread (min/median/max) over interleaved repetitions or rounds:
+// each variant in a process of its own (these runs make hundreds of megabytes of garbage, and a
+// collection in one process would also sweep the other's), the variants taken in turn in
+// rounds whose order rotates, printed with the spread (min/median/max) of the per-round ratio:
 //   P1      one trivial run (a new context and one execute) against the least the same job
 //           needs on the raw C API in one shared context group (and, for reference, with a
-//           fresh VM per run), and against Node's vm module (bench/node_vm_peer.js); seven
-//           repetitions, interleaved at random.
+//           fresh VM per run), and against Node's vm module (bench/node_vm_peer.js).
 //   P2      "all notes" input of 1 000, 10 000 and 100 000 notes of 2 KiB in three corpora
-//           (ASCII; Latin with accents; Cyrillic, Japanese and emoji), a script summing content
-//           lengths. Every measurement runs in a process of its own (these runs make hundreds
-//           of megabytes of garbage, and a collection in one process would also sweep the
-//           other's), in rounds that take the variants in turn: the runtime on a context made
-//           once; the raw baseline, written on the plain C API with its own plain converter and
-//           nothing it does not need; the runtime with a context per run; the Node vm peer.
-//           A process's figure is its median run; against Node, the mean run (which keeps the
-//           runs that paid for a collection) is printed too, for information.
-//   memory  8 consecutive runs over 100 000 notes in a child process: peak resident memory
-//           against the notes' bytes, and the slowest run against the median.
+//           (ASCII; Latin with accents; Cyrillic, Japanese and emoji mixed in every note), a
+//           script summing content lengths; with a context kept for every run and with a
+//           context per run (which gathers its input again, as a host's run does), against the
+//           raw baseline (the plain C API, the notes batched into a few engine strings as ours
+//           are, converted by ICU) and against the Node vm peer (a context per run). The
+//           runtime may use helper threads: every row is also measured with both sides held to
+//           one processor. A process's figure is its median run.
+//   memory  8 consecutive runs over 100 000 notes in a child process, in each corpus: peak
+//           resident memory against the notes' bytes, and the slowest run against the median.
 //   leaks   100 000 trivial runs in a child process: the resident memory curve.
 //   budget  while (true) {} under a 0.1 s limit: how long until the run fails.
-// Options besides Google Benchmark's: --rounds=N (P2 rounds, default 5), --p2-sizes=1000,...,
-// --p2-corpora=ascii,..., --no-node, --no-children (skip memory, leaks and budget).
+// Options: --rounds=N (rounds of P1 and of P2 at 1 000 notes, default 7; fewer for the larger
+// sizes), --p2-sizes=1000,..., --p2-corpora=ascii,..., --no-node, --no-children (skip memory,
+// leaks and budget).
 
 #include <JavaScriptCore/JavaScript.h>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unicode/ustring.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -40,6 +44,7 @@
 #include "bench_manifests.h"
 #include "bench_support.h"
 #include "corpora.h"
+#include "fair_rows.h"
 #include "quillantra/script/environment.h"
 #include "quillantra/text/utf16.h"
 
@@ -126,56 +131,20 @@ const Names& names() {
   return n;
 }
 
-// The plain converter a C API user would write for the same job: one character at a time,
-// each sequence checked, and U+FFFD for a byte that starts none (the corpora are well-formed,
-// so how far a substitution reaches does not matter here).
-std::size_t plainUtf8ToUtf16(std::string_view utf8, char16_t* out) {
-  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
-  const std::size_t n = utf8.size();
-  const auto continuation = [](unsigned char b) { return (b & 0xC0) == 0x80; };
-  char16_t* d = out;
-  std::size_t i = 0;
-  while (i < n) {
-    const unsigned char c = s[i];
-    if (c < 0x80) {
-      *d++ = c;
-      i += 1;
-      continue;
-    }
-    if (c >= 0xC2 && c <= 0xDF && i + 1 < n && continuation(s[i + 1])) {
-      *d++ = static_cast<char16_t>(((c & 0x1F) << 6) | (s[i + 1] & 0x3F));
-      i += 2;
-      continue;
-    }
-    if (c >= 0xE0 && c <= 0xEF && i + 2 < n && continuation(s[i + 1]) && continuation(s[i + 2])) {
-      const unsigned cp = ((c & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
-      if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
-        *d++ = static_cast<char16_t>(cp);
-        i += 3;
-        continue;
-      }
-    }
-    if (c >= 0xF0 && c <= 0xF4 && i + 3 < n && continuation(s[i + 1]) && continuation(s[i + 2]) &&
-        continuation(s[i + 3])) {
-      const unsigned cp = ((c & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12) |
-                          ((s[i + 2] & 0x3Fu) << 6) | (s[i + 3] & 0x3Fu);
-      if (cp >= 0x10000 && cp <= 0x10FFFF) {
-        *d++ = static_cast<char16_t>(0xD7C0 + (cp >> 10));
-        *d++ = static_cast<char16_t>(0xDC00 | (cp & 0x3FF));
-        i += 4;
-        continue;
-      }
-    }
-    *d++ = 0xFFFD;
-    i += 1;
-  }
-  return static_cast<std::size_t>(d - out);
+// The converter a C API user has at hand: ICU's, with the same U+FFFD substitution. `out` has
+// room for as many units as the text has bytes.
+std::size_t icuUtf8ToUtf16(std::string_view utf8, char16_t* out) {
+  int32_t length = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strFromUTF8WithSub(out, static_cast<int32_t>(utf8.size()), &length, utf8.data(),
+                       static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &status);
+  return U_FAILURE(status) ? 0 : static_cast<std::size_t>(length);
 }
 
 // The buffer grows to the longest text and is reused; it is never cleared.
 JSValueRef string(JSContextRef ctx, std::string_view utf8, std::vector<char16_t>& buffer) {
   if (buffer.size() < utf8.size()) buffer.resize(utf8.size());
-  const std::size_t length = plainUtf8ToUtf16(utf8, buffer.data());
+  const std::size_t length = icuUtf8ToUtf16(utf8, buffer.data());
   JSStringRef s =
       JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(buffer.data()), length);
   JSValueRef v = JSValueMakeString(ctx, s);
@@ -289,20 +258,59 @@ std::string trivialRun(JSContextGroupRef group, JSStringRef code, const std::str
   return result;
 }
 
-// P2: {notes: {all: [...], selected: undefined}, text: undefined}. The array is filled in
-// place: it and the note being built are on this stack, where the collector sees them.
+// P2's notes go in as ours do: many notes' texts back to back in one engine string of about
+// 32 768 units, and a script function that cuts each note's fields out of it as substrings
+// (which share the string's characters).
+constexpr std::size_t kChunkUnits = std::size_t{1} << 15;
+const char* const kFillSource =
+    "(function (notes, first, count, text, offsets) {"
+    "  for (let i = 0, k = 0; i < count; i++, k += 3) notes[first + i] = {"
+    "    path: text.substring(offsets[k], offsets[k + 1]),"
+    "    filename: text.substring(offsets[k + 1], offsets[k + 2]),"
+    "    content: text.substring(offsets[k + 2], offsets[k + 3])};"
+    "})";
+
+// P2: {notes: {all: [...], selected: undefined}, text: undefined}. The array and the function
+// are on this stack, where the collector sees them.
 std::string notesRun(JSGlobalContextRef ctx, JSStringRef code, const std::vector<Note>& notes,
                      std::vector<char16_t>& buffer) {
   const Names& n = names();
+  JSStringRef fillSource = script(kFillSource);
+  JSObjectRef fill = JSValueToObject(
+      ctx, JSEvaluateScript(ctx, fillSource, nullptr, nullptr, 1, nullptr), nullptr);
+  JSStringRelease(fillSource);
   JSObjectRef all = JSObjectMakeArray(ctx, 0, nullptr, nullptr);
-  unsigned index = 0;
+  std::vector<double> offsets;
+  std::size_t used = 0, first = 0;
+  const auto flush = [&] {
+    if (offsets.empty()) return;
+    offsets.push_back(static_cast<double>(used));
+    JSObjectRef typed =
+        JSObjectMakeTypedArray(ctx, kJSTypedArrayTypeFloat64Array, offsets.size(), nullptr);
+    std::memcpy(JSObjectGetTypedArrayBytesPtr(ctx, typed, nullptr), offsets.data(),
+                offsets.size() * sizeof(double));
+    JSStringRef text =
+        JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(buffer.data()), used);
+    const std::size_t count = offsets.size() / 3;
+    const JSValueRef arguments[] = {all, JSValueMakeNumber(ctx, static_cast<double>(first)),
+                                    JSValueMakeNumber(ctx, static_cast<double>(count)),
+                                    JSValueMakeString(ctx, text), typed};
+    JSStringRelease(text);
+    JSObjectCallAsFunction(ctx, fill, nullptr, 5, arguments, nullptr);
+    first += count;
+    offsets.clear();
+    used = 0;
+  };
   for (const Note& note : notes) {
-    JSObjectRef o = JSObjectMake(ctx, nullptr, nullptr);
-    JSObjectSetProperty(ctx, o, n.path, string(ctx, note.path, buffer), 0, nullptr);
-    JSObjectSetProperty(ctx, o, n.filename, string(ctx, note.filename, buffer), 0, nullptr);
-    JSObjectSetProperty(ctx, o, n.content, string(ctx, note.content, buffer), 0, nullptr);
-    JSObjectSetPropertyAtIndex(ctx, all, index++, o, nullptr);
+    const std::size_t most = note.path.size() + note.filename.size() + note.content.size();
+    if (used > 0 && used + most > kChunkUnits) flush();
+    if (buffer.size() < used + most) buffer.resize(std::max(used + most, kChunkUnits));
+    for (const std::string* field : {&note.path, &note.filename, &note.content}) {
+      offsets.push_back(static_cast<double>(used));
+      used += icuUtf8ToUtf16(*field, buffer.data() + used);
+    }
   }
+  flush();
   JSObjectRef notesObject = JSObjectMake(ctx, nullptr, nullptr);
   JSObjectSetProperty(ctx, notesObject, n.all, all, 0, nullptr);
   JSObjectSetProperty(ctx, notesObject, n.selected, JSValueMakeUndefined(ctx), 0, nullptr);
@@ -361,9 +369,14 @@ double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The child's side: `runs` timed runs of one variant after an untimed one (the first run in a
-// process pays for growing its heap), printed as {"seconds": [...]} on standard output.
-int p2Child(const std::string& kind, std::size_t count, const std::string& corpus, int runs) {
+int p2Runs(std::size_t count) { return count <= 1000 ? 30 : count <= 10000 ? 8 : 3; }
+
+// One variant's timed runs after an untimed one (the first run in a process pays for growing
+// its heap): its median run, in seconds. "runtime" keeps one context for every run, "fresh"
+// makes one per run (which gathers its input again, as a host would for each run); "raw" and
+// "rawfresh" are the raw baseline the same two ways.
+bench::Figure p2Figure(const std::string& kind, std::size_t count, const std::string& corpus) {
+  const int runs = p2Runs(count);
   const std::string expected = expectedSum(count, corpus);
   std::vector<double> seconds;
   bool right = true;
@@ -374,95 +387,55 @@ int p2Child(const std::string& kind, std::size_t count, const std::string& corpu
     std::shared_ptr<Context> kept;
     if (kind == "runtime") kept = *environment->context(bench::allNotesManifest());
     for (int run = 0; run <= runs; ++run) {
-      // A context per run gathers its input as well: a host would make one for each run.
       const auto start = Clock::now();
-      std::shared_ptr<Context> context = kept ? kept : *environment->context(bench::allNotesManifest());
+      std::shared_ptr<Context> context =
+          kept ? kept : *environment->context(bench::allNotesManifest());
       auto effects = context->execute(script);
       const double elapsed = secondsSince(start);
       right = right && effects && effects->textEffects.at(0).mutation.text() == expected;
       if (run > 0) seconds.push_back(elapsed);
     }
-  } else if (kind == "raw") {
-    const std::vector<Note> notes = makeNotes(count, corpus);
+  } else if (kind == "raw" || kind == "rawfresh") {
+    // As ours: a kept context has its notes from the start, a context per run gathers them
+    // (from a provider that makes them) within the run.
     JSContextGroupRef group = JSContextGroupCreate();
-    JSGlobalContextRef ctx = JSGlobalContextCreateInGroup(group, nullptr);
     JSStringRef code = raw::script(kSumScript);
     std::vector<char16_t> buffer;
+    JSGlobalContextRef kept =
+        kind == "raw" ? JSGlobalContextCreateInGroup(group, nullptr) : nullptr;
+    std::vector<Note> keptNotes;
+    if (kept) keptNotes = makeNotes(count, corpus);
     for (int run = 0; run <= runs; ++run) {
       const auto start = Clock::now();
-      const std::string result = raw::notesRun(ctx, code, notes, buffer);
+      std::vector<Note> gathered;
+      if (!kept) gathered = makeNotes(count, corpus);
+      JSGlobalContextRef ctx = kept ? kept : JSGlobalContextCreateInGroup(group, nullptr);
+      const std::string result = raw::notesRun(ctx, code, kept ? keptNotes : gathered, buffer);
+      if (!kept) JSGlobalContextRelease(ctx);
       const double elapsed = secondsSince(start);
       right = right && result == expected;
       if (run > 0) seconds.push_back(elapsed);
     }
+    if (kept) JSGlobalContextRelease(kept);
     JSStringRelease(code);
-    JSGlobalContextRelease(ctx);
     JSContextGroupRelease(group);
   } else {
     std::fprintf(stderr, "unknown P2 variant %s\n", kind.c_str());
-    return 2;
+    return {};
   }
   if (!right) {
     std::fprintf(stderr, "P2 %s %zu %s: wrong result\n", kind.c_str(), count, corpus.c_str());
-    return 1;
+    return {};
   }
-  std::printf("%s\n", nlohmann::json{{"seconds", seconds}}.dump().c_str());
-  return 0;
-}
-
-// Runs a command and reads the JSON it prints; null when it fails.
-nlohmann::json jsonFromCommand(const std::string& command) {
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return {};
-  std::string text;
-  char buffer[4096];
-  while (fgets(buffer, sizeof buffer, pipe)) text += buffer;
-  if (pclose(pipe) != 0) return {};
-  return nlohmann::json::parse(text, nullptr, false);
-}
-
-std::string selfPath() {
-  char path[4096];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return "script_bench";
-  return std::string(path, static_cast<std::size_t>(n));
+  return {bench::spreadOf(seconds).median, "s"};
 }
 
 std::string nodePeerPath() {
   return (std::filesystem::path(__FILE__).parent_path() / "node_vm_peer.js").string();
 }
 
-int p2Runs(std::size_t count) { return count <= 1000 ? 30 : count <= 10000 ? 8 : 3; }
-
-// One variant's runs in a fresh process: the median run, and the mean (which also carries the
-// runs that paid for a collection); NaN when it failed.
-struct P2Figure {
-  double median = std::nan("");
-  double mean = std::nan("");
-};
-
-P2Figure p2Measure(const std::string& variant, std::size_t count, const std::string& corpus) {
-  // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on the chained form.
-  std::string command;
-  if (variant == "node") {
-    command.append("node '").append(nodePeerPath()).append("' p2 ");
-  } else {
-    command.append("'").append(selfPath()).append("' --p2-child ").append(variant).append(" ");
-  }
-  command.append(std::to_string(count)).append(" ").append(corpus).append(" ");
-  command.append(std::to_string(p2Runs(count)));
-  if (variant == "node") command.append(" 2>/dev/null");
-  const nlohmann::json result = jsonFromCommand(command);
-  if (!result.is_object() || !result["seconds"].is_array()) return {};
-  const auto runs = result["seconds"].get<std::vector<double>>();
-  if (runs.empty()) return {};
-  double sum = 0;
-  for (double run : runs) sum += run;
-  return {bench::spreadOf(runs).median, sum / static_cast<double>(runs.size())};
-}
-
 struct P2Options {
-  int rounds = 5;
+  int rounds = 7;
   std::vector<std::size_t> sizes{1000, 10000, 100000};
   std::vector<std::string> corpora{"ascii", "latin", "multibyte"};
   bool node = true;
@@ -479,61 +452,57 @@ std::vector<std::string> splitList(const std::string& text) {
   return items;
 }
 
-void runP2(const P2Options& options) {
-  const bool haveNode = options.node && std::system("node --version >/dev/null 2>&1") == 0;
-  std::printf("\n== P2: all-notes input, each measurement in its own process, %d rounds\n",
-              options.rounds);
-  for (std::size_t count : options.sizes) {
-    for (const std::string& corpus : options.corpora) {
-      std::vector<std::string> variants{"runtime", "raw"};
-      // The Node peer and the context per run take part where Node is compared.
-      if (haveNode && corpus == "ascii") variants.insert(variants.end(), {"fresh", "node"});
-      std::map<std::string, std::vector<double>> seconds;  // each process's median run
-      std::map<std::string, std::vector<double>> means;    // each process's mean run
-      for (int round = 0; round < options.rounds; ++round) {
-        // Each round takes the variants in another order, so that none always goes first.
-        std::vector<std::string> order = variants;
-        std::rotate(order.begin(), order.begin() + round % order.size(), order.end());
-        for (const std::string& variant : order) {
-          const P2Figure figure = p2Measure(variant, count, corpus);
-          seconds[variant].push_back(figure.median);
-          means[variant].push_back(figure.mean);
-        }
+std::string p2Name(const std::string& kind, std::size_t count, const std::string& corpus) {
+  return "P2/" + kind + "/" + std::to_string(count) + "/" + corpus;
+}
+
+// Every P2 job this program can run as a child, whatever the options.
+void registerP2Jobs() {
+  for (std::size_t count : {std::size_t{1000}, std::size_t{10000}, std::size_t{100000}}) {
+    for (const auto& corpus : bench::noteCorpora()) {
+      for (const char* kind : {"runtime", "fresh", "raw", "rawfresh"}) {
+        bench::registerJob(p2Name(kind, count, corpus.name),
+                           [=] { return p2Figure(kind, count, corpus.name); });
       }
-      const auto ratioOf = [&](std::map<std::string, std::vector<double>>& of,
-                               const std::string& measured, const std::string& baseline) {
-        std::vector<double> ratios;
-        for (int r = 0; r < options.rounds; ++r) ratios.push_back(of[baseline][r] / of[measured][r]);
-        return bench::spreadOf(ratios);
-      };
-      const auto ratio = [&](const std::string& measured, const std::string& baseline) {
-        return ratioOf(seconds, measured, baseline);
-      };
-      const double mb = static_cast<double>(bytesOf(makeNotes(count, corpus))) / 1e6;
-      std::printf(
-          "P2 %6zu notes %-9s: runtime %.2f ms/MB, raw %.2f ms/MB; runtime speed / raw %s"
-          " (target >= 1.0)\n",
-          count, corpus.c_str(), bench::spreadOf(seconds["runtime"]).median * 1e3 / mb,
-          bench::spreadOf(seconds["raw"]).median * 1e3 / mb,
-          bench::describe(ratio("runtime", "raw")).c_str());
-      if (seconds.contains("node")) {
-        std::printf(
-            "P2 %6zu notes %-9s: Node vm %.2f ms/MB; runtime speed / Node %s (target >= 1.2);"
-            " with a context per run %s\n",
-            count, corpus.c_str(), bench::spreadOf(seconds["node"]).median * 1e3 / mb,
-            bench::describe(ratio("runtime", "node")).c_str(),
-            bench::describe(ratio("fresh", "node")).c_str());
-        // The median run leaves out the runs that paid for a collection; the mean keeps them.
-        // For information: the target stays on the median.
-        std::printf(
-            "P2 %6zu notes %-9s: by mean run (collections included), runtime speed / Node %s;"
-            " with a context per run %s (for information)\n",
-            count, corpus.c_str(), bench::describe(ratioOf(means, "runtime", "node")).c_str(),
-            bench::describe(ratioOf(means, "fresh", "node")).c_str());
-      }
-      std::fflush(stdout);
     }
   }
+}
+
+int runP2(const P2Options& options, bool haveNode) {
+  using bench::Row;
+  using bench::Variant;
+  int status = 0;
+  for (std::size_t count : options.sizes) {
+    std::vector<Row> rows;
+    for (const std::string& corpus : options.corpora) {
+      const std::string what = "P2 " + std::to_string(count) + " notes " + corpus;
+      for (const bool one : {false, true}) {
+        const std::string on = one ? " [both on one processor]" : "";
+        const auto v = [&](const char* kind) { return Variant{p2Name(kind, count, corpus), one}; };
+        rows.push_back({what + ", kept context: runtime against raw" + on, v("runtime"), v("raw"),
+                        Row::Reading::speed, 1.0});
+        rows.push_back({what + ", context per run: runtime against raw" + on, v("fresh"),
+                        v("rawfresh"), Row::Reading::speed, 1.0});
+        if (haveNode) {
+          const Variant node{"node " + std::to_string(count) + " " + corpus,
+                             one,
+                             {"node", nodePeerPath(), "p2", std::to_string(count), corpus,
+                              std::to_string(p2Runs(count))}};
+          rows.push_back({what + ", context per run: runtime against Node vm" + on, v("fresh"),
+                          node, Row::Reading::speed, 1.2});
+          rows.push_back({what + ", kept context against Node vm's context per run" + on +
+                              " (not the same job)",
+                          v("runtime"), node, Row::Reading::speed, std::nullopt});
+        }
+      }
+    }
+    // The larger sizes take seconds a process: fewer rounds.
+    const int rounds = count <= 1000    ? options.rounds
+                       : count <= 10000 ? std::max(1, options.rounds - 2)
+                                        : std::max(1, options.rounds - 4);
+    status |= bench::runRows(rows, rounds, "P2, " + std::to_string(count) + " notes").status;
+  }
+  return status;
 }
 
 // --- Measurements in child processes (each with its own resident memory) ---
@@ -552,7 +521,7 @@ long peakResidentKiB() {
 }
 
 // Runs `job` in a child process and returns the JSON it printed to the pipe.
-nlohmann::json inChild(void (*job)(FILE*)) {
+nlohmann::json inChild(const std::function<void(FILE*)>& job) {
   int fds[2];
   if (pipe(fds) != 0) return {};
   const pid_t pid = fork();
@@ -573,10 +542,10 @@ nlohmann::json inChild(void (*job)(FILE*)) {
   return nlohmann::json::parse(text, nullptr, false);
 }
 
-void memoryJob(FILE* out) {
+void memoryJob(FILE* out, const std::string& corpus) {
   const long before = residentKiB();
-  auto provider = std::make_shared<BenchProvider>(100000, "ascii");
-  const std::size_t notesBytes = bytesOf(makeNotes(100000, "ascii"));
+  auto provider = std::make_shared<BenchProvider>(100000, corpus);
+  const std::size_t notesBytes = bytesOf(makeNotes(100000, corpus));
   auto environment = Environment::make(provider, std::make_shared<NoIDs>());
   std::vector<double> times;
   for (int run = 0; run < 8; ++run) {
@@ -624,33 +593,28 @@ void budgetJob(FILE* out) {
   std::fputs(nlohmann::json{{"seconds", seconds}}.dump().c_str(), out);
 }
 
-// The Node vm peer's P1 time in nanoseconds per run; NaN without Node.
-double nodeP1() {
-  std::string command = "node '";
-  command.append(nodePeerPath()).append("' p1 2000 2>/dev/null");
-  const nlohmann::json result = jsonFromCommand(command);
-  if (!result.is_object() || !result["seconds"].is_array()) return std::nan("");
-  return bench::spreadOf(result["seconds"].get<std::vector<double>>()).median * 1e9;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 6 && std::string(argv[1]) == "--p2-child") {
-    return p2Child(argv[2], std::stoul(argv[3]), argv[4], std::stoi(argv[5]));
-  }
-  // Our options are taken out; the rest goes to Google Benchmark.
+  using bench::Row;
+  using bench::Variant;
+  registerP2Jobs();
+  if (const auto status = bench::runVariantIfChild(argc, argv)) return *status;
   P2Options p2;
   bool children = true;
-  std::vector<char*> rest{argv[0]};
-  bool filtered = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg.starts_with("--rounds=")) {
-      p2.rounds = std::max(1, std::stoi(arg.substr(9)));
-    } else if (arg.starts_with("--p2-sizes=")) {
+  std::vector<char*> args(argv, argv + argc);
+  p2.rounds = bench::roundsOption(args, p2.rounds);
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string arg = args[i];
+    if (arg.starts_with("--p2-sizes=")) {
       p2.sizes.clear();
       for (const auto& size : splitList(arg.substr(11))) p2.sizes.push_back(std::stoul(size));
+      for (std::size_t size : p2.sizes) {
+        if (size != 1000 && size != 10000 && size != 100000) {
+          std::fprintf(stderr, "P2 sizes are 1000, 10000 and 100000\n");
+          return 2;
+        }
+      }
     } else if (arg.starts_with("--p2-corpora=")) {
       p2.corpora = splitList(arg.substr(13));
       for (const auto& corpus : p2.corpora) (void)corpusUnit(corpus);
@@ -659,71 +623,73 @@ int main(int argc, char** argv) {
     } else if (arg == "--no-children") {
       children = false;
     } else {
-      filtered |= arg.starts_with("--benchmark_filter");
-      rest.push_back(argv[i]);
+      std::fprintf(stderr,
+                   "usage: %s [--rounds=N] [--p2-sizes=1000,...] [--p2-corpora=ascii,...]"
+                   " [--no-node] [--no-children]\n",
+                   argv[0]);
+      return 2;
     }
   }
-  // The child processes fork before this process has touched the engine. A filtered run
-  // measures only the benchmarks it names.
-  children = children && !filtered;
-  const nlohmann::json memory = children ? inChild(memoryJob) : nlohmann::json();
-  const nlohmann::json leaks = children ? inChild(leakJob) : nlohmann::json();
-  const nlohmann::json budget = children ? inChild(budgetJob) : nlohmann::json();
+  const bool haveNode = p2.node && std::system("node --version >/dev/null 2>&1") == 0;
+  std::printf("== summary\n");
 
-  const auto times = bench::runInterleaved(static_cast<int>(rest.size()), rest.data());
-  std::printf("\n== P1: a trivial run, seven repetitions interleaved at random\n");
-  if (times.contains("P1_Runtime") && times.contains("P1_RawSharedGroup")) {
-    const auto& t = times;
-    const double p1 = bench::spreadOf(t.at("P1_Runtime")).median;
-    std::printf("P1 runtime %.1f us; raw shared group %.1f us; raw fresh VM %.1f us\n", p1 / 1e3,
-                bench::spreadOf(t.at("P1_RawSharedGroup")).median / 1e3,
-                bench::spreadOf(t.at("P1_RawFreshVM")).median / 1e3);
-    // Time ratios: how many times the floor's time a runtime run takes.
-    std::printf("P1 runtime / raw shared-group floor: %s the time (target <= 1.15)\n",
-                bench::describe(bench::speedRatio(t, "P1_RawSharedGroup", "P1_Runtime")).c_str());
-    std::printf(
-        "P1 raw fresh VM / raw shared-group floor: %s the time (reference)\n",
-        bench::describe(bench::speedRatio(t, "P1_RawSharedGroup", "P1_RawFreshVM")).c_str());
-    const double node = p2.node && !filtered ? nodeP1() : std::nan("");
-    if (!std::isnan(node)) {
-      std::printf("P1 runtime / Node vm peer (%.1f us): %.2fx the time (target <= 0.5)\n",
-                  node / 1e3, p1 / node);
-    }
+  std::vector<Row> p1 = {
+      {"P1 runtime against the raw shared-group floor (every round <= 1.30 too)",
+       Variant{"P1_Runtime"}, Variant{"P1_RawSharedGroup"}, Row::Reading::time, 1.15},
+      {"P1 raw fresh VM against the raw shared-group floor", Variant{"P1_RawFreshVM"},
+       Variant{"P1_RawSharedGroup"}, Row::Reading::time, std::nullopt},
+  };
+  if (haveNode) {
+    p1.push_back({"P1 runtime against the Node vm peer", Variant{"P1_Runtime"},
+                  Variant{"node p1", false, {"node", nodePeerPath(), "p1", "2000"}},
+                  Row::Reading::time, 0.5});
   }
-  benchmark::Shutdown();
-  if (!filtered) runP2(p2);
+  int status = bench::runRows(p1, p2.rounds, "P1, a trivial run").status;
+  status |= runP2(p2, haveNode);
 
-  if (memory.is_object()) {
-    std::vector<double> times = memory["runSeconds"].get<std::vector<double>>();
-    std::vector<double> sorted = times;
-    std::sort(sorted.begin(), sorted.end());
-    const double median = (sorted[3] + sorted[4]) / 2;
-    const double bytes = memory["notesBytes"].get<double>();
-    std::printf(
-        "memory: 8 runs of 100000 notes (%.0f MB): peak resident %.0f MB = %.2fx the "
-        "notes' bytes (target <= 4; %.0f MB before the runs)\n",
-        bytes / 1e6, memory["peakResidentKiB"].get<double>() * 1024 / 1e6,
-        memory["peakResidentKiB"].get<double>() * 1024 / bytes,
-        memory["residentBeforeKiB"].get<double>() * 1024 / 1e6);
-    std::printf("memory: run seconds");
-    for (double s : times) std::printf(" %.2f", s);
-    std::printf("; slowest / median %.2fx (target <= 2)\n", sorted.back() / median);
-  }
-  if (leaks.is_array()) {
-    std::printf("leaks: resident MB after N trivial runs:");
-    for (const auto& point : leaks) {
-      std::printf(" %d:%.1f", point["runs"].get<int>(), point["residentKiB"].get<double>() / 1024);
+  if (children) {
+    std::printf("\nMemory, 8 consecutive runs of 100 000 notes in a process of its own:\n");
+    for (const std::string& corpus : p2.corpora) {
+      const nlohmann::json memory = inChild([&](FILE* out) { memoryJob(out, corpus); });
+      if (!memory.is_object()) {
+        std::printf("memory: %s: the child failed\n", corpus.c_str());
+        status = 1;
+        continue;
+      }
+      std::vector<double> times = memory["runSeconds"].get<std::vector<double>>();
+      std::vector<double> sorted = times;
+      std::sort(sorted.begin(), sorted.end());
+      const double median = (sorted[3] + sorted[4]) / 2;
+      const double bytes = memory["notesBytes"].get<double>();
+      const double peak = memory["peakResidentKiB"].get<double>() * 1024;
+      std::printf(
+          "memory: %-9s (%.0f MB of notes): peak resident %.0f MB = %.2fx the notes' bytes"
+          " (target <= 4: %s; %.0f MB before the runs); run seconds",
+          corpus.c_str(), bytes / 1e6, peak / 1e6, peak / bytes,
+          peak / bytes <= 4 ? "met" : "NOT met",
+          memory["residentBeforeKiB"].get<double>() * 1024 / 1e6);
+      for (double t : times) std::printf(" %.2f", t);
+      std::printf("; slowest / median %.2fx (target <= 2)\n", sorted.back() / median);
     }
-    std::printf("\n");
-  }
-  if (budget.is_object()) {
-    std::printf("budget: while(true) under a 0.1 s limit failed after (s):");
-    double worst = 0;
-    for (const auto& s : budget["seconds"]) {
-      std::printf(" %.3f", s.get<double>());
-      worst = std::max(worst, s.get<double>());
+    const nlohmann::json leaks = inChild(leakJob);
+    if (leaks.is_array()) {
+      std::printf("leaks: resident MB after N trivial runs:");
+      for (const auto& point : leaks) {
+        std::printf(" %d:%.1f", point["runs"].get<int>(),
+                    point["residentKiB"].get<double>() / 1024);
+      }
+      std::printf("\n");
     }
-    std::printf("; worst / limit %.2fx\n", worst / 0.1);
+    const nlohmann::json budget = inChild(budgetJob);
+    if (budget.is_object()) {
+      std::printf("budget: while(true) under a 0.1 s limit failed after (s):");
+      double worst = 0;
+      for (const auto& seconds : budget["seconds"]) {
+        std::printf(" %.3f", seconds.get<double>());
+        worst = std::max(worst, seconds.get<double>());
+      }
+      std::printf("; worst / limit %.2fx\n", worst / 0.1);
+    }
   }
-  return 0;
+  return status;
 }

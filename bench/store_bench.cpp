@@ -4,7 +4,8 @@
 // grouped and sorted by title), as a host refreshing its screen does. Target: far below one
 // frame (16 ms) per enable. Baseline in the same run: a plain loop that copies 1 000 title
 // and flag pairs and sorts them stably by std::string order, the least a refresh can do.
-// The plugin folders are made in a temporary folder at start and removed at the end.
+// Each variant runs in its own process, in rounds; the plugin folders are made in a temporary
+// folder by each process and removed at its end.
 
 #include <benchmark/benchmark.h>
 #include <ftw.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "fair_rows.h"
 #include "quillantra/presentation/plugin_overview_view_model.h"
 #include "quillantra/presentation/sortable.h"
 #include "quillantra/store/plugin_store.h"
@@ -178,39 +180,41 @@ void BM_Baseline_CopyAndSortTitles(benchmark::State& state) {
 }
 BENCHMARK(BM_Baseline_CopyAndSortTitles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Shows the usual table and keeps each benchmark's time per iteration for the summary.
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        seconds[run.benchmark_name()] = run.real_accumulated_time / run.iterations;
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto enable = reporter.seconds.find("BM_EnableWithOverviewRebuild/real_time");
-  const auto baseline = reporter.seconds.find("BM_Baseline_CopyAndSortTitles/real_time");
-  if (enable != reporter.seconds.end() && baseline != reporter.seconds.end()) {
-    const double frame = 1.0 / 60;
-    std::printf(
-        "\n1 000 plugins, enable + overview rebuild: %.3f ms per enable, %.1f%% of a "
-        "16 ms frame (target: far below): %s\n",
-        enable->second * 1e3, 100 * enable->second / frame,
-        enable->second < frame / 4 ? "met" : "NOT met");
-    std::printf("  %.1fx the time of the baseline (copy and sort 1 000 titles)\n",
-                enable->second / baseline->second);
+  using quillantra::bench::Row;
+  using quillantra::bench::Variant;
+  if (const auto status = quillantra::bench::runVariantIfChild(argc, argv)) return *status;
+  std::vector<char*> args(argv, argv + argc);
+  const int rounds = quillantra::bench::roundsOption(args, 7);
+  if (args.size() > 1) {
+    std::fprintf(stderr, "usage: %s [--rounds=N]\n", argv[0]);
+    return 2;
   }
-  benchmark::Shutdown();
-  return 0;
+  const Variant enable{"BM_EnableWithOverviewRebuild"};
+  const std::vector<Row> rows = {
+      {"1 000 plugins, enable + overview rebuild against copying and sorting 1 000 titles", enable,
+       Variant{"BM_Baseline_CopyAndSortTitles"}, Row::Reading::time, std::nullopt},
+      {"  its part: the store's states", Variant{"BM_Part_StoreAll"}, enable, Row::Reading::time,
+       std::nullopt},
+      {"  its part: the view models", Variant{"BM_Part_ViewModels"}, enable, Row::Reading::time,
+       std::nullopt},
+      {"  its part: grouping and sorting", Variant{"BM_Part_GroupAndSort"}, enable,
+       Row::Reading::time, std::nullopt},
+  };
+  std::printf("== summary\n");
+  const auto outcome = quillantra::bench::runRows(rows, rounds, "The catalogue");
+  // The one absolute figure: an enable against a 16 ms frame, in milliseconds.
+  const auto spread = outcome.spreads.find(enable.key());
+  if (spread != outcome.spreads.end() && outcome.units.at(enable.key()) == "ms") {
+    const double frame = 1000.0 / 60;
+    const auto& ms = spread->second;
+    std::printf(
+        "  1 000 plugins, one enable + overview rebuild: %.3f ms (min %.3f, max %.3f),"
+        " %.1f%% of a 16 ms frame (target: below a quarter): %s\n",
+        ms.median, ms.min, ms.max, 100 * ms.median / frame,
+        ms.median < frame / 4 ? "met" : "NOT met");
+  }
+  return outcome.status;
 }

@@ -38,8 +38,10 @@ struct QUILLANTRA_EXPORT JavaScriptError {
   // "main.js:4:10", "main.js:4" without a column; empty when the line is unknown.
   [[nodiscard]] std::string place() const {
     if (!line) return {};
-    std::string out = std::string(kSourceName) + ":" + std::to_string(*line);
-    if (column) out += ":" + std::to_string(*column);
+    // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on the chained form at -O3.
+    std::string out(kSourceName);
+    out.append(":").append(std::to_string(*line));
+    if (column) out.append(":").append(std::to_string(*column));
     return out;
   }
 
