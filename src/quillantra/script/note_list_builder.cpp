@@ -107,20 +107,34 @@ class UnitBuffer {
 };
 
 // The chunk being assembled: one per thread, reused for every chunk and every run. It holds
-// either UTF-16 or, for notes that are ASCII throughout, one byte per character.
+// UTF-16; or, for notes that are ASCII throughout, one byte per character; or, for the other
+// notes of a large input, their UTF-8 fields as they are, which a helper thread converts.
 struct Chunk {
-  bool oneByte = false;
+  enum class Form { utf16, oneByte, utf8 };
+  Form form = Form::utf16;
   UnitBuffer<char16_t, kChunkUnits> units;
   UnitBuffer<char, kOneByteChunkUnits> bytes;
-  std::vector<double> offsets;  // three per note, then the end
+  std::vector<double> offsets;          // three per note, then the end (UTF-16 and one-byte)
+  std::vector<std::string_view> texts;  // three per note (UTF-8)
+  std::size_t textBytes = 0;
 
-  [[nodiscard]] bool empty() const { return offsets.empty(); }
-  [[nodiscard]] std::size_t used() const { return oneByte ? bytes.used() : units.used(); }
-  [[nodiscard]] std::size_t limit() const { return oneByte ? bytes.kLimit : units.kLimit; }
+  [[nodiscard]] bool empty() const { return offsets.empty() && texts.empty(); }
+  [[nodiscard]] std::size_t notes() const {
+    return (form == Form::utf8 ? texts.size() : offsets.size()) / 3;
+  }
+  // Units written, or at most to be written.
+  [[nodiscard]] std::size_t used() const {
+    return form == Form::oneByte ? bytes.used() : form == Form::utf8 ? textBytes : units.used();
+  }
+  [[nodiscard]] std::size_t limit() const {
+    return form == Form::oneByte ? bytes.kLimit : units.kLimit;
+  }
   void clear() {
     units.clear();
     bytes.clear();
     offsets.clear();
+    texts.clear();
+    textBytes = 0;
   }
 };
 
@@ -132,6 +146,7 @@ bool isAsciiWithoutNul(std::string_view text) {
 // still being made), and where its notes go.
 struct Batch {
   OneByteStringMaker::Ticket pending;
+  bool joined = false;       // pending is UTF-8 texts to be joined as UTF-16
   std::size_t capacity = 0;  // of the one-byte text's storage
   JSString text;
   std::vector<double> offsets;  // three per note, then the end
@@ -144,21 +159,23 @@ bool handOver(JSContextRef context, JSObjectRef fill, JSObjectRef notes, const B
   JSValueRef exception = nullptr;
   JSObjectRef offsets = JSObjectMakeTypedArray(context, kJSTypedArrayTypeFloat64Array,
                                                batch.offsets.size(), &exception);
-  void* bytes = offsets && !exception ? JSObjectGetTypedArrayBytesPtr(context, offsets, &exception)
-                                      : nullptr;
+  void* bytes =
+      offsets && !exception ? JSObjectGetTypedArrayBytesPtr(context, offsets, &exception) : nullptr;
   if (!batch.text || !bytes || exception) return false;
   std::memcpy(bytes, batch.offsets.data(), batch.offsets.size() * sizeof(double));
   // Held in this frame, where the collector sees them, until the call returns.
-  const JSValueRef arguments[] = {notes, JSValueMakeNumber(context, static_cast<double>(batch.first)),
+  const JSValueRef arguments[] = {notes,
+                                  JSValueMakeNumber(context, static_cast<double>(batch.first)),
                                   JSValueMakeNumber(context, static_cast<double>(count)),
                                   JSValueMakeString(context, batch.text.get()), offsets};
   JSObjectCallAsFunction(context, fill, nullptr, std::size(arguments), arguments, &exception);
   return exception == nullptr;
 }
 
-// Batches in order of their notes. The engine's check and conversion of one-byte text is the
-// slow part of a large input: helper threads make those strings while this thread assembles
-// the next chunks, and this thread makes what they have not begun when it needs it. At most
+// Batches in order of their notes. The engine's check and conversion of one-byte text, and the
+// conversion of other text to UTF-16, are the slow part of a large input: helper threads make
+// those strings while this thread assembles the next chunks, and this thread makes what they
+// have not begun when it needs it. At most
 // kInFlight wait, which bounds the memory they hold (a few megabytes); their storage is used
 // again. The queue is deep so that neither side waits for the other: with a few chunks in
 // flight this thread caught up with the helpers at every chunk, and sleeping and waking each
@@ -173,11 +190,18 @@ class BatchQueue {
   bool add(Chunk& chunk) {
     Batch batch;
     batch.first = nextIndex_;
-    nextIndex_ += chunk.offsets.size() / 3;
-    chunk.offsets.push_back(static_cast<double>(chunk.used()));
-    batch.offsets = std::move(chunk.offsets);
-    chunk.offsets.clear();
-    if (chunk.oneByte) {
+    nextIndex_ += chunk.notes();
+    if (chunk.form == Chunk::Form::utf8) {
+      // Converted and made by a helper, which also finds where the fields start.
+      batch.joined = true;
+      batch.pending = maker().addJoined(std::move(chunk.texts));
+      chunk.texts = {};
+    } else {
+      chunk.offsets.push_back(static_cast<double>(chunk.used()));
+      batch.offsets = std::move(chunk.offsets);
+      chunk.offsets.clear();
+    }
+    if (chunk.form == Chunk::Form::oneByte) {
       *chunk.bytes.reserve(1) = '\0';
       batch.capacity = chunk.bytes.capacity();
       batch.pending = maker().add(chunk.bytes.take());
@@ -185,7 +209,7 @@ class BatchQueue {
         chunk.bytes.adopt(std::move(spares_.back()));
         spares_.pop_back();
       }
-    } else {
+    } else if (chunk.form == Chunk::Form::utf16) {
       batch.text = JSString::adopt(JSStringCreateWithCharacters(
           reinterpret_cast<const JSChar*>(chunk.units.data()), chunk.units.used()));
     }
@@ -213,7 +237,10 @@ class BatchQueue {
   bool handOverWhileMoreThan(std::size_t keep) {
     while (ok_ && waiting_.size() > keep) {
       Batch& batch = waiting_.front();
-      if (batch.pending) {
+      if (batch.pending && batch.joined) {
+        batch.text = maker_->takeJoined(batch.pending, batch.offsets);
+        batch.pending.reset();
+      } else if (batch.pending) {
         std::unique_ptr<char[]> storage;
         batch.text = maker_->take(batch.pending, storage);
         batch.pending.reset();
@@ -242,7 +269,14 @@ class BatchQueue {
 // Appends the note's three fields to the chunk, in its form.
 void append(Chunk& chunk, const Note& note, std::size_t most) {
   std::size_t written = 0;
-  if (chunk.oneByte) {
+  if (chunk.form == Chunk::Form::utf8) {
+    for (const std::string* field : {&note.path, &note.filename, &note.content}) {
+      chunk.texts.push_back(*field);
+    }
+    chunk.textBytes += most;
+    return;
+  }
+  if (chunk.form == Chunk::Form::oneByte) {
     char* out = chunk.bytes.reserve(most);
     for (const std::string* field : {&note.path, &note.filename, &note.content}) {
       chunk.offsets.push_back(static_cast<double>(chunk.bytes.used() + written));
@@ -292,13 +326,18 @@ std::optional<JSObjectRef> NoteListBuilder::build(JSContextRef context,
     for (const Note& note : notes) {
       // UTF-16 never needs more units than the UTF-8 has bytes.
       const std::size_t most = note.path.size() + note.filename.size() + note.content.size();
+      // A large input's ASCII notes become one-byte text, its others UTF-16 made by the
+      // helpers; a small input's notes are UTF-16 made here.
       const bool oneByte = compact && isAsciiWithoutNul(note.path) &&
                            isAsciiWithoutNul(note.filename) && isAsciiWithoutNul(note.content);
-      if (!chunk.empty() && (oneByte != chunk.oneByte || chunk.used() + most > chunk.limit()) &&
+      const Chunk::Form form = oneByte   ? Chunk::Form::oneByte
+                               : compact ? Chunk::Form::utf8
+                                         : Chunk::Form::utf16;
+      if (!chunk.empty() && (form != chunk.form || chunk.used() + most > chunk.limit()) &&
           !(filled = batches.add(chunk))) {
         break;
       }
-      chunk.oneByte = oneByte;
+      chunk.form = form;
       append(chunk, note, most);
     }
     if (filled && !chunk.empty()) filled = batches.add(chunk);

@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -18,6 +19,10 @@ namespace quillantra {
 // converts the text itself, several times slower than copying UTF-16: for a large input it is
 // most of the work, and it needs no context and no engine lock, so it can run beside the
 // caller. The caller hands each string to the engine itself.
+//
+// Other text goes the same way as UTF-16: several UTF-8 texts converted and joined into one
+// engine string, so that converting a large input's accented or non-Latin notes is not left to
+// the caller's thread either.
 //
 // A text no helper has begun when the caller asks for it is made by the caller, so the caller
 // never waits while work is left. The helpers end when the maker does.
@@ -46,7 +51,19 @@ class OneByteStringMaker {
   // helper has begun it. Gives the text's storage back through `storage`, for reuse.
   [[nodiscard]] JSString take(const Ticket& ticket, std::unique_ptr<char[]>& storage);
 
+  // Queues UTF-8 texts (any bytes; ill-formed ones become U+FFFD) to be converted and joined
+  // into one UTF-16 string. They must stay as they are until the ticket is taken or the maker
+  // ends.
+  [[nodiscard]] Ticket addJoined(std::vector<std::string_view> texts);
+
+  // The joined string of an addJoined ticket (null when the engine made none), made here if no
+  // helper has begun it; `offsets` gets where each text starts in it, then its length.
+  [[nodiscard]] JSString takeJoined(const Ticket& ticket, std::vector<double>& offsets);
+
  private:
+  Ticket queue(Ticket job);
+  // Until the job is made, makes what nobody has begun here rather than waiting for it.
+  void finish(const Ticket& job, std::unique_lock<std::mutex>& lock);
   // Makes the job's string with the lock let go meanwhile, and marks it made.
   void make(Job& job, std::unique_lock<std::mutex>& lock);
   void help();

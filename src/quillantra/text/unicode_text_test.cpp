@@ -159,21 +159,27 @@ TEST(Utf16, AgreesWithIcuOnEverySequenceAtEveryOffset) {
   }
 }
 
-// Text of three-byte sequences is decoded a stretch at a time: every kind of sequence agrees
-// with ICU where a stretch ends, including runs of continuation bytes longer than any sequence.
+// Text of three-byte sequences, and text whose scripts mix within a few characters, is decoded
+// a stretch at a time: every kind of sequence agrees with ICU where a stretch ends, including
+// runs of continuation bytes longer than any sequence.
 TEST(Utf16, AgreesWithIcuWhereAStretchOfEastAsianTextEnds) {
   const std::string pieces[] = {
       "\xE6\x97\xA5",         "\xF0\x9F\x98\x80",     "\xC3\xA9",     "\xE2\x82", "\xF0\x9F\x98",
       "\x80\x80\x80\x80\x80", "\xF0\x90\x80\x80\x80", "\xED\xA0\x80", "x"};
-  std::string prefix;
-  while (prefix.size() < 1000) prefix += "\xE6\x97\xA5\xE6\x9C\xAC";  // CJK, a 3-byte lead first
-  for (const std::string& piece : pieces) {
-    for (std::size_t offset = 0; offset < 40; ++offset) {
-      const std::string text = prefix + std::string(offset, 'a') + piece + "\xE8\xAA\x9E tail";
-      EXPECT_EQ(utf8ToUtf16(text), icuUtf8ToUtf16(text)) << "offset " << offset;
-      const std::string cjkPadded = prefix.substr(0, 1014) + std::string(offset % 4, 'b') + piece;
-      EXPECT_EQ(utf8ToUtf16(cjkPadded + prefix), icuUtf8ToUtf16(cjkPadded + prefix))
-          << "offset " << offset;
+  std::string cjk;
+  while (cjk.size() < 1000) cjk += "\xE6\x97\xA5\xE6\x9C\xAC";  // CJK, a 3-byte lead first
+  // Cyrillic, Japanese and emoji taking turns, with no ASCII at all: a 2-byte lead first.
+  std::string mixed;
+  while (mixed.size() < 1000) mixed += "\xD0\x9F\xD1\x80\xE6\x97\xA5\xF0\x9F\x98\x80\xD0\xB8";
+  for (const std::string& prefix : {cjk, mixed}) {
+    for (const std::string& piece : pieces) {
+      for (std::size_t offset = 0; offset < 40; ++offset) {
+        const std::string text = prefix + std::string(offset, 'a') + piece + "\xE8\xAA\x9E tail";
+        EXPECT_EQ(utf8ToUtf16(text), icuUtf8ToUtf16(text)) << "offset " << offset;
+        const std::string padded = prefix.substr(0, 1014) + std::string(offset % 4, 'b') + piece;
+        EXPECT_EQ(utf8ToUtf16(padded + prefix), icuUtf8ToUtf16(padded + prefix))
+            << "offset " << offset;
+      }
     }
   }
 }

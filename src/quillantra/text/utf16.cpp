@@ -162,11 +162,20 @@ std::size_t decodeStretchWithIcu(const uint8_t* s, std::size_t length, std::size
   int32_t written = 0;
   UErrorCode status = U_ZERO_ERROR;
   u_strFromUTF8WithSub(d, static_cast<int32_t>(stop - i), &written,
-                       reinterpret_cast<const char*>(s + i), static_cast<int32_t>(stop - i),
-                       0xFFFD, nullptr, &status);
+                       reinterpret_cast<const char*>(s + i), static_cast<int32_t>(stop - i), 0xFFFD,
+                       nullptr, &status);
   if (U_FAILURE(status)) return decodeCarefully(s, length, i, stop, d);  // never, in fact
   d += written;
   return stop;
+}
+
+// Whether the block holds the lead byte of a three- or four-byte sequence other than E2.
+bool longSequenceIn(__m128i block) {
+  // As signed bytes, E0..F4 are -32..-12.
+  const __m128i longLead = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(-33)),
+                                         _mm_cmplt_epi8(block, _mm_set1_epi8(-11)));
+  const __m128i e2 = _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(0xE2)));
+  return _mm_movemask_epi8(_mm_andnot_si128(e2, longLead)) != 0;
 }
 
 }  // namespace
@@ -218,6 +227,15 @@ std::size_t writeUtf8AsUtf16(std::string_view utf8, char16_t* out) {
           stretchStarts = false;
           continue;
         }
+      }
+      // Scripts mixed within a few characters (Cyrillic beside Japanese and emoji): a block
+      // that starts as two-byte text and holds a three- or four-byte sequence, where the text
+      // never turns to ASCII long enough to start a stretch. The loop below decodes such text
+      // slower than ICU does; a stretch goes there. The punctuation of E2 (a dash in Latin
+      // text) does not count, nor a block that starts ill-formed (the careful loop is faster).
+      if (lead >= 0xC2 && lead < 0xE0 && longSequenceIn(chunk)) {
+        i = decodeStretchWithIcu(s, length, i, d);
+        continue;
       }
     }
     stretchStarts = false;
