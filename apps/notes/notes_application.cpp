@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
@@ -12,11 +13,11 @@
 #include <system_error>
 
 #include "main_window.h"
+#include "quillantra-qt/shortcut_recorder.h"
 #include "quillantra/host/enabled_files.h"
 #include "quillantra/host/plugin_detail_lines.h"
-#include "quillantra/host/plugin_install.h"
-#include "quillantra-qt/shortcut_recorder.h"
 #include "quillantra/host/plugin_folders.h"
+#include "quillantra/host/plugin_install.h"
 #include "quillantra/host/plugin_uninstall.h"
 #include "quillantra/host/record_file.h"
 #include "quillantra/isolation/runner_location.h"
@@ -140,7 +141,8 @@ NotesApplication::NotesApplication(AppPaths paths, std::optional<double> timeLim
   writer_.setMaxThreadCount(1);
   if (auto watcher = FolderWatcher::make()) {
     pluginWatcher_.emplace(std::move(*watcher));
-    pluginNotifier_ = new QSocketNotifier(pluginWatcher_->descriptor(), QSocketNotifier::Read, this);
+    pluginNotifier_ =
+        new QSocketNotifier(pluginWatcher_->descriptor(), QSocketNotifier::Read, this);
     connect(pluginNotifier_, &QSocketNotifier::activated, this, &NotesApplication::takeChanges);
   }
   connect(&notesWatcher_, &QFileSystemWatcher::directoryChanged, this,
@@ -161,9 +163,21 @@ std::optional<QString> NotesApplication::load() {
   notesWatcher_.addPath(paths_.notesFolder);
   QDir().mkpath(paths_.userPlugins());
   refreshNotes();
-  reloadPlugins();
-  dropUnsafeShortcuts();
+  // An empty catalogue until the plugins are in, so that a window can open at once.
+  readRecords();
+  rebuildStore();
+  reloadPluginsInBackground();
   return std::nullopt;
+}
+
+void NotesApplication::waitForPlugins() {
+  if (!loading_) return;
+  QEventLoop loop;
+  const auto connection = connect(this, &NotesApplication::pluginsChanged, &loop, [&] {
+    if (!loading_) loop.quit();
+  });
+  loop.exec();
+  disconnect(connection);
 }
 
 QList<std::pair<QString, QKeySequence>> NotesApplication::commandShortcuts() {
@@ -278,6 +292,8 @@ void NotesApplication::refreshNotes() {
 }
 
 void NotesApplication::reloadPlugins() {
+  // The catalogue taken on this thread supersedes one on its way from the loader.
+  if (loading_) loadAgain_ = true;
   readRecords();
   const std::vector<std::string> top = {paths_.builtInPlugins().toStdString(),
                                         paths_.userPlugins().toStdString()};
@@ -325,10 +341,18 @@ void NotesApplication::reloadPluginsInBackground() {
         self,
         [self, folders, tree] {
           if (!self) return;
-          self->loading_ = false;
+          self->loading_ = self->loadAgain_;
           self->readRecords();
           self->takeFolders(std::move(*folders), *tree);
-          if (std::exchange(self->loadAgain_, false)) self->reloadPluginsInBackground();
+          if (std::exchange(self->firstLoad_, false)) {
+            // Names in the line about dropped shortcuts need the plugins loaded.
+            self->dropUnsafeShortcuts();
+            if (!self->startupMessage_.isEmpty()) emit self->message(self->startupMessage_);
+          }
+          if (std::exchange(self->loadAgain_, false)) {
+            self->loading_ = false;
+            self->reloadPluginsInBackground();
+          }
         },
         Qt::QueuedConnection);
   });
@@ -493,10 +517,9 @@ QStringList NotesApplication::detailLines(const PluginIdentifier& id) const {
   const auto state = pluginState(id);
   if (!state) return lines;
   const auto version = Version::fromString(QCoreApplication::applicationVersion().toStdString());
-  for (const auto& line :
-       pluginDetailLines(*state, folders_, {paths_.userPlugins().toStdString()},
-                         paths_.stateFile.toStdString(),
-                         version ? std::optional<Version>(*version) : std::nullopt)) {
+  for (const auto& line : pluginDetailLines(
+           *state, folders_, {paths_.userPlugins().toStdString()}, paths_.stateFile.toStdString(),
+           version ? std::optional<Version>(*version) : std::nullopt)) {
     lines << QString::fromStdString(line);
   }
   return lines;
@@ -556,13 +579,12 @@ std::optional<QString> NotesApplication::installPackage(const QString& file,
   auto installed = quillantra::installPlugin(file.toStdString(), options);
   if (!installed && installed.error().kind == PackageError::Kind::alreadyInstalled) {
     auto package = readPluginPackageFile(file.toStdString());
-    const auto current = package ? pluginState(PluginIdentifier(package->index.name))
-                                 : std::optional<PluginState>();
+    const auto current =
+        package ? pluginState(PluginIdentifier(package->index.name)) : std::optional<PluginState>();
     const QString title =
         current ? QString::fromStdString(current->plugin().manifest().title()) : QString();
     if (!current || !replace || !replace(title)) {
-      return tr("The plugin was not installed: “%1” is installed under the same name.")
-          .arg(title);
+      return tr("The plugin was not installed: “%1” is installed under the same name.").arg(title);
     }
     if (auto error = uninstallPlugin(current->id())) return error;
     installed = quillantra::installPlugin(file.toStdString(), options);
