@@ -13,11 +13,11 @@
 #include <system_error>
 
 #include "main_window.h"
-#include "quillantra-qt/shortcut_recorder.h"
 #include "quillantra/host/enabled_files.h"
 #include "quillantra/host/plugin_detail_lines.h"
-#include "quillantra/host/plugin_folders.h"
 #include "quillantra/host/plugin_install.h"
+#include "quillantra-qt/shortcut_recorder.h"
+#include "quillantra/host/plugin_folders.h"
 #include "quillantra/host/plugin_uninstall.h"
 #include "quillantra/host/record_file.h"
 #include "quillantra/isolation/runner_location.h"
@@ -141,8 +141,7 @@ NotesApplication::NotesApplication(AppPaths paths, std::optional<double> timeLim
   writer_.setMaxThreadCount(1);
   if (auto watcher = FolderWatcher::make()) {
     pluginWatcher_.emplace(std::move(*watcher));
-    pluginNotifier_ =
-        new QSocketNotifier(pluginWatcher_->descriptor(), QSocketNotifier::Read, this);
+    pluginNotifier_ = new QSocketNotifier(pluginWatcher_->descriptor(), QSocketNotifier::Read, this);
     connect(pluginNotifier_, &QSocketNotifier::activated, this, &NotesApplication::takeChanges);
   }
   connect(&notesWatcher_, &QFileSystemWatcher::directoryChanged, this,
@@ -517,9 +516,10 @@ QStringList NotesApplication::detailLines(const PluginIdentifier& id) const {
   const auto state = pluginState(id);
   if (!state) return lines;
   const auto version = Version::fromString(QCoreApplication::applicationVersion().toStdString());
-  for (const auto& line : pluginDetailLines(
-           *state, folders_, {paths_.userPlugins().toStdString()}, paths_.stateFile.toStdString(),
-           version ? std::optional<Version>(*version) : std::nullopt)) {
+  for (const auto& line :
+       pluginDetailLines(*state, folders_, {paths_.userPlugins().toStdString()},
+                         paths_.stateFile.toStdString(),
+                         version ? std::optional<Version>(*version) : std::nullopt)) {
     lines << QString::fromStdString(line);
   }
   return lines;
@@ -579,12 +579,13 @@ std::optional<QString> NotesApplication::installPackage(const QString& file,
   auto installed = quillantra::installPlugin(file.toStdString(), options);
   if (!installed && installed.error().kind == PackageError::Kind::alreadyInstalled) {
     auto package = readPluginPackageFile(file.toStdString());
-    const auto current =
-        package ? pluginState(PluginIdentifier(package->index.name)) : std::optional<PluginState>();
+    const auto current = package ? pluginState(PluginIdentifier(package->index.name))
+                                 : std::optional<PluginState>();
     const QString title =
         current ? QString::fromStdString(current->plugin().manifest().title()) : QString();
     if (!current || !replace || !replace(title)) {
-      return tr("The plugin was not installed: “%1” is installed under the same name.").arg(title);
+      return tr("The plugin was not installed: “%1” is installed under the same name.")
+          .arg(title);
     }
     if (auto error = uninstallPlugin(current->id())) return error;
     installed = quillantra::installPlugin(file.toStdString(), options);
