@@ -73,6 +73,7 @@ class QUILLANTRA_EXPORT PluginListViewController : public QWidget,
   // Says "Loading plugins…" over the list while the host loads the catalogue off its thread;
   // the rows shown meanwhile (none at first) stay usable.
   void setLoading(bool loading);
+  // Whether the list says that the plugins are being loaded.
   [[nodiscard]] bool isLoading() const { return loading_; }
 
   // The filter field's text: only plugins whose texts hold it are listed.
