@@ -108,6 +108,8 @@ PluginRun executePlugin(const RunOptions& options) {
     if (!context) {
       run.failure = context.error().describe();
     } else {
+      // One run: each batch of notes is freed once the engine holds it.
+      (*context)->runOnlyOnce();
       run.result = (*context)->execute(plugin->javaScript());
     }
   }

@@ -147,6 +147,8 @@ void Context::releaseInput(JSGlobalContextRef context) {
   }
 }
 
+void Context::runOnlyOnce() { runsOnce_ = true; }
+
 std::expected<Effects, JavaScriptError> Context::execute(const JavaScript& javaScript) {
   if (runningThread_.load() == std::this_thread::get_id()) {
     return std::unexpected(JavaScriptError{"the plugin's context is already running a script"});
@@ -159,10 +161,16 @@ std::expected<Effects, JavaScriptError> Context::execute(const JavaScript& javaS
     // another thread may need.
     const JSGroupLock::Hold hold = engine_->groupLock.hold();
     std::lock_guard lock(runMutex_);
+    if (runsOnce_ && hasRun_) {
+      return std::unexpected(
+          JavaScriptError{"the plugin's context was made for one run, and it has run"});
+    }
+    hasRun_ = true;
     runningThread_.store(std::this_thread::get_id());
     result = guardedRun([&] { return run(javaScript, diagnostics ? &*diagnostics : nullptr); });
     // Here, not inside run(), so that no stack slot of the run still points at its input.
     releaseInput(engine_->context.get());
+    if (runsOnce_) input_.notes_.reset();  // their texts are gone
     runningThread_.store(std::thread::id{});
   }
   // Outside the locks: the host's sink may itself run a script.
@@ -195,10 +203,16 @@ std::expected<Effects, JavaScriptError> Context::run(const JavaScript& javaScrip
     return std::unexpected(
         JavaScriptError{"the plugin's output object could not be built in the script engine"});
   }
-  // A large input takes its ASCII notes at half the memory, for a little more time.
+  // A large input takes its ASCII notes at half the memory, for a little more time. A context
+  // that runs once lets each batch of notes go as soon as the engine has it.
+  ReleasedNotes released;
+  if (runsOnce_ && input_.notes_) {
+    auto& notes = *input_.notes_;
+    released = {notes.selected_ ? &*notes.selected_ : nullptr, notes.all_ ? &*notes.all_ : nullptr};
+  }
   const std::optional<JSObjectRef> inputObject =
       inputScriptObject(context, input_, engine_->noteLists ? &*engine_->noteLists : nullptr,
-                        inputBytes_ >= kLargeInputBytes);
+                        inputBytes_ >= kLargeInputBytes, released);
   if (!inputObject) {
     // Running without the input, or with part of it missing, would look like a host that
     // has no notes or text: fail instead.

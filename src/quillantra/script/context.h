@@ -65,6 +65,12 @@ class Context {
   [[nodiscard]] QUILLANTRA_EXPORT std::expected<Effects, JavaScriptError> execute(
       const JavaScript& javaScript);
 
+  // Makes this a context for one run, for hosts that run a script once (the command-line
+  // tool): its run frees the notes' texts batch by batch as soon as the engine holds its own
+  // copies, so that a large input is never held twice. After that run, input() has no notes
+  // and a further execute fails. Call it before the run.
+  QUILLANTRA_EXPORT void runOnlyOnce();
+
  private:
   // The engine context and the handles that live in it (context.cpp).
   struct Engine;
@@ -89,6 +95,8 @@ class Context {
   std::shared_ptr<DiagnosticsSink> diagnosticsSink_;
   OutputBounds bounds_;
   std::size_t inputBytes_ = 0;
+  std::atomic<bool> runsOnce_{false};
+  bool hasRun_ = false;  // under runMutex_
   std::unique_ptr<Engine> engine_;
   std::mutex runMutex_;
   std::atomic<std::thread::id> runningThread_{};

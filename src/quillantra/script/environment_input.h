@@ -31,6 +31,7 @@ class EnvironmentInput {
     bool operator==(const Notes&) const = default;
 
    private:
+    friend class Context;  // a context that runs once frees the notes' texts as they go in
     std::optional<std::vector<Note>> selected_;
     std::optional<std::vector<Note>> all_;
   };
@@ -70,6 +71,7 @@ class EnvironmentInput {
   bool operator==(const EnvironmentInput&) const = default;
 
  private:
+  friend class Context;
   std::optional<Notes> notes_;
   std::optional<Text> text_;
 };

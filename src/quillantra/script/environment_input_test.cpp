@@ -145,12 +145,15 @@ TEST(EnvironmentInput, NotesAreBuiltWhateverEarlierRunsDidToThePrototypes) {
 // order, with its own fields, whatever its size and characters (one note is larger than a
 // whole batch, many are empty or tiny, some hold U+0000, astral characters or ill-formed bytes).
 // A large input keeps its ASCII notes at one byte per character: the second case is past that
-// line, with ASCII and other notes taking turns, and a long run of ASCII notes.
+// line, with ASCII and other notes taking turns, and a long run of ASCII notes. A context made
+// for one run frees each batch's texts once the engine holds them: no note still on its way
+// loses a byte, and the context then has no notes and refuses a second run.
 TEST(EnvironmentInput, ManyNotesArriveWholeInOrderAcrossBatches) {
   const std::string pieces[] = {"", "a", "caf\xC3\xA9", std::string("nul\0byte", 8),
                                 "\xF0\x9F\x93\x9D emoji", "bad \xFF\xC0 bytes",
                                 "\xE6\x97\xA5\xE6\x9C\xAC"};
-  for (const bool large : {false, true}) {
+  for (const auto& [large, once] : {std::pair{false, false}, std::pair{true, false},
+                                    std::pair{false, true}, std::pair{true, true}}) {
     auto provider = std::make_shared<RecordingProvider>();
     std::string expected;
     for (int i = 0; i < 3000; ++i) {
@@ -171,11 +174,21 @@ TEST(EnvironmentInput, ManyNotesArriveWholeInOrderAcrossBatches) {
     auto context = environment->context(
         testing::manifestWith(Manifest::Input({Selection::all}, {}), testing::insertOutput()));
     ASSERT_TRUE(context);
-    const auto inserted = testing::insertedText((*context)->execute(JavaScript{
+    if (once) (*context)->runOnlyOnce();
+    const JavaScript script{
         "output.insert.text = input.notes.all.map(n => [n.path, n.filename, n.content]"
-        ".join('\\u0001')).join('\\u0002')"}));
+        ".join('\\u0001')).join('\\u0002')"};
+    const auto inserted = testing::insertedText((*context)->execute(script));
     // Ill-formed bytes become U+FFFD on their way in, as a conversion there and back shows.
-    EXPECT_EQ(inserted, utf16ToUtf8(utf8ToUtf16(expected))) << (large ? "large" : "small");
+    EXPECT_EQ(inserted, utf16ToUtf8(utf8ToUtf16(expected)))
+        << (large ? "large" : "small") << (once ? ", one run" : "");
+    if (once) {
+      EXPECT_FALSE((*context)->input().notes());
+      const auto again = (*context)->execute(script);
+      ASSERT_FALSE(again);
+      EXPECT_EQ(again.error().message,
+                "the plugin's context was made for one run, and it has run");
+    }
   }
 }
 

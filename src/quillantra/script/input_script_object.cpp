@@ -8,17 +8,20 @@ namespace quillantra {
 namespace {
 
 std::optional<JSObjectRef> notesObject(JSContextRef context, const EnvironmentInput::Notes& notes,
-                                       const NoteListBuilder* noteLists, bool compact) {
+                                       const NoteListBuilder* noteLists, bool compact,
+                                       ReleasedNotes released) {
   JSObjectRef object = JSObjectMake(context, nullptr, nullptr);
   if (!object || !noteLists) return std::nullopt;
   const PropertyNames& names = propertyNames();
   // An absent list reads undefined; a present one that could not be built fails the whole.
-  const auto set = [&](JSStringRef name, const std::optional<std::vector<Note>>& list) {
+  const auto set = [&](JSStringRef name, const std::optional<std::vector<Note>>& list,
+                       std::vector<Note>* release) {
     std::optional<JSValueRef> array;
-    if (list && !(array = noteLists->build(context, *list, compact))) return false;
+    if (list && !(array = noteLists->build(context, *list, compact, release))) return false;
     return setProperty(context, object, name, array);
   };
-  if (!set(names.all.get(), notes.all()) || !set(names.selected.get(), notes.selected())) {
+  if (!set(names.all.get(), notes.all(), released.all) ||
+      !set(names.selected.get(), notes.selected(), released.selected)) {
     return std::nullopt;
   }
   return object;
@@ -38,7 +41,8 @@ std::optional<JSObjectRef> textObject(JSContextRef context, const EnvironmentInp
 }  // namespace
 
 std::optional<JSObjectRef> inputScriptObject(JSContextRef context, const EnvironmentInput& input,
-                                             const NoteListBuilder* noteLists, bool compactNotes) {
+                                             const NoteListBuilder* noteLists, bool compactNotes,
+                                             ReleasedNotes released) {
   JSObjectRef object = JSObjectMake(context, nullptr, nullptr);
   if (!object) return std::nullopt;
   const PropertyNames& names = propertyNames();
@@ -50,10 +54,10 @@ std::optional<JSObjectRef> inputScriptObject(JSContextRef context, const Environ
   };
   const auto& notes = input.notes();
   const auto& text = input.text();
-  if (!set(names.notes.get(), notes ? notesObject(context, *notes, noteLists, compactNotes) : std::nullopt,
+  if (!set(names.notes.get(),
+           notes ? notesObject(context, *notes, noteLists, compactNotes, released) : std::nullopt,
            notes.has_value()) ||
-      !set(names.text.get(), text ? textObject(context, *text) : std::nullopt,
-           text.has_value())) {
+      !set(names.text.get(), text ? textObject(context, *text) : std::nullopt, text.has_value())) {
     return std::nullopt;
   }
   return object;

@@ -4,6 +4,7 @@
 #include <JavaScriptCore/JavaScript.h>
 
 #include <optional>
+#include <vector>
 
 #include "quillantra/script/environment_input.h"
 #include "quillantra/script/note_list_builder.h"
@@ -16,9 +17,17 @@ namespace quillantra {
 // not be set): the run then fails rather than hand the script less than the host gave.
 // `noteLists` is needed when the input has notes; `compactNotes` asks it to keep ASCII notes at
 // one byte per character (see NoteListBuilder::build).
+//
+// `released` names the input's own note lists when their texts are to be freed as soon as the
+// engine holds them (see NoteListBuilder::build): for a context that runs once.
+struct ReleasedNotes {
+  std::vector<Note>* selected = nullptr;
+  std::vector<Note>* all = nullptr;
+};
 [[nodiscard]] std::optional<JSObjectRef> inputScriptObject(JSContextRef context,
                                                            const EnvironmentInput& input,
                                                            const NoteListBuilder* noteLists,
-                                                           bool compactNotes);
+                                                           bool compactNotes,
+                                                           ReleasedNotes released = {});
 
 }  // namespace quillantra

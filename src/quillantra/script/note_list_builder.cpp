@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "quillantra/script/note_list_builder.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -182,8 +184,9 @@ bool handOver(JSContextRef context, JSObjectRef fill, JSObjectRef notes, const B
 // time made a run over 100 000 notes take two and a half times as long.
 class BatchQueue {
  public:
-  BatchQueue(JSContextRef context, JSObjectRef fill, JSObjectRef notes, bool helpers)
-      : context_(context), fill_(fill), notes_(notes), helpers_(helpers) {}
+  BatchQueue(JSContextRef context, JSObjectRef fill, JSObjectRef notes, bool helpers,
+             std::vector<Note>* release)
+      : context_(context), fill_(fill), notes_(notes), helpers_(helpers), release_(release) {}
 
   // Takes the chunk's notes, which follow those of the chunks before; false once a hand-over
   // failed.
@@ -249,15 +252,37 @@ class BatchQueue {
         }
       }
       ok_ = handOver(context_, fill_, notes_, batch);
+      if (ok_ && release_) release(batch);
       waiting_.pop_front();
     }
     return ok_;
   }
 
+  // Frees the batch's note texts: the engine's string holds them now, and no batch still
+  // waiting reads these notes. The engine takes its memory from its own allocator, never from
+  // what the notes' strings leave free, so every so often the freed pages go back to the system.
+  void release(const Batch& batch) {
+    const std::size_t count = batch.offsets.size() / 3;
+    for (std::size_t i = batch.first; i < batch.first + count; ++i) {
+      Note& note = (*release_)[i];
+      for (std::string* field : {&note.path, &note.filename, &note.content}) {
+        released_ += field->capacity();
+        std::string().swap(*field);
+      }
+    }
+    if (released_ >= kTrimBytes) {
+      ::malloc_trim(0);
+      released_ = 0;
+    }
+  }
+  static constexpr std::size_t kTrimBytes = std::size_t{32} << 20;
+  std::size_t released_ = 0;  // bytes freed since the last trim
+
   JSContextRef context_;
   JSObjectRef fill_;
   JSObjectRef notes_;
   bool helpers_;
+  std::vector<Note>* release_;
   bool ok_ = true;
   std::size_t nextIndex_ = 0;  // the array index of the next chunk's first note
   std::deque<Batch> waiting_;
@@ -308,8 +333,8 @@ std::optional<NoteListBuilder> NoteListBuilder::make(JSContextRef context) {
 }
 
 std::optional<JSObjectRef> NoteListBuilder::build(JSContextRef context,
-                                                  const std::vector<Note>& notes,
-                                                  bool compact) const {
+                                                  const std::vector<Note>& notes, bool compact,
+                                                  std::vector<Note>* release) const {
   JSValueRef exception = nullptr;
   JSObjectRef fill = JSValueToObject(context, fill_.get(), &exception);
   JSObjectRef array = JSObjectMakeArray(context, 0, nullptr, &exception);
@@ -322,7 +347,7 @@ std::optional<JSObjectRef> NoteListBuilder::build(JSContextRef context,
   thread_local Chunk chunk;
   bool filled = true;
   {
-    BatchQueue batches(context, fill, array, compact);
+    BatchQueue batches(context, fill, array, compact, release);
     for (const Note& note : notes) {
       // UTF-16 never needs more units than the UTF-8 has bytes.
       const std::size_t most = note.path.size() + note.filename.size() + note.content.size();

@@ -33,9 +33,13 @@ class NoteListBuilder {
   // stopped the filling. `compact` keeps ASCII notes at one byte per character in the engine,
   // half the memory of UTF-16, at a cost: the engine checks and converts such text itself, at
   // about a third of the speed of the UTF-16 way. Worth it for large inputs.
+  //
+  // `release`, when given, is `notes` itself: each batch's texts are freed as soon as the engine
+  // holds its own copy, so that a large input is never held twice (the notes keep their places,
+  // with empty fields).
   [[nodiscard]] std::optional<JSObjectRef> build(JSContextRef context,
-                                                 const std::vector<Note>& notes,
-                                                 bool compact) const;
+                                                 const std::vector<Note>& notes, bool compact,
+                                                 std::vector<Note>* release = nullptr) const;
 
  private:
   explicit NoteListBuilder(JSProtectedValue fill) : fill_(std::move(fill)) {}
