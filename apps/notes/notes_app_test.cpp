@@ -35,7 +35,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "quillantra/host/plugin_package.h"
+#include "quillantra/host/internal/plugin_package.h"
 #include "quillantra/host/plugin_folders.h"
 #include "quillantra/host/record_file.h"
 #include "main_window.h"

@@ -14,10 +14,10 @@
 
 #include "quillantra-qt/consent_dialog.h"
 #include "quillantra-qt/plugin_view_controller.h"
-#include "quillantra/host/enabled_files.h"
-#include "quillantra/host/plugin_detail_lines.h"
+#include "quillantra/host/internal/enabled_files.h"
+#include "quillantra/host/internal/plugin_detail_lines.h"
 #include "quillantra/host/plugin_folders.h"
-#include "quillantra/host/plugin_uninstall.h"
+#include "quillantra/host/internal/plugin_uninstall.h"
 #include "quillantra/host/record_file.h"
 #include "quillantra/presentation/localized_strings.h"
 #include "quillantra/presentation/sortable.h"
