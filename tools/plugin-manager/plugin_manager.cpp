@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "quillantra-qt/consent_dialog.h"
+#include "quillantra-qt/display_text.h"
 #include "quillantra-qt/plugin_view_controller.h"
 #include "quillantra/host/internal/enabled_files.h"
 #include "quillantra/host/internal/plugin_detail_lines.h"
@@ -57,7 +58,7 @@ bool askToUninstall(QWidget* parent, const PluginViewModel& plugin) {
   box.setIcon(QMessageBox::Warning);
   box.setText(qt(formatWithObject(
       localizedString("Uninstall \u201C%@\u201D?", "Question before a plugin is uninstalled"),
-      plugin.title())));
+      displayLine(qt(plugin.title())).toStdString())));
   box.setInformativeText(qt(
       localizedString("Its folder is moved into the .trash folder beside it; nothing is deleted.",
                       "Explanation of uninstalling a plugin")));
@@ -353,10 +354,10 @@ void PluginManager::enable(const PluginIdentifier& identifier) {
   if (!store) return;
   for (const auto& state : store->all()) {
     if (state.id() != identifier) continue;
-    const auto changes = options_.stateFile.empty()
-                             ? std::vector<FileChange>()
-                             : changesSinceEnabled(readEnabledFiles(options_.stateFile), state,
-                                                   folders_);
+    const auto changes =
+        options_.stateFile.empty()
+            ? std::vector<FileChange>()
+            : changesSinceEnabled(readEnabledFiles(options_.stateFile), state, folders_);
     if (!consent_(this, consentText(PluginViewModel::from(state), changes))) return;
   }
   store->enablePlugin(identifier);
