@@ -484,6 +484,9 @@ TEST_F(NotesAppTest, TheLastRunsConsoleIsInTheFailureDialogAndThePluginConsole) 
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->consoleView(), nullptr);
   saveScreenshot(*dialog, "run-failure-dialog-without-console.png");
+  dialog->close();
+  QTest::keyClick(console->consoleView(), Qt::Key_Escape);
+  EXPECT_FALSE(console->isVisible());
 }
 
 TEST_F(NotesAppTest, APluginEditedOnDiskLeavesTheMenuAndIsNeverRun) {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -35,6 +36,15 @@ PluginConsoleWindow::PluginConsoleWindow(const PluginRunner& runner, QWidget* pa
   connect(&runner, &PluginRunner::lastRunChanged, this, &PluginConsoleWindow::refresh);
   refresh();
   resize(640, 360);
+}
+
+void PluginConsoleWindow::keyPressEvent(QKeyEvent* event) {
+  // Esc closes it, as it closes the app's dialogs.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void PluginConsoleWindow::refresh() {

@@ -22,6 +22,9 @@ class PluginConsoleWindow : public QWidget {
   [[nodiscard]] QLabel* heading() const { return heading_; }
   [[nodiscard]] QPlainTextEdit* consoleView() const { return console_; }
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   void refresh();
 
