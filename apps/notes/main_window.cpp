@@ -231,6 +231,12 @@ void MainWindow::rebuildPluginsMenu() {
     });
     pluginShortcuts_.append(shortcut);
   }
+  if (app_.pluginsLoading() && entries.empty()) {
+    // The first load is on its way; the menu fills in when it is done.
+    QAction* loading = pluginsMenu_->addAction(tr("Loading plugins…"));
+    loading->setObjectName(QStringLiteral("loadingPluginsAction"));
+    loading->setEnabled(false);
+  }
   if (!pluginsMenu_->isEmpty()) pluginsMenu_->addSeparator();
   QAction* runAction = pluginsMenu_->addAction(tr("&Run Plugin…"));
   runAction->setObjectName(QStringLiteral("runPluginAction"));
