@@ -33,7 +33,7 @@
 #include "bench_support.h"
 #include "fair_rows.h"
 #include "plain_fingerprint.h"
-#include "quillantra/checksum/checksum_file_loading.h"
+#include "quillantra/checksum/internal/checksum_file_loading.h"
 
 namespace {
 

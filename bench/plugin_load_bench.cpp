@@ -23,8 +23,8 @@
 #include "bench_support.h"
 #include "fair_rows.h"
 #include "plain_fingerprint.h"
-#include "quillantra/checksum/checksum_file_loading.h"
-#include "quillantra/manifest/manifest_decoding.h"
+#include "quillantra/checksum/internal/checksum_file_loading.h"
+#include "quillantra/manifest/internal/manifest_decoding.h"
 #include "quillantra/plugin/plugin.h"
 
 namespace {

@@ -46,7 +46,7 @@
 #include "corpora.h"
 #include "fair_rows.h"
 #include "quillantra/script/environment.h"
-#include "quillantra/text/utf16.h"
+#include "quillantra/text/internal/utf16.h"
 
 namespace {
 

@@ -40,7 +40,7 @@
 #include "quillantra-qt/plugin_list_view_controller.h"
 #include "quillantra-qt/qt_localized_strings.h"
 #include "quillantra/host/plugin_folders.h"
-#include "quillantra/host/plugin_package.h"
+#include "quillantra/host/internal/plugin_package.h"
 #include "quillantra/host/record_file.h"
 #include "plugin_console_window.h"
 #include "run_failure_dialog.h"
@@ -496,6 +496,7 @@ TEST_F(NotesAppTest, TheLastRunsConsoleIsInTheFailureDialogAndThePluginConsole) 
   ASSERT_NE(dialog->consoleView(), nullptr);
   EXPECT_EQ(dialog->consoleView()->toPlainText(), printed);
   EXPECT_THAT(console->heading()->text().toStdString(), StartsWith("“Test noisy” failed at "));
+  EXPECT_TRUE(console->heading()->text().endsWith("\n" + dialog->text()));
   EXPECT_EQ(console->consoleView()->toPlainText(), printed);
   saveScreenshot(*dialog, "run-failure-dialog.png");
   saveScreenshot(*console, "plugin-console.png");

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/script/one_byte_string_maker.h"
+#include "quillantra/script/internal/one_byte_string_maker.h"
 
 #include <sched.h>
 
 #include <algorithm>
 #include <system_error>
 
-#include "quillantra/text/utf16.h"
+#include "quillantra/text/internal/utf16.h"
 
 namespace quillantra {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/script/one_byte_string_maker.h"
+#include "quillantra/script/internal/one_byte_string_maker.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "quillantra/text/utf16.h"
+#include "quillantra/text/internal/utf16.h"
 
 namespace quillantra {
 namespace {
