@@ -496,6 +496,7 @@ TEST_F(NotesAppTest, TheLastRunsConsoleIsInTheFailureDialogAndThePluginConsole) 
   ASSERT_NE(dialog->consoleView(), nullptr);
   EXPECT_EQ(dialog->consoleView()->toPlainText(), printed);
   EXPECT_THAT(console->heading()->text().toStdString(), StartsWith("“Test noisy” failed at "));
+  EXPECT_TRUE(console->heading()->text().endsWith("\n" + dialog->text()));
   EXPECT_EQ(console->consoleView()->toPlainText(), printed);
   saveScreenshot(*dialog, "run-failure-dialog.png");
   saveScreenshot(*console, "plugin-console.png");
