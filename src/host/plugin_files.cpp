@@ -10,10 +10,10 @@
 #include <array>
 #include <cerrno>
 
-#include "quillantra/checksum/checksum_file_loading.h"
-#include "quillantra/checksum/sha256.h"
+#include "quillantra/checksum/internal/checksum_file_loading.h"
+#include "quillantra/checksum/internal/sha256.h"
 #include "quillantra/files/file_error.h"
-#include "quillantra/text/unicode_text.h"
+#include "quillantra/text/internal/unicode_text.h"
 
 namespace quillantra {
 

@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "quillantra/decoding/json_text.h"
+#include "quillantra/decoding/internal/json_text.h"
 #include "quillantra/files/file_error.h"
-#include "quillantra/host/atomic_file.h"
+#include "quillantra/host/internal/atomic_file.h"
 #include "quillantra/host/plugin_folders.h"
 #include "quillantra/host/plugin_provenance.h"
 #include "quillantra/plugin/plugin.h"

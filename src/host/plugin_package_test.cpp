@@ -14,7 +14,7 @@
 
 #include "quillantra/host/plugin_install.h"
 #include "quillantra/host/plugin_provenance.h"
-#include "quillantra/checksum/checksum_file_loading.h"
+#include "quillantra/checksum/internal/checksum_file_loading.h"
 #include "support/plugin_folder_fixture.h"
 
 namespace quillantra {

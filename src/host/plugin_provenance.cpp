@@ -3,8 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "quillantra/files/file_reading.h"
-#include "quillantra/host/atomic_file.h"
+#include "quillantra/files/internal/file_reading.h"
+#include "quillantra/host/internal/atomic_file.h"
 #include "quillantra/presentation/localized_strings.h"
 
 namespace quillantra {

@@ -13,8 +13,8 @@
 #include <cerrno>
 
 #include "quillantra/files/file_error.h"
-#include "quillantra/files/file_reading.h"
-#include "quillantra/host/atomic_file.h"
+#include "quillantra/files/internal/file_reading.h"
+#include "quillantra/host/internal/atomic_file.h"
 #include "quillantra/host/plugin_files.h"
 
 namespace quillantra {
