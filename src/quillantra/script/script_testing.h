@@ -14,6 +14,7 @@
 
 #include "quillantra/manifest/manifest.h"
 #include "quillantra/script/environment.h"
+#include "quillantra/script/script_environment.h"
 
 namespace quillantra::testing {
 
@@ -46,26 +47,8 @@ class TableExtractor : public ExtractsNoteID {
   std::optional<std::string> extractNoteID(const std::string& text) override;
 };
 
-// A context of the environment the script tests run against: in the host's process, or in
-// a runner process. The same tests run against both.
-class ScriptContext {
- public:
-  virtual ~ScriptContext() = default;
-  [[nodiscard]] virtual std::expected<Effects, JavaScriptError> execute(
-      const JavaScript& javaScript) = 0;
-  [[nodiscard]] virtual const EnvironmentInput& input() const = 0;
-  // The context's utils object; none when the context lives in a runner.
-  [[nodiscard]] virtual std::shared_ptr<Utils> utils() const = 0;
-};
-
-class ScriptEnvironment {
- public:
-  virtual ~ScriptEnvironment() = default;
-  [[nodiscard]] virtual std::expected<std::shared_ptr<ScriptContext>, JavaScriptCoreError> context(
-      const Manifest& manifest) const = 0;
-};
-
-// The environment under test, as Environment::make takes it (each test program links one
+// The environment under test, as Environment::make takes it: in the host's process or in a
+// runner process, and the same tests run against both (each test program links one
 // *_environment_testing.cpp that says which environment that is).
 [[nodiscard]] std::shared_ptr<ScriptEnvironment> makeEnvironment(
     std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
