@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The app driven as a user drives it, offscreen, on a copy of the example notes and plugins.
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
@@ -29,15 +33,6 @@
 #include <set>
 #include <sstream>
 
-#include <fcntl.h>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include "quillantra/host/plugin_package.h"
-#include "quillantra/host/plugin_folders.h"
-#include "quillantra/host/record_file.h"
 #include "main_window.h"
 #include "note_editor.h"
 #include "notes_application.h"
@@ -45,7 +40,10 @@
 #include "quillantra-qt/plugin_list_view_controller.h"
 #include "quillantra-qt/qt_localized_strings.h"
 #include "quillantra/host/plugin_folders.h"
+#include "quillantra/host/plugin_package.h"
 #include "quillantra/host/record_file.h"
+#include "plugin_console_window.h"
+#include "run_failure_dialog.h"
 #include "run_plugin_dialog.h"
 #include "support/plugin_folder_fixture.h"
 #include "support/temporary_folder.h"
@@ -179,6 +177,14 @@ class NotesAppTest : public ::testing::Test {
     return contentOf(root_.pathOf("notes/" + name));
   }
   QString statusText() const { return window_->statusBar()->currentMessage(); }
+  // Writes what the widget shows to FILE in the folder QUILLANTRA_TEST_SCREENSHOTS names, so
+  // that a developer can look at it; nothing when that is unset.
+  static void saveScreenshot(QWidget& widget, const QString& file) {
+    const QString folder = qEnvironmentVariable("QUILLANTRA_TEST_SCREENSHOTS");
+    if (folder.isEmpty()) return;
+    QApplication::processEvents();
+    EXPECT_TRUE(widget.grab().save(folder + "/" + file)) << file.toStdString();
+  }
 
   testsupport::TemporaryFolder root_;
   std::unique_ptr<NotesApplication> app_;
@@ -303,6 +309,22 @@ TEST_F(NotesAppTest, TheTextEffectLandsWhereTheRunBeganOrNowhere) {
   }
 }
 
+TEST_F(NotesAppTest, OnlyAPluginWrittenForALaterAppVersionCarriesTheVersionNote) {
+  // At the version the app announces, the bundled examples written for it carry no note; the
+  // one written for a later major version does.
+  const QString before = QCoreApplication::applicationVersion();
+  QCoreApplication::setApplicationVersion(QStringLiteral(QUILLANTRA_NOTES_VERSION));
+  std::set<std::string> noted;
+  for (const auto& id :
+       {kWordCount, kTitleCase, kNotesIndex, kLinkSelected, kMergeSelected, kTodoCollector}) {
+    for (const QString& line : app_->detailLines(id)) {
+      if (line.startsWith(QStringLiteral("Written for app version"))) noted.insert(id.rawValue());
+    }
+  }
+  QCoreApplication::setApplicationVersion(before);
+  EXPECT_EQ(noted, std::set<std::string>{kLinkSelected.rawValue()});
+}
+
 TEST_F(NotesAppTest, FilePluginsWriteNotesAndShowThem) {
   trigger(kNotesIndex);
   ASSERT_EQ(window_->tabs()->count(), 1);
@@ -407,12 +429,64 @@ TEST_F(NotesAppTest, TheFilterNarrowsTheNoteList) {
 TEST_F(NotesAppTest, AFailedRunShowsTheScriptErrorAndAppliesNothing) {
   const auto before = snapshot(root_.path());
   trigger(kMergeSelected);  // nothing selected: the script throws
-  auto* dialog = window_->findChild<QMessageBox*>("runErrorDialog");
+  auto* dialog = window_->findChild<RunFailureDialog*>("runErrorDialog");
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->windowTitle(), "Merge Selected Notes");
   EXPECT_THAT(dialog->text().toStdString(), HasSubstr("Select at least one note to merge."));
   EXPECT_EQ(snapshot(root_.path()), before);
   EXPECT_EQ(app_->windows().size(), 1);
+}
+
+// The console of a run: in the failure dialog's panel and in Plugins → Plugin Console, which
+// follows each run that ends.
+TEST_F(NotesAppTest, TheLastRunsConsoleIsInTheFailureDialogAndThePluginConsole) {
+  open(10, false);
+  addEnabledPlugin("noisy", R"({"insertText": true})",
+                   "console.log('notes', 2);\n"
+                   "console.warn('two\\nlines'); output.insert.txt = 'lost';\n"
+                   "function deeper() { return [1].map(() => { throw new Error('no luck'); }); }\n"
+                   "deeper();\n");
+  QAction* consoleAction = window_->pluginsMenu()->findChild<QAction*>("pluginConsoleAction");
+  ASSERT_NE(consoleAction, nullptr);
+  consoleAction->trigger();
+  auto* console = window_->findChild<PluginConsoleWindow*>("pluginConsoleWindow");
+  ASSERT_NE(console, nullptr);
+  EXPECT_TRUE(console->isVisible());
+  EXPECT_EQ(console->windowTitle(), "Plugin Console");
+  EXPECT_EQ(console->heading()->text(), "No plugin has run yet.");
+
+  openNote("Todo.md");
+  trigger(PluginIdentifier("com.example.noisy"));
+  auto* dialog = window_->findChild<RunFailureDialog*>("runErrorDialog");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->windowTitle(), "Test noisy");
+  EXPECT_THAT(dialog->text().toStdString(), StartsWith("main.js:3:"));
+  EXPECT_THAT(dialog->text().toStdString(), HasSubstr("Error: no luck"));
+  const QString printed =
+      "console.log: notes 2\n"
+      "console.warn: two\n"
+      "    lines\n"
+      "warning: output.insert.txt = … has no effect; only output.insert.text is read";
+  ASSERT_NE(dialog->consoleView(), nullptr);
+  EXPECT_EQ(dialog->consoleView()->toPlainText(), printed);
+  EXPECT_THAT(console->heading()->text().toStdString(), StartsWith("“Test noisy” failed at "));
+  EXPECT_EQ(console->consoleView()->toPlainText(), printed);
+  saveScreenshot(*dialog, "run-failure-dialog.png");
+  saveScreenshot(*console, "plugin-console.png");
+  dialog->close();
+
+  // A run that prints nothing replaces it; its failure dialog, if any, has no panel.
+  trigger(kWordCount);
+  EXPECT_THAT(console->heading()->text().toStdString(), StartsWith("“Word Count” ran at "));
+  EXPECT_EQ(console->consoleView()->toPlainText(), "");
+  trigger(kMergeSelected);  // nothing selected: the script throws
+  dialog = window_->findChild<RunFailureDialog*>("runErrorDialog");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->consoleView(), nullptr);
+  saveScreenshot(*dialog, "run-failure-dialog-without-console.png");
+  dialog->close();
+  QTest::keyClick(console->consoleView(), Qt::Key_Escape);
+  EXPECT_FALSE(console->isVisible());
 }
 
 TEST_F(NotesAppTest, APluginEditedOnDiskLeavesTheMenuAndIsNeverRun) {
@@ -451,6 +525,43 @@ TEST_F(NotesAppTest, APluginToReEnableStaysInTheMenuGreyedWithItsReason) {
   auto* preferences = window_->findChild<PreferencesDialog*>();
   ASSERT_NE(preferences, nullptr);
   EXPECT_EQ(preferences->screen().selectedPlugin(), kWordCount);
+}
+
+// A title is one line in the menu, its "&" is no mnemonic and its bidi controls steer nothing;
+// "Run Plugin…" lists it the same way.
+TEST_F(NotesAppTest, MenuItemsShowEachTitleOnOneLineAsWritten) {
+  struct Case {
+    std::string title;
+    QString shown;
+  };
+  const Case cases[] = {
+      {"Two\r\nLines\nhere", "Two Lines here"},
+      {"Tom & Jerry", "Tom & Jerry"},
+      {"Notes \u202Egnp.exe", QString::fromUtf8("Notes \u2060gnp.exe")},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    testsupport::ManifestFields fields;
+    fields.name = "com.example.titled" + std::to_string(i);
+    fields.title = cases[i].title;
+    root_.write("plugins/user/titled" + std::to_string(i) + "/manifest.json",
+                testsupport::manifestJson(fields));
+    root_.write("plugins/user/titled" + std::to_string(i) + "/main.js",
+                "output.insert.text = 'x';");
+  }
+  enableEveryPlugin();
+  app_->reloadPlugins();
+  window_->showRunPluginDialog();
+  auto* dialog = window_->findChild<RunPluginDialog*>("runPluginDialog");
+  ASSERT_NE(dialog, nullptr);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    QAction* action =
+        window_->pluginAction(PluginIdentifier("com.example.titled" + std::to_string(i)));
+    ASSERT_NE(action, nullptr) << cases[i].title;
+    EXPECT_EQ(action->iconText(), cases[i].shown);  // the text drawn, without mnemonics
+    EXPECT_EQ(dialog->list()->findItems(cases[i].shown, Qt::MatchExactly).size(), 1)
+        << cases[i].title;
+  }
+  dialog->close();
 }
 
 // At a thousand plugins the menu still fits: one sub-menu per first letter, and "Run Plugin…"
@@ -525,7 +636,7 @@ TEST_P(RunawayPluginTest, IsStoppedByItsTimeLimit) {
   const RunReport report = run(PluginIdentifier("com.example.runaway"));
   EXPECT_FALSE(report.ran);
   EXPECT_THAT(report.error.toStdString(), HasSubstr("limit of 0.3 seconds"));
-  auto* dialog = window_->findChild<QMessageBox*>("runErrorDialog");
+  auto* dialog = window_->findChild<RunFailureDialog*>("runErrorDialog");
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->windowTitle(), "Test runaway");
 }
@@ -769,11 +880,11 @@ TEST_F(NotesAppTest, GermanThroughoutOnceTheCataloguesAreInstalled) {
   for (auto* line : recorder->findChildren<QLineEdit*>()) shown.insert(line->placeholderText());
   for (const char* german : {"&Datei", "&Bearbeiten", "Plugin &ausführen…", "Plugins &verwalten…",
                              "Notizen filtern", "Einstellungen", "Plugin installieren…",
-                             "Deaktivieren", "Geben Sie ein Tastenkürzel ein"}) {
+                             "Deaktivieren", "Geben Sie ein Tastenkürzel ein", "Plugin-&Konsole"}) {
     EXPECT_TRUE(shown.contains(QString::fromUtf8(german))) << german;
   }
   for (const char* english : {"&File", "&Edit", "&Run Plugin…", "Filter notes", "Preferences",
-                              "Install Plugin…", "Disable", "Press shortcut", "Cancel"}) {
+                              "Install Plugin…", "Disable", "Press shortcut", "Cancel", "Plugin &Console"}) {
     EXPECT_FALSE(shown.contains(QString::fromUtf8(english))) << english;
   }
   window->close();

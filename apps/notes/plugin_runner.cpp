@@ -38,14 +38,29 @@ class RunCancellation {
 
 namespace {
 
-// Where a run's plugin runs: this process, bounded in CPU time, or a runner process of its
-// own, bounded in wall time as well.
+// Keeps the diagnostics of the one run its environment serves.
+class LastRunSink : public DiagnosticsSink {
+ public:
+  void receive(const RunDiagnostics& diagnostics) override { diagnostics_ = diagnostics; }
+  RunDiagnostics take() { return std::move(diagnostics_); }
+
+ private:
+  RunDiagnostics diagnostics_;
+};
+
+// Where a run's plugin runs: this process, bounded in CPU time and, so that the failure dialog
+// never holds an error of any size, as isolated runs are; or a runner process of its own,
+// bounded in wall time as well. The sink asks for the script's console and the warnings.
 std::expected<std::shared_ptr<ScriptEnvironment>, QString> runEnvironment(
-    std::shared_ptr<InputProvider> provider, std::optional<double> timeLimit, bool isolated) {
+    std::shared_ptr<InputProvider> provider, std::optional<double> timeLimit, bool isolated,
+    std::shared_ptr<DiagnosticsSink> sink) {
   std::optional<std::chrono::duration<double>> limit;
   if (timeLimit) limit = std::chrono::duration<double>(*timeLimit);
   auto extractor = std::make_shared<TimestampNoteIDExtractor>();
-  if (!isolated) return Environment::make(std::move(provider), std::move(extractor), limit);
+  if (!isolated) {
+    return Environment::make(std::move(provider), std::move(extractor), limit, std::move(sink),
+                             OutputBounds::standard());
+  }
   IsolationLimits limits;
   limits.cpuTime = limit;
   limits.wallClock = limit.value_or(std::chrono::duration<double>(0));
@@ -58,32 +73,42 @@ std::expected<std::shared_ptr<ScriptEnvironment>, QString> runEnvironment(
   return std::move(*environment);
 }
 
+// One run, wherever the environment runs it: the same input gives the same answer.
+RunOutcome runIn(const ScriptEnvironment& environment, const Plugin& plugin,
+                 RunCancellation& cancellation) {
+  RunOutcome outcome;
+  auto context = environment.scriptContext(plugin.manifest());
+  if (!context) {
+    outcome.error = QString::fromStdString(context.error().describe());
+    return outcome;
+  }
+  cancellation.attach(*context);
+  auto effects = (*context)->execute(plugin.javaScript());
+  if (!effects) {
+    // The place in main.js first, so that the failure dialog shows the line.
+    const std::string place = effects.error().place();
+    outcome.error = QString::fromStdString(place.empty() ? effects.error().message
+                                                         : place + ": " + effects.error().message);
+    return outcome;
+  }
+  outcome.kind = RunOutcome::Kind::succeeded;
+  outcome.effects = std::move(*effects);
+  return outcome;
+}
+
 RunOutcome run(const Plugin& plugin, InputSnapshot snapshot, std::optional<double> timeLimit,
                bool isolated, RunCancellation& cancellation) {
   RunOutcome outcome;
   try {
-    auto environment = runEnvironment(std::make_shared<SnapshotInputProvider>(std::move(snapshot)),
-                                      timeLimit, isolated);
+    auto sink = std::make_shared<LastRunSink>();
+    auto environment = runEnvironment(
+        std::make_shared<SnapshotInputProvider>(std::move(snapshot)), timeLimit, isolated, sink);
     if (!environment) {
       outcome.error = environment.error();
       return outcome;
     }
-    auto context = (*environment)->scriptContext(plugin.manifest());
-    if (!context) {
-      outcome.error = QString::fromStdString(context.error().describe());
-      return outcome;
-    }
-    cancellation.attach(*context);
-    auto effects = (*context)->execute(plugin.javaScript());
-    if (!effects) {
-      // The place in main.js first, so that the failure dialog shows the line.
-      const std::string place = effects.error().place();
-      outcome.error = QString::fromStdString(
-          place.empty() ? effects.error().message : place + ": " + effects.error().message);
-      return outcome;
-    }
-    outcome.kind = RunOutcome::Kind::succeeded;
-    outcome.effects = std::move(*effects);
+    outcome = runIn(**environment, plugin, cancellation);
+    outcome.diagnostics = sink->take();
   } catch (const std::exception& e) {
     outcome.error = QString::fromStdString(e.what());
   } catch (...) {
@@ -152,7 +177,13 @@ void PluginRunner::finish(unsigned generation, RunOutcome outcome) {
   // A run that was cancelled comes back later; it has no one to tell.
   if (!current_ || current_->generation != generation) return;
   auto done = std::move(current_->done);
+  lastRun_ = RunConsole{current_->title,
+                        outcome.kind == RunOutcome::Kind::succeeded ? RunConsole::Ending::succeeded
+                        : outcome.kind == RunOutcome::Kind::failed  ? RunConsole::Ending::failed
+                                                                    : RunConsole::Ending::cancelled,
+                        QTime::currentTime(), outcome.diagnostics};
   current_.reset();
+  emit lastRunChanged();
   emit busyChanged(false, QString());
   if (done) done(outcome);
 }
