@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 
+#include "quillantra/base/try.h"
 #include "quillantra/checksum/checksum_file_loading.h"
 #include "quillantra/checksum/sha256.h"
 #include "quillantra/files/file_error.h"
@@ -125,10 +126,9 @@ std::expected<std::vector<PluginFile>, PackageError> readPluginFiles(const std::
       return std::unexpected(PackageError{PackageError::Kind::unsafeEntry,
                                           path + ": " + std::string(kindOfMode(info.st_mode))});
     }
-    auto content = readOpenFile(file.fd, path, kMaxPluginBytes - total);
-    if (!content) return std::unexpected(std::move(content).error());
-    total += content->size();
-    files.push_back(PluginFile{name, std::move(*content),
+    std::string content = QUILLANTRA_TRY(readOpenFile(file.fd, path, kMaxPluginBytes - total));
+    total += content.size();
+    files.push_back(PluginFile{name, std::move(content),
                                FileTime{static_cast<std::int64_t>(info.st_mtim.tv_sec),
                                         static_cast<std::uint32_t>(info.st_mtim.tv_nsec)}});
   }
