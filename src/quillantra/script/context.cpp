@@ -39,6 +39,17 @@ JavaScriptError timeLimitError(double seconds) {
 
 JavaScriptError cancelledError() { return {"the run was cancelled"}; }
 
+// A run that the watchdog bounds by `timeLimitSeconds` from now and ends on a cancel.
+ScriptRunState watchedRun(JSContextRef context, std::optional<double> timeLimitSeconds,
+                          const std::atomic<bool>& cancelRequest) {
+  ScriptRunState state;
+  state.timeLimitSeconds = timeLimitSeconds;
+  state.group = JSContextGetGroup(context);
+  state.startCpuSeconds = threadCpuSeconds();
+  state.cancelRequest = &cancelRequest;
+  return state;
+}
+
 // Sets a global and checks that the script now sees that value: an earlier run may have
 // made the global unassignable, and running against a stale object would silently lose
 // what the script writes.
@@ -132,11 +143,7 @@ Context::~Context() {
 void Context::releaseInput(JSGlobalContextRef context) {
   if (inputBytes_ < kCollectedInputBytes) return;
   // Dropping the global may run a setter that a script left on it: bounded as the run was.
-  ScriptRunState state;
-  state.timeLimitSeconds = timeLimitSeconds_;
-  state.group = JSContextGetGroup(context);
-  state.startCpuSeconds = threadCpuSeconds();
-  state.cancelRequest = &cancelRequested_;
+  ScriptRunState state = watchedRun(context, timeLimitSeconds_, cancelRequested_);
   ScriptRunState::Scope scope(state);
   armExecutionTimeLimit(JSContextGetGroup(context));
   // The run's input objects would stay reachable through the global until the next run.
@@ -209,12 +216,8 @@ std::optional<JavaScriptError> Context::stopOf(const ScriptRunState& state) cons
 std::expected<Effects, JavaScriptError> Context::run(const JavaScript& javaScript,
                                                     DiagnosticsRecorder* diagnostics) {
   JSGlobalContextRef context = engine_->context.get();
-  ScriptRunState state;
+  ScriptRunState state = watchedRun(context, timeLimitSeconds_, cancelRequested_);
   state.diagnostics = diagnostics;
-  state.timeLimitSeconds = timeLimitSeconds_;
-  state.group = JSContextGetGroup(context);
-  state.startCpuSeconds = threadCpuSeconds();
-  state.cancelRequest = &cancelRequested_;
   ScriptRunState::Scope scope(state);
   // Armed before anything else: code that an earlier run left behind (a setter on
   // Object.prototype, an accessor on a global) runs while this run's objects are built.

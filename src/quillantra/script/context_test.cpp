@@ -297,14 +297,7 @@ TEST(Context, TimeLimitStopsRunawayScriptsAndTheContextKeepsWorking) {
             "10000000");
 }
 
-// An extractor through which a script tells the host that it is running.
-struct Signalling : ExtractsNoteID {
-  std::atomic<bool> running = false;
-  std::optional<std::string> extractNoteID(const std::string&) override {
-    running = true;
-    return std::nullopt;
-  }
-};
+using Signalling = testing::SignallingExtractor;
 
 // A cancel from another thread ends a run wherever the script is spinning, takes nothing the
 // script wrote with it, and leaves the context usable.

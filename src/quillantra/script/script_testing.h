@@ -4,6 +4,7 @@
 // Test fixtures for the script runtime: manifests with given inputs and outputs, a provider
 // that records its calls, an extractor with a fixed table, and one-call runs.
 
+#include <atomic>
 #include <chrono>
 #include <expected>
 #include <map>
@@ -38,6 +39,16 @@ class RecordingProvider : public InputProvider {
 
   std::vector<Note> notes(Selection selection) override;
   std::optional<std::string> text(Selection selection) override;
+};
+
+// Through which a script tells the host that it is running: each call sets `running`.
+class SignallingExtractor : public ExtractsNoteID {
+ public:
+  std::atomic<bool> running = false;
+  std::optional<std::string> extractNoteID(const std::string&) override {
+    running = true;
+    return std::nullopt;
+  }
 };
 
 // Answers from a fixed table; "throw" as the argument makes it throw.
