@@ -3,7 +3,7 @@
 
 #include <variant>
 
-#include "quillantra/base/try.h"
+#include "quillantra/base/internal/try.h"
 
 namespace quillantra {
 

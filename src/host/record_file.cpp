@@ -19,12 +19,12 @@
 #include <unordered_set>
 #include <utility>
 
-#include "quillantra/base/overloaded.h"
-#include "quillantra/base/try.h"
+#include "quillantra/base/internal/overloaded.h"
+#include "quillantra/base/internal/try.h"
 #include "quillantra/files/file_error.h"
-#include "quillantra/files/file_reading.h"
+#include "quillantra/files/internal/file_reading.h"
 #include "quillantra/store/installed_plugin_json.h"
-#include "quillantra/text/unicode_text.h"
+#include "quillantra/text/internal/unicode_text.h"
 
 namespace quillantra {
 

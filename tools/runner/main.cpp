@@ -23,11 +23,11 @@
 #include <string>
 #include <string_view>
 
-#include "quillantra/isolation/channel_frame.h"
-#include "quillantra/isolation/channel_messages.h"
-#include "quillantra/isolation/outgoing_frame.h"
+#include "quillantra/isolation/internal/channel_frame.h"
+#include "quillantra/isolation/internal/channel_messages.h"
+#include "quillantra/isolation/internal/outgoing_frame.h"
 #include "quillantra/script/context.h"
-#include "quillantra/script/engine_group.h"
+#include "quillantra/script/internal/engine_group.h"
 #include "quillantra/script/utils.h"
 #include "sandbox.h"
 

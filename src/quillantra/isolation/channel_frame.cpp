@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/isolation/channel_frame.h"
+#include "quillantra/isolation/internal/channel_frame.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "quillantra/base/try.h"
+#include "quillantra/base/internal/try.h"
 
 namespace quillantra {
 namespace {

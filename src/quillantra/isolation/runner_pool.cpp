@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/isolation/runner_pool.h"
+#include "quillantra/isolation/internal/runner_pool.h"
 
-#include "quillantra/base/try.h"
+#include "quillantra/base/internal/try.h"
 
 namespace quillantra {
 namespace {

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "quillantra/script/script_testing.h"
+#include "quillantra/script/internal/script_testing.h"
 
 namespace quillantra {
 namespace {

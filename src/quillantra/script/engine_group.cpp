@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/script/engine_group.h"
+#include "quillantra/script/internal/engine_group.h"
 
-#include "quillantra/script/output_js_exports.h"
-#include "quillantra/script/promise_rejection_tracker.h"
+#include "quillantra/script/internal/output_js_exports.h"
+#include "quillantra/script/internal/promise_rejection_tracker.h"
 
 namespace quillantra {
 

@@ -5,9 +5,9 @@
 #include <exception>
 #include <string>
 
-#include "quillantra/base/try.h"
-#include "quillantra/script/engine_group.h"
-#include "quillantra/script/input_gathering.h"
+#include "quillantra/base/internal/try.h"
+#include "quillantra/script/internal/engine_group.h"
+#include "quillantra/script/internal/input_gathering.h"
 
 namespace quillantra {
 
