@@ -1,17 +1,19 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
 #include <expected>
 #include <optional>
 #include <string>
 
+#include "quillantra/export.h"
 #include "quillantra/host/record_file.h"
 #include "quillantra/plugin/plugin_identifier.h"
 
 namespace quillantra {
 
 // Why a plugin could not be uninstalled.
-struct PluginUninstallError {
+struct QUILLANTRA_EXPORT PluginUninstallError {
   // The record file could not be changed; the folder was left where it was.
   std::optional<RecordFileError> record;
   // Otherwise: the step on the folder that failed, and the system's error number.
@@ -28,8 +30,11 @@ struct PluginUninstallError {
 // plugin's record is removed from the record file (so it is disabled, and a folder brought back
 // from the trash comes back disabled), then the folder is moved into the ".trash" folder beside
 // it, under a name not yet taken there ("word-count", "word-count 2", …). An empty `recordFile`
-// keeps no records. Gives the folder's place in the trash.
-[[nodiscard]] std::expected<std::string, PluginUninstallError> uninstallPluginFolder(
-    const std::string& folder, const PluginIdentifier& identifier, const std::string& recordFile);
+// keeps no records. The record file's lock is waited for at most `lockWait`. Gives the folder's
+// place in the trash.
+[[nodiscard]] QUILLANTRA_EXPORT std::expected<std::string, PluginUninstallError>
+uninstallPluginFolder(const std::string& folder, const PluginIdentifier& identifier,
+                      const std::string& recordFile,
+                      std::chrono::milliseconds lockWait = kRecordFileLockWait);
 
 }  // namespace quillantra
