@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "quillantra/host/record_writer.h"
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 #include "quillantra/host/enabled_files.h"
 
 namespace quillantra {
@@ -9,66 +14,83 @@ std::string RecordWriteError::describe() const {
   return std::visit([](const auto& error) { return error.describe(); }, kind);
 }
 
-RecordWriter::RecordWriter(std::string recordFile, std::chrono::milliseconds lockWait)
-    : recordFile_(std::move(recordFile)), lockWait_(lockWait), thread_([this] { loop(); }) {}
+struct RecordWriter::Queue {
+  mutable std::mutex mutex;
+  std::condition_variable wake;
+  mutable std::condition_variable idle;
+  std::deque<std::function<void()>> jobs;
+  std::size_t running = 0;
+  bool stopping = false;
+  std::chrono::milliseconds lockWait;
+  std::thread thread;  // last: it starts once the rest is made
 
-RecordWriter::~RecordWriter() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
+  explicit Queue(std::chrono::milliseconds wait) : lockWait(wait), thread([this] { loop(); }) {}
+  // Runs the jobs given, then ends the thread.
+  void finish() {
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+    }
+    wake.notify_all();
+    if (thread.joinable()) thread.join();
   }
-  wake_.notify_all();
-  thread_.join();
-}
+  ~Queue() { finish(); }
+
+  [[nodiscard]] std::chrono::milliseconds wait() const {
+    std::lock_guard lock(mutex);
+    return lockWait;
+  }
+
+  void loop() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      wake.wait(lock, [this] { return stopping || !jobs.empty(); });
+      // Jobs given before the end are still run: they are changes the user made.
+      if (jobs.empty()) return;
+      auto job = std::move(jobs.front());
+      jobs.pop_front();
+      ++running;
+      lock.unlock();
+      // A job's own failures are values; anything thrown (memory) must not end the thread
+      // with the queue still waiting on it.
+      try {
+        job();
+      } catch (...) {
+      }
+      lock.lock();
+      --running;
+      if (jobs.empty() && running == 0) idle.notify_all();
+    }
+  }
+};
+
+RecordWriter::RecordWriter(std::string recordFile, std::chrono::milliseconds lockWait)
+    : recordFile_(std::move(recordFile)), queue_(std::make_unique<Queue>(lockWait)) {}
+
+// The jobs use this writer, so they are over before any of it goes.
+RecordWriter::~RecordWriter() { queue_->finish(); }
 
 void RecordWriter::setLockWait(std::chrono::milliseconds wait) {
-  std::lock_guard lock(mutex_);
-  lockWait_ = wait;
-}
-
-std::chrono::milliseconds RecordWriter::lockWait() const {
-  std::lock_guard lock(mutex_);
-  return lockWait_;
+  std::lock_guard lock(queue_->mutex);
+  queue_->lockWait = wait;
 }
 
 std::size_t RecordWriter::pending() const {
-  std::lock_guard lock(mutex_);
-  return jobs_.size() + running_;
+  std::lock_guard lock(queue_->mutex);
+  return queue_->jobs.size() + queue_->running;
 }
 
 void RecordWriter::waitUntilIdle() const {
-  std::unique_lock lock(mutex_);
-  idle_.wait(lock, [this] { return jobs_.empty() && running_ == 0; });
+  std::unique_lock lock(queue_->mutex);
+  queue_->idle.wait(lock, [this] { return queue_->jobs.empty() && queue_->running == 0; });
 }
 
-void RecordWriter::enqueue(Job job) {
+void RecordWriter::enqueue(std::function<void()> job) {
   {
-    std::lock_guard lock(mutex_);
-    jobs_.push_back(std::move(job));
+    std::lock_guard lock(queue_->mutex);
+    queue_->jobs.push_back(std::move(job));
   }
-  wake_.notify_one();
-}
-
-void RecordWriter::loop() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-    // Jobs given before the end are still run: they are changes the user made.
-    if (jobs_.empty()) return;
-    Job job = std::move(jobs_.front());
-    jobs_.pop_front();
-    ++running_;
-    lock.unlock();
-    // A job's own failures are values; anything thrown (memory) must not end the thread with
-    // the queue still waiting on it.
-    try {
-      job();
-    } catch (...) {
-    }
-    lock.lock();
-    --running_;
-    if (jobs_.empty() && running_ == 0) idle_.notify_all();
-  }
+  queue_->wake.notify_one();
 }
 
 std::optional<std::vector<InstalledPlugin>> RecordWriter::recordsNow() const {
@@ -81,7 +103,7 @@ std::optional<std::vector<InstalledPlugin>> RecordWriter::recordsNow() const {
 void RecordWriter::keepSideFileInStep(const PluginFolders* folders) const {
   // The side file only adds detail to the records: when it cannot be kept in step, the plugin
   // can still say that it changed, so a failure here undoes nothing.
-  const auto lock = RecordFileLock::acquire(recordFile_, lockWait());
+  const auto lock = RecordFileLock::acquire(recordFile_, queue_->wait());
   if (!lock) return;
   const auto records = readRecordFile(recordFile_);
   if (!records) return;
@@ -100,7 +122,7 @@ void RecordWriter::change(std::vector<PluginState> changed, PluginFolders folder
         if (!recordFile_.empty()) {
           // One hold of the lock for the records and the side file, so that no other writer sees
           // the one without the other.
-          auto lock = RecordFileLock::acquire(recordFile_, lockWait());
+          auto lock = RecordFileLock::acquire(recordFile_, queue_->wait());
           if (!lock) {
             outcome.error = RecordWriteError{std::move(lock.error())};
             outcome.records = recordsNow();
@@ -126,7 +148,7 @@ void RecordWriter::uninstall(std::string folder, PluginIdentifier identifier, Co
   enqueue([this, folder = std::move(folder), identifier = std::move(identifier),
            done = std::move(done)] {
     Outcome outcome;
-    auto moved = uninstallPluginFolder(folder, identifier, recordFile_, lockWait());
+    auto moved = uninstallPluginFolder(folder, identifier, recordFile_, queue_->wait());
     if (moved) {
       outcome.trashedInto = std::move(*moved);
     } else {
@@ -144,8 +166,8 @@ void RecordWriter::install(std::string source, InstallOptions options,
            replacing = std::move(replacing), done = std::move(done)] {
     Outcome outcome;
     if (replacing) {
-      auto moved =
-          uninstallPluginFolder(replacing->folder, replacing->identifier, recordFile_, lockWait());
+      auto moved = uninstallPluginFolder(replacing->folder, replacing->identifier, recordFile_,
+                                         queue_->wait());
       if (!moved) {
         outcome.error = RecordWriteError{std::move(moved.error())};
         outcome.records = recordsNow();

@@ -2,14 +2,10 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -67,6 +63,7 @@ class QUILLANTRA_EXPORT RecordWriter {
   RecordWriter& operator=(const RecordWriter&) = delete;
 
   [[nodiscard]] const std::string& recordFile() const { return recordFile_; }
+  // How long each job waits for the lock from now on.
   void setLockWait(std::chrono::milliseconds wait);
 
   // Applies the states that changed (statesChangedSince) to the records as they are on disk
@@ -90,22 +87,13 @@ class QUILLANTRA_EXPORT RecordWriter {
   void waitUntilIdle() const;
 
  private:
-  using Job = std::function<void()>;
-  void enqueue(Job job);
-  void loop();
-  [[nodiscard]] std::chrono::milliseconds lockWait() const;
+  struct Queue;  // the thread and its jobs
+  void enqueue(std::function<void()> job);
   [[nodiscard]] std::optional<std::vector<InstalledPlugin>> recordsNow() const;
   void keepSideFileInStep(const PluginFolders* folders) const;
 
-  const std::string recordFile_;
-  mutable std::mutex mutex_;
-  mutable std::condition_variable wake_;
-  mutable std::condition_variable idle_;
-  std::deque<Job> jobs_;
-  std::size_t running_ = 0;
-  bool stopping_ = false;
-  std::chrono::milliseconds lockWait_;
-  std::thread thread_;
+  std::string recordFile_;
+  std::unique_ptr<Queue> queue_;
 };
 
 }  // namespace quillantra
