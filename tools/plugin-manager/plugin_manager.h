@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QPushButton>
 #include <QSocketNotifier>
 #include <QThreadPool>
 #include <QTimer>
@@ -22,6 +23,7 @@
 #include "quillantra/presentation/consent_text.h"
 #include "quillantra/presentation/plugin_view_model.h"
 #include "quillantra/store/installed_plugin.h"
+#include "shortcut_file.h"
 
 namespace quillantra::manager {
 
@@ -49,7 +51,8 @@ struct PluginManagerOptions {
 // overtakes an enable still waiting for the lock. The plugin folders and the record file's
 // folder are watched (one watch per folder): another writer's change of the records shows at
 // once, and a changed plugin folder is loaded again off the window's thread while the list
-// stays usable.
+// stays usable. Recorded shortcuts are kept in the manager's own settings file beside the
+// record file (ShortcutFile).
 class PluginManager : public QWidget {
   Q_OBJECT
 
@@ -114,6 +117,7 @@ class PluginManager : public QWidget {
   void enable(const PluginIdentifier& identifier);
   void watchFolders(const std::vector<std::string>& tree);
   void takeChanges();
+  [[nodiscard]] std::string titleOf(const PluginIdentifier& id) const;
   void showMessages();
   void setMessage(const QString& text);
 
@@ -125,6 +129,7 @@ class PluginManager : public QWidget {
   std::vector<InstalledPlugin> confirmedRecords_;
   PluginFolders folders_;
   std::shared_ptr<Catalogue> catalogue_;
+  QPushButton* installButton_;
   PluginListViewController* list_;
   QLabel* messageLabel_;
   std::optional<CatalogueWatcher> watcher_;
@@ -137,6 +142,11 @@ class PluginManager : public QWidget {
   SourceChooser sourceChooser_;
   QStringList loadErrors_;
   QString recordError_;
+  ShortcutFile shortcuts_;
+  QString shortcutError_;
+  // Whether the line naming the shortcuts dropped at start still shows: until the next one
+  // is recorded.
+  bool showDroppedShortcuts_ = true;
   bool allListed_ = true;
   // Loading has a thread of its own: it never waits behind a change that waits for the lock.
   QThreadPool loader_;
