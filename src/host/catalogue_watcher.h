@@ -18,6 +18,7 @@ namespace quillantra {
 // trash) change neither. Knows no toolkit; used from one thread.
 class QUILLANTRA_EXPORT CatalogueWatcher {
  public:
+  // Which of the two changed since the last look.
   struct Changes {
     bool records = false;  // the record file was replaced or changed
     bool plugins = false;  // a plugin folder's entries changed

@@ -6,14 +6,13 @@
 #include <optional>
 #include <string>
 
-#include "quillantra/export.h"
 #include "quillantra/host/record_file.h"
 #include "quillantra/plugin/plugin_identifier.h"
 
 namespace quillantra {
 
 // Why a plugin could not be uninstalled.
-struct QUILLANTRA_EXPORT PluginUninstallError {
+struct PluginUninstallError {
   // The record file could not be changed; the folder was left where it was.
   std::optional<RecordFileError> record;
   // Otherwise: the step on the folder that failed, and the system's error number.
@@ -32,9 +31,8 @@ struct QUILLANTRA_EXPORT PluginUninstallError {
 // it, under a name not yet taken there ("word-count", "word-count 2", …). An empty `recordFile`
 // keeps no records. The record file's lock is waited for at most `lockWait`. Gives the folder's
 // place in the trash.
-[[nodiscard]] QUILLANTRA_EXPORT std::expected<std::string, PluginUninstallError>
-uninstallPluginFolder(const std::string& folder, const PluginIdentifier& identifier,
-                      const std::string& recordFile,
-                      std::chrono::milliseconds lockWait = kRecordFileLockWait);
+[[nodiscard]] std::expected<std::string, PluginUninstallError> uninstallPluginFolder(
+    const std::string& folder, const PluginIdentifier& identifier, const std::string& recordFile,
+    std::chrono::milliseconds lockWait = kRecordFileLockWait);
 
 }  // namespace quillantra

@@ -10,6 +10,28 @@
 
 namespace quillantra {
 
+namespace {
+
+std::optional<std::vector<InstalledPlugin>> recordsNow(const std::string& recordFile) {
+  if (recordFile.empty()) return std::nullopt;
+  auto read = readRecordFile(recordFile);
+  if (!read) return std::nullopt;
+  return std::move(*read);
+}
+
+// After a record went: the side file's entries follow the records. The side file only adds
+// detail to them, so when it cannot be kept in step nothing is undone.
+void keepSideFileInStep(const std::string& recordFile, std::chrono::milliseconds wait) {
+  if (recordFile.empty()) return;
+  const auto lock = RecordFileLock::acquire(recordFile, wait);
+  if (!lock) return;
+  if (const auto records = readRecordFile(recordFile)) {
+    (void)updateEnabledFiles(recordFile, *records, {});
+  }
+}
+
+}  // namespace
+
 std::string RecordWriteError::describe() const {
   return std::visit([](const auto& error) { return error.describe(); }, kind);
 }
@@ -35,6 +57,14 @@ struct RecordWriter::Queue {
     if (thread.joinable()) thread.join();
   }
   ~Queue() { finish(); }
+
+  void push(std::function<void()> job) {
+    {
+      std::lock_guard lock(mutex);
+      jobs.push_back(std::move(job));
+    }
+    wake.notify_one();
+  }
 
   [[nodiscard]] std::chrono::milliseconds wait() const {
     std::lock_guard lock(mutex);
@@ -85,38 +115,9 @@ void RecordWriter::waitUntilIdle() const {
   queue_->idle.wait(lock, [this] { return queue_->jobs.empty() && queue_->running == 0; });
 }
 
-void RecordWriter::enqueue(std::function<void()> job) {
-  {
-    std::lock_guard lock(queue_->mutex);
-    queue_->jobs.push_back(std::move(job));
-  }
-  queue_->wake.notify_one();
-}
-
-std::optional<std::vector<InstalledPlugin>> RecordWriter::recordsNow() const {
-  if (recordFile_.empty()) return std::nullopt;
-  auto read = readRecordFile(recordFile_);
-  if (!read) return std::nullopt;
-  return std::move(*read);
-}
-
-void RecordWriter::keepSideFileInStep(const PluginFolders* folders) const {
-  // The side file only adds detail to the records: when it cannot be kept in step, the plugin
-  // can still say that it changed, so a failure here undoes nothing.
-  const auto lock = RecordFileLock::acquire(recordFile_, queue_->wait());
-  if (!lock) return;
-  const auto records = readRecordFile(recordFile_);
-  if (!records) return;
-  if (folders != nullptr) {
-    (void)keepEnabledFilesInStep(recordFile_, *records, *folders);
-  } else {
-    (void)updateEnabledFiles(recordFile_, *records, {});
-  }
-}
-
 void RecordWriter::change(std::vector<PluginState> changed, PluginFolders folders,
                           Completion done) {
-  enqueue(
+  queue_->push(
       [this, changed = std::move(changed), folders = std::move(folders), done = std::move(done)] {
         Outcome outcome;
         if (!recordFile_.empty()) {
@@ -125,7 +126,7 @@ void RecordWriter::change(std::vector<PluginState> changed, PluginFolders folder
           auto lock = RecordFileLock::acquire(recordFile_, queue_->wait());
           if (!lock) {
             outcome.error = RecordWriteError{std::move(lock.error())};
-            outcome.records = recordsNow();
+            outcome.records = recordsNow(recordFile_);
           } else if (auto onDisk = readRecordFile(recordFile_); !onDisk) {
             outcome.error = RecordWriteError{std::move(onDisk.error())};
           } else {
@@ -145,8 +146,8 @@ void RecordWriter::change(std::vector<PluginState> changed, PluginFolders folder
 }
 
 void RecordWriter::uninstall(std::string folder, PluginIdentifier identifier, Completion done) {
-  enqueue([this, folder = std::move(folder), identifier = std::move(identifier),
-           done = std::move(done)] {
+  queue_->push([this, folder = std::move(folder), identifier = std::move(identifier),
+                done = std::move(done)] {
     Outcome outcome;
     auto moved = uninstallPluginFolder(folder, identifier, recordFile_, queue_->wait());
     if (moved) {
@@ -154,28 +155,28 @@ void RecordWriter::uninstall(std::string folder, PluginIdentifier identifier, Co
     } else {
       outcome.error = RecordWriteError{std::move(moved.error())};
     }
-    if (!recordFile_.empty()) keepSideFileInStep(nullptr);
-    outcome.records = recordsNow();
+    keepSideFileInStep(recordFile_, queue_->wait());
+    outcome.records = recordsNow(recordFile_);
     if (done) done(std::move(outcome));
   });
 }
 
 void RecordWriter::install(std::string source, InstallOptions options,
                            std::optional<Replacing> replacing, Completion done) {
-  enqueue([this, source = std::move(source), options = std::move(options),
-           replacing = std::move(replacing), done = std::move(done)] {
+  queue_->push([this, source = std::move(source), options = std::move(options),
+                replacing = std::move(replacing), done = std::move(done)] {
     Outcome outcome;
     if (replacing) {
       auto moved = uninstallPluginFolder(replacing->folder, replacing->identifier, recordFile_,
                                          queue_->wait());
       if (!moved) {
         outcome.error = RecordWriteError{std::move(moved.error())};
-        outcome.records = recordsNow();
+        outcome.records = recordsNow(recordFile_);
         if (done) done(std::move(outcome));
         return;
       }
       outcome.trashedInto = std::move(*moved);
-      if (!recordFile_.empty()) keepSideFileInStep(nullptr);
+      keepSideFileInStep(recordFile_, queue_->wait());
     }
     auto installed = installPlugin(source, options);
     if (installed) {
@@ -183,7 +184,7 @@ void RecordWriter::install(std::string source, InstallOptions options,
     } else {
       outcome.error = RecordWriteError{std::move(installed.error())};
     }
-    outcome.records = recordsNow();
+    outcome.records = recordsNow(recordFile_);
     if (done) done(std::move(outcome));
   });
 }

@@ -9,7 +9,6 @@
 #include <variant>
 #include <vector>
 
-#include "quillantra/export.h"
 #include "quillantra/host/package_error.h"
 #include "quillantra/host/plugin_folders.h"
 #include "quillantra/host/plugin_install.h"
@@ -22,7 +21,7 @@
 namespace quillantra {
 
 // Why a job of a RecordWriter did not do all it was asked.
-struct QUILLANTRA_EXPORT RecordWriteError {
+struct RecordWriteError {
   using Kind = std::variant<RecordFileError, PluginUninstallError, PackageError>;
   Kind kind;
 
@@ -38,7 +37,7 @@ struct QUILLANTRA_EXPORT RecordWriteError {
 // to the trash). The side file of the enabled plugins' files follows every write of the
 // records, under the same lock. Knows no toolkit: a window posts the completions, which are
 // called on the writer's thread, to its own.
-class QUILLANTRA_EXPORT RecordWriter {
+class RecordWriter {
  public:
   struct Outcome {
     // What the record file held after the job, when it was read; none for a record file that
@@ -88,9 +87,6 @@ class QUILLANTRA_EXPORT RecordWriter {
 
  private:
   struct Queue;  // the thread and its jobs
-  void enqueue(std::function<void()> job);
-  [[nodiscard]] std::optional<std::vector<InstalledPlugin>> recordsNow() const;
-  void keepSideFileInStep(const PluginFolders* folders) const;
 
   std::string recordFile_;
   std::unique_ptr<Queue> queue_;
