@@ -7,16 +7,20 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <QImage>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -361,6 +365,68 @@ TEST_F(PluginManagerTest, AnUninstallWhileAnEnableWaitsForTheLockComesAfterIt) {
   EXPECT_TRUE(exists(root_.pathOf("user/.trash/beta/main.js")));
   EXPECT_FALSE(readEnabledFiles(root_.pathOf("enabled.json")).contains("beta"));
   EXPECT_FALSE(manager->list().selectPlugin(PluginIdentifier("beta")));
+}
+
+// Relative luminance of a colour, for the contrast of drawn text (WCAG 2).
+double luminance(QColor color) {
+  const auto channel = [](double c) {
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+         0.0722 * channel(color.blueF());
+}
+
+// The provenance line as the user sees it: the label is in the detail with the host's text, it
+// lies wholly inside the window, and the window's picture shows readable text there (pixels of
+// at least 3:1 against the region's background), not an empty or hidden label.
+TEST_F(PluginManagerTest, TheProvenanceLineIsDrawnInTheDetail) {
+  auto manager = open();
+  ASSERT_TRUE(manager);
+  testsupport::TemporaryFolder source;
+  source.write("gamma/manifest.json", testsupport::validManifestJson("gamma", "Gamma"));
+  source.write("gamma/main.js", "output.insertText = 'g';");
+  const auto key = SigningKey::generate();
+  ASSERT_TRUE(key);
+  ASSERT_TRUE(packPlugin(source.pathOf("gamma"), source.pathOf("gamma.qplugin"), &*key));
+  ASSERT_TRUE(manager->installPluginFrom(QString::fromStdString(source.pathOf("gamma.qplugin"))))
+      << manager->message().toStdString();
+  ASSERT_TRUE(manager->list().selectPlugin(PluginIdentifier("gamma")));
+  QApplication::processEvents();
+
+  const QString expected =
+      QString::fromStdString("Signed by an unknown key (" + key->publicKey().fingerprint() + ")");
+  QTextEdit* line = nullptr;
+  for (auto* label : manager->findChildren<QTextEdit*>("hostLine")) {
+    if (label->toPlainText() == expected) line = label;
+  }
+  ASSERT_NE(line, nullptr);
+  ASSERT_TRUE(line->isVisible());
+  const QRect place(line->mapTo(manager.get(), QPoint(0, 0)), line->size());
+  ASSERT_TRUE(manager->rect().contains(place)) << place.x() << "," << place.y();
+
+  const QImage picture = manager->grab().toImage();
+  if (const QByteArray folder = qgetenv("QUILLANTRA_SCREENSHOT_DIR"); !folder.isEmpty()) {
+    picture.save(QString::fromUtf8(folder) + QStringLiteral("/manager-provenance.png"));
+  }
+  const double scale = picture.devicePixelRatio();
+  std::map<QRgb, int> counts;
+  for (int y = place.top(); y <= place.bottom(); ++y) {
+    for (int x = place.left(); x <= place.right(); ++x) {
+      ++counts[picture.pixel(int(x * scale), int(y * scale))];
+    }
+  }
+  const QRgb background =
+      std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+        return a.second < b.second;
+      })->first;
+  int readable = 0;
+  const double back = luminance(QColor(background));
+  for (const auto& [rgb, count] : counts) {
+    const double fore = luminance(QColor(rgb));
+    if ((std::max(fore, back) + 0.05) / (std::min(fore, back) + 0.05) >= 3.0) readable += count;
+  }
+  // A line of some forty characters draws hundreds of such pixels; an empty one none.
+  EXPECT_GT(readable, 100);
 }
 
 // Install Plugin… takes a package or a folder through the installer's checks, asks before it
