@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
@@ -155,9 +156,21 @@ std::optional<QString> NotesApplication::load() {
   notesWatcher_.addPath(paths_.notesFolder);
   QDir().mkpath(paths_.userPlugins());
   refreshNotes();
-  reloadPlugins();
-  dropUnsafeShortcuts();
+  // An empty catalogue until the plugins are in, so that a window can open at once.
+  readRecords();
+  rebuildStore();
+  reloadPluginsInBackground();
   return std::nullopt;
+}
+
+void NotesApplication::waitForPlugins() {
+  if (!loading_) return;
+  QEventLoop loop;
+  const auto connection = connect(this, &NotesApplication::pluginsChanged, &loop, [&] {
+    if (!loading_) loop.quit();
+  });
+  loop.exec();
+  disconnect(connection);
 }
 
 QList<std::pair<QString, QKeySequence>> NotesApplication::commandShortcuts() {
@@ -272,6 +285,8 @@ void NotesApplication::refreshNotes() {
 }
 
 void NotesApplication::reloadPlugins() {
+  // The catalogue taken on this thread supersedes one on its way from the loader.
+  if (loading_) loadAgain_ = true;
   readRecords();
   const std::vector<std::string> top = {paths_.builtInPlugins().toStdString(),
                                         paths_.userPlugins().toStdString()};
@@ -319,10 +334,18 @@ void NotesApplication::reloadPluginsInBackground() {
         self,
         [self, folders, tree] {
           if (!self) return;
-          self->loading_ = false;
+          self->loading_ = self->loadAgain_;
           self->readRecords();
           self->takeFolders(std::move(*folders), *tree);
-          if (std::exchange(self->loadAgain_, false)) self->reloadPluginsInBackground();
+          if (std::exchange(self->firstLoad_, false)) {
+            // Names in the line about dropped shortcuts need the plugins loaded.
+            self->dropUnsafeShortcuts();
+            if (!self->startupMessage_.isEmpty()) emit self->message(self->startupMessage_);
+          }
+          if (std::exchange(self->loadAgain_, false)) {
+            self->loading_ = false;
+            self->reloadPluginsInBackground();
+          }
         },
         Qt::QueuedConnection);
   });

@@ -436,7 +436,9 @@ void showEverything(PluginListViewController& list) {
     models.emplace_back(PluginIdentifier(id), id, std::vector<std::string>{"Ada"}, "", "1.0.0", "",
                         true, enablement, inputs, outputs);
   }
+  list.setLoading(true);
   list.show(PluginOverviewViewModel(models, byTitle));
+  list.setLoading(false);
   for (const auto& m : models) list.selectPlugin(m.id());
 }
 

@@ -279,5 +279,10 @@
         <extracomment>Message after installing on a file system with a coarser clock</extracomment>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Loading plugins…</source>
+        <extracomment>Line over the list of plugins while they are being loaded</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

@@ -279,5 +279,10 @@
         <extracomment>Message after installing on a file system with a coarser clock</extracomment>
         <translation>Das Plugin wurde installiert. Sein Fingerabdruck weicht von dem des Autors ab, da dieses Dateisystem die Änderungszeiten der Dateien nicht genau speichert; sein Inhalt ist geprüft.</translation>
     </message>
+    <message>
+        <source>Loading plugins…</source>
+        <extracomment>Line over the list of plugins while they are being loaded</extracomment>
+        <translation>Plugins werden geladen…</translation>
+    </message>
 </context>
 </TS>
