@@ -32,7 +32,7 @@
 #include "quillantra-qt/display_text.h"
 #include "quillantra-qt/plugin_list_view_controller.h"
 #include "quillantra-qt/window_size.h"
-#include "quillantra/files/file_reading.h"
+#include "quillantra/files/internal/file_reading.h"
 #include "run_failure_dialog.h"
 #include "run_plugin_dialog.h"
 #include "tracked_range.h"

@@ -37,14 +37,14 @@
 #include "main_window.h"
 #include "note_editor.h"
 #include "notes_application.h"
+#include "plugin_console_window.h"
 #include "preferences_dialog.h"
 #include "quillantra-qt/plugin_list_view_controller.h"
 #include "quillantra-qt/qt_localized_strings.h"
-#include "quillantra/host/enabled_files.h"
+#include "quillantra/host/internal/enabled_files.h"
+#include "quillantra/host/internal/plugin_package.h"
 #include "quillantra/host/plugin_folders.h"
-#include "quillantra/host/plugin_package.h"
 #include "quillantra/host/record_file.h"
-#include "plugin_console_window.h"
 #include "run_failure_dialog.h"
 #include "run_plugin_dialog.h"
 #include "support/plugin_folder_fixture.h"
@@ -498,6 +498,7 @@ TEST_F(NotesAppTest, TheLastRunsConsoleIsInTheFailureDialogAndThePluginConsole) 
   ASSERT_NE(dialog->consoleView(), nullptr);
   EXPECT_EQ(dialog->consoleView()->toPlainText(), printed);
   EXPECT_THAT(console->heading()->text().toStdString(), StartsWith("“Test noisy” failed at "));
+  EXPECT_TRUE(console->heading()->text().endsWith("\n" + dialog->text()));
   EXPECT_EQ(console->consoleView()->toPlainText(), printed);
   saveScreenshot(*dialog, "run-failure-dialog.png");
   saveScreenshot(*console, "plugin-console.png");
@@ -931,8 +932,9 @@ TEST_F(NotesAppTest, GermanThroughoutOnceTheCataloguesAreInstalled) {
                              "Deaktivieren", "Geben Sie ein Tastenkürzel ein", "Plugin-&Konsole"}) {
     EXPECT_TRUE(shown.contains(QString::fromUtf8(german))) << german;
   }
-  for (const char* english : {"&File", "&Edit", "&Run Plugin…", "Filter notes", "Preferences",
-                              "Install Plugin…", "Disable", "Press shortcut", "Cancel", "Plugin &Console"}) {
+  for (const char* english :
+       {"&File", "&Edit", "&Run Plugin…", "Filter notes", "Preferences", "Install Plugin…",
+        "Disable", "Press shortcut", "Cancel", "Plugin &Console"}) {
     EXPECT_FALSE(shown.contains(QString::fromUtf8(english))) << english;
   }
   window->close();

@@ -15,16 +15,15 @@
 
 #include "main_window.h"
 #include "quillantra-qt/shortcut_recorder.h"
-#include "quillantra/host/enabled_files.h"
-#include "quillantra/host/plugin_detail_lines.h"
+#include "quillantra/host/internal/enabled_files.h"
+#include "quillantra/host/internal/plugin_detail_lines.h"
+#include "quillantra/host/internal/plugin_install.h"
 #include "quillantra/host/plugin_folders.h"
-#include "quillantra/host/plugin_install.h"
-#include "quillantra/host/plugin_uninstall.h"
 #include "quillantra/host/record_file.h"
-#include "quillantra/isolation/runner_location.h"
+#include "quillantra/isolation/internal/runner_location.h"
 #include "quillantra/pathutils/folder.h"
 #include "quillantra/presentation/sortable.h"
-#include "quillantra/text/unicode_text.h"
+#include "quillantra/text/internal/unicode_text.h"
 
 namespace quillantra::notes {
 namespace {

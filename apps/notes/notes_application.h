@@ -21,10 +21,10 @@
 
 #include "plugin_runner.h"
 #include "quillantra/host/catalogue_watcher.h"
+#include "quillantra/host/internal/record_writer.h"
 #include "quillantra/host/notes_folder.h"
 #include "quillantra/host/plugin_folders.h"
 #include "quillantra/host/record_file.h"
-#include "quillantra/host/record_writer.h"
 #include "quillantra/presentation/consent_text.h"
 #include "quillantra/presentation/plugin_overview_view_model.h"
 #include "quillantra/store/installed_plugin.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/host/record_writer.h"
+#include "quillantra/host/internal/record_writer.h"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -11,7 +11,7 @@
 #include <fstream>
 #include <mutex>
 
-#include "quillantra/host/enabled_files.h"
+#include "quillantra/host/internal/enabled_files.h"
 #include "quillantra/store/plugin_store.h"
 #include "support/plugin_folder_fixture.h"
 #include "support/temporary_folder.h"
@@ -143,7 +143,8 @@ TEST_F(RecordWriterTest, ALockHeldLongerThanTheWaitWritesNothing) {
   HeldLock held(root_.pathOf("state"));
   RecordWriter writer(records(), std::chrono::milliseconds(100));
   std::optional<RecordWriter::Outcome> outcome;
-  writer.change(enabling(kAlpha), folders_, [&](RecordWriter::Outcome o) { outcome = std::move(o); });
+  writer.change(enabling(kAlpha), folders_,
+                [&](RecordWriter::Outcome o) { outcome = std::move(o); });
   writer.waitUntilIdle();
   ASSERT_TRUE(outcome && outcome->error);
   EXPECT_EQ(outcome->error->describe(),
@@ -172,8 +173,7 @@ TEST_F(RecordWriterTest, AnInstallThatReplacesUninstallsTheOldPluginFirst) {
   ASSERT_FALSE(outcome->error) << outcome->error->describe();
   ASSERT_TRUE(outcome->installed);
   EXPECT_EQ(outcome->trashedInto, root_.pathOf("user/.trash/beta"));
-  EXPECT_EQ(contentOf(outcome->installed->folder + "/main.js"),
-            "output.insert.text = 'new';");
+  EXPECT_EQ(contentOf(outcome->installed->folder + "/main.js"), "output.insert.text = 'new';");
   EXPECT_TRUE(recordedIds().empty());
   EXPECT_EQ(outcome->records, std::vector<InstalledPlugin>{});
 
@@ -192,8 +192,8 @@ TEST_F(RecordWriterTest, JobsGivenBeforeTheEndAreRun) {
     RecordWriter writer(records());
     writer.change(enabling(kAlpha), folders_);
   }
-  EXPECT_THAT(recordedIds(), ::testing::UnorderedElementsAre("com.example.alpha",
-                                                             "com.example.beta"));
+  EXPECT_THAT(recordedIds(),
+              ::testing::UnorderedElementsAre("com.example.alpha", "com.example.beta"));
 }
 
 }  // namespace

@@ -8,10 +8,10 @@
 #include <QShortcut>
 #include <algorithm>
 
-#include "quillantra-qt/empty_view_controller.h"
+#include "quillantra-qt/internal/empty_view_controller.h"
 #include "quillantra-qt/plugin_view_controller.h"
 #include "quillantra-qt/readable_palette.h"
-#include "quillantra/presentation/active_child.h"
+#include "quillantra/presentation/internal/active_child.h"
 #include "quillantra/presentation/localized_strings.h"
 #include "quillantra/presentation/plugin_filter.h"
 #include "quillantra/presentation/sortable.h"
