@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -251,10 +252,10 @@ PluginManager::PluginManager(PluginManagerOptions options, std::vector<Installed
   } else {
     loadErrors_.push_back(qt(watcher.error().describe()));
   }
-  // The window is not shown before its first catalogue; later loads happen off this thread.
-  const auto folders = allFolders(options_);
-  takeFolders(loadPluginFolders(options_.builtInFolders, options_.userFolders),
-              pluginFolderTree(folders));
+  // Every load happens off this thread (a plugin folder of many files takes a while): the
+  // window shows at once with the records read, saying that the plugins are loading.
+  rebuild();
+  reloadInBackground();
 }
 
 PluginManager::~PluginManager() {
@@ -279,20 +280,16 @@ RecordWriter::Completion PluginManager::onWindowThread(
   };
 }
 
-void PluginManager::reload() {
-  if (!options_.stateFile.empty() && pendingWrites_ == 0) {
-    auto read = readRecordFile(options_.stateFile);
-    if (read) {
-      records_ = std::move(*read);
-      confirmedRecords_ = records_;
-      recordError_.clear();
-    } else {
-      // The folders are shown again, with the records last read.
-      recordError_ = qt(read.error().describe());
-    }
-  }
-  takeFolders(loadPluginFolders(options_.builtInFolders, options_.userFolders),
-              pluginFolderTree(allFolders(options_)));
+void PluginManager::reload() { reloadInBackground(); }
+
+void PluginManager::waitForLoad() {
+  if (!loading_) return;
+  QEventLoop loop;
+  const auto connection = connect(this, &PluginManager::reloaded, &loop, [&] {
+    if (!loading_) loop.quit();
+  });
+  loop.exec();
+  disconnect(connection);
 }
 
 void PluginManager::takeFolders(PluginFolders folders, const std::vector<std::string>& tree) {
@@ -320,6 +317,7 @@ void PluginManager::reloadInBackground() {
     return;
   }
   loading_ = true;
+  list_->setLoading(true);
   QPointer<PluginManager> self(this);
   loader_.start([self, builtIn = options_.builtInFolders, user = options_.userFolders,
                  all = allFolders(options_)] {
@@ -329,7 +327,9 @@ void PluginManager::reloadInBackground() {
         self,
         [self, folders, tree] {
           if (!self) return;
-          self->loading_ = false;
+          // Still loading when another load is due: the list keeps saying so.
+          self->loading_ = self->loadAgain_;
+          self->list_->setLoading(self->loading_);
           if (!self->options_.stateFile.empty() && self->pendingWrites_ == 0) {
             auto read = readRecordFile(self->options_.stateFile);
             if (read) {
@@ -341,7 +341,10 @@ void PluginManager::reloadInBackground() {
             }
           }
           self->takeFolders(std::move(*folders), *tree);
-          if (std::exchange(self->loadAgain_, false)) self->reloadInBackground();
+          if (std::exchange(self->loadAgain_, false)) {
+            self->loading_ = false;
+            self->reloadInBackground();
+          }
         },
         Qt::QueuedConnection);
   });
@@ -413,8 +416,10 @@ void PluginManager::finishWrite(RecordWriter::Outcome outcome) {
 
 void PluginManager::finishUninstall(RecordWriter::Outcome outcome) {
   --pendingWrites_;
+  // Kept over the reload that follows, which shows the messages again.
+  actionError_ = outcome.error ? qt(outcome.error->describe()) : QString();
   reload();
-  if (outcome.error) setMessage(qt(outcome.error->describe()));
+  showMessages();
   emit recordsWritten();
 }
 
@@ -464,15 +469,22 @@ void PluginManager::chooseAndInstall() {
   if (!installPluginFrom(source)) QMessageBox::warning(this, installTitle(), message());
 }
 
+bool PluginManager::reportInstall(const QString& text, bool installed) {
+  // Kept over the reloads that follow, which show the messages again.
+  actionError_ = text;
+  showMessages();
+  return installed;
+}
+
 bool PluginManager::installPluginFrom(const QString& source) {
   if (options_.userFolders.empty()) {
-    setMessage(notInstalled("there is no user plugin folder to install into"));
+    reportInstall(notInstalled("there is no user plugin folder to install into"));
     return false;
   }
   const std::string path = source.toStdString();
   auto name = pluginNameToInstall(path);
   if (!name) {
-    setMessage(notInstalled(name.error().describe()));
+    reportInstall(notInstalled(name.error().describe()));
     return false;
   }
   InstallOptions install;
@@ -482,7 +494,7 @@ bool PluginManager::installPluginFrom(const QString& source) {
   if (!options_.trustedKeys.empty()) {
     auto keys = TrustedKeys::readFolder(options_.trustedKeys);
     if (!keys) {
-      setMessage(notInstalled(keys.error().describe()));
+      reportInstall(notInstalled(keys.error().describe()));
       return false;
     }
     install.trusted = std::move(*keys);
@@ -494,7 +506,7 @@ bool PluginManager::installPluginFrom(const QString& source) {
     if (state.id() != identifier) continue;
     const std::string& title = state.plugin().manifest().title();
     if (!isDeletable(state.type())) {
-      setMessage(notInstalled(formatWithObject(
+      reportInstall(notInstalled(formatWithObject(
           localizedString("\u201C%@\u201D is built in under the same name.",
                           "Reason an install was refused: a built-in plugin has the name"),
           title)));
@@ -502,7 +514,7 @@ bool PluginManager::installPluginFrom(const QString& source) {
     }
     const auto folder = folders_.folderInUse(identifier);
     if (!folder || !replaceQuestion_ || !replaceQuestion_(this, qt(title))) {
-      setMessage(notInstalled(formatWithObject(
+      reportInstall(notInstalled(formatWithObject(
           localizedString("\u201C%@\u201D is installed under the same name.",
                           "Reason an install was refused: an installed plugin has the name"),
           title)));
@@ -517,18 +529,23 @@ bool PluginManager::installPluginFrom(const QString& source) {
   writer_->install(path, std::move(install), std::move(replacing),
                    [&done](RecordWriter::Outcome o) { done.set_value(std::move(o)); });
   const RecordWriter::Outcome result = outcome.get();
+  // The plugin is in the list when this returns.
   reload();
+  waitForLoad();
   if (!result.installed) {
-    setMessage(notInstalled(result.error ? result.error->describe() : std::string()));
+    reportInstall(notInstalled(result.error ? result.error->describe() : std::string()));
     return false;
   }
   if (!result.installed->fingerprintKept) {
-    setMessage(qt(localizedString(
-        "The plugin was installed. Its fingerprint differs from the author's, as this file system "
-        "does not keep the files' modification times exactly; its content is verified.",
-        "Message after installing on a file system with a coarser clock")));
+    return reportInstall(
+        qt(localizedString(
+            "The plugin was installed. Its fingerprint differs from the author's, as this file "
+            "system "
+            "does not keep the files' modification times exactly; its content is verified.",
+            "Message after installing on a file system with a coarser clock")),
+        true);
   }
-  return true;
+  return reportInstall(QString(), true);
 }
 
 void PluginManager::watchFolders(const std::vector<std::string>& tree) {
@@ -554,6 +571,7 @@ void PluginManager::showMessages() {
   QStringList lines = loadErrors_;
   if (!recordError_.isEmpty()) lines.push_back(recordError_);
   if (!shortcutError_.isEmpty()) lines.push_back(shortcutError_);
+  if (!actionError_.isEmpty()) lines.push_back(actionError_);
   if (showDroppedShortcuts_ && !shortcuts_.dropped().isEmpty()) {
     QStringList names;
     for (const QString& id : shortcuts_.dropped()) {

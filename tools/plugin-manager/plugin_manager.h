@@ -86,9 +86,15 @@ class PluginManager : public QWidget {
   // the catalogue then; false, with the reason in the message line, when nothing was installed.
   bool installPluginFrom(const QString& source);
 
-  // Builds the catalogue again from the folders and the record file and shows it, on this
-  // thread; changes on disk are taken in by the watch, off it.
+  // Loads the catalogue again from the folders and the record file off the window's thread,
+  // and shows it when it is in (reloaded follows); changes on disk are taken in the same way by
+  // the watch.
   void reload();
+  // Whether plugins are being loaded now; the list says so meanwhile.
+  [[nodiscard]] bool loading() const { return loading_; }
+  // Returns once no load is under way, handling events meanwhile; for the command line's
+  // --select and --screenshot, which need the catalogue.
+  void waitForLoad();
   // Whether record changes are still on their way to the file.
   [[nodiscard]] bool writingRecords() const { return pendingWrites_ > 0; }
 
@@ -111,6 +117,8 @@ class PluginManager : public QWidget {
   // Posts a writer's completion to this window's thread.
   RecordWriter::Completion onWindowThread(void (PluginManager::*finish)(RecordWriter::Outcome));
   void chooseAndInstall();
+  // Shows the install's outcome in the message line and gives `installed`.
+  bool reportInstall(const QString& text, bool installed = false);
   void reloadInBackground();
   void reloadRecords();
   void uninstall(const PluginIdentifier& identifier);
@@ -144,6 +152,8 @@ class PluginManager : public QWidget {
   QString recordError_;
   ShortcutFile shortcuts_;
   QString shortcutError_;
+  // Why the last uninstall failed, until the next one.
+  QString actionError_;
   // Whether the line naming the shortcuts dropped at start still shows: until the next one
   // is recorded.
   bool showDroppedShortcuts_ = true;
