@@ -27,9 +27,9 @@
 #include "quillantra-qt/internal/qt_testing.h"
 #include "quillantra-qt/plugin_view_controller.h"
 #include "quillantra/host/internal/enabled_files.h"
-#include "quillantra/host/internal/plugin_package.h"
-#include "quillantra/host/internal/signing_key.h"
+#include "quillantra/host/plugin_package.h"
 #include "quillantra/host/record_file.h"
+#include "quillantra/host/signing_key.h"
 #include "support/plugin_folder_fixture.h"
 #include "support/temporary_folder.h"
 

@@ -9,10 +9,10 @@
 #include <variant>
 #include <vector>
 
-#include "quillantra/host/internal/package_error.h"
-#include "quillantra/host/internal/plugin_install.h"
 #include "quillantra/host/internal/plugin_uninstall.h"
+#include "quillantra/host/package_error.h"
 #include "quillantra/host/plugin_folders.h"
+#include "quillantra/host/plugin_install.h"
 #include "quillantra/host/record_file.h"
 #include "quillantra/plugin/plugin_identifier.h"
 #include "quillantra/store/installed_plugin.h"
