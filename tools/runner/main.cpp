@@ -27,11 +27,7 @@
 #include "quillantra/isolation/internal/channel_messages.h"
 #include "quillantra/isolation/internal/outgoing_frame.h"
 #include "quillantra/script/context.h"
-#include "quillantra/script/internal/execution_time_limit.h"
-#include "quillantra/script/internal/js_context_group.h"
-#include "quillantra/script/internal/js_group_lock.h"
-#include "quillantra/script/internal/output_js_exports.h"
-#include "quillantra/script/internal/promise_rejection_tracker.h"
+#include "quillantra/script/internal/engine_group.h"
 #include "quillantra/script/utils.h"
 #include "sandbox.h"
 
@@ -114,21 +110,12 @@ class ChannelExtractor : public ExtractsNoteID {
 
 // Runs what a plugin typically touches once, so that the engine has loaded and set up
 // everything (time zone, locale data, helper threads) while files may still be opened.
-// What every context of the runner's one group shares.
-struct Engine {
-  JSGroupLock groupLock;
-  JSContextGroup group = JSContextGroup::create();
-  std::unique_ptr<PromiseRejectionTracker> rejections;  // released before the group
-  std::unique_ptr<PropertyDefiner> definer;             // likewise
-};
-
-void warmUp(const Engine& engine) {
+void warmUp(const EngineGroup& engine) {
   tzset();
-  auto context = Context::make(EnvironmentInput(std::nullopt, std::nullopt),
-                               EnvironmentOutput{Manifest::Output(
-                                   std::nullopt, defaultFileChangeCompletion, std::nullopt)},
-                               Utils::make(nullptr), engine.group.get(), engine.groupLock,
-                               *engine.rejections, *engine.definer);
+  auto context = Context::make(
+      EnvironmentInput(std::nullopt, std::nullopt),
+      EnvironmentOutput{Manifest::Output(std::nullopt, defaultFileChangeCompletion, std::nullopt)},
+      Utils::make(nullptr), engine);
   if (!context) return;
   (void)(*context)->execute(JavaScript{
       "const d = new Date(2021, 2, 4, 12, 30); String(d); d.toLocaleString();"
@@ -252,10 +239,9 @@ int serve(const Arguments& arguments) {
   channel::Ready report = selfReport();
   const PeakResidentSize peak;
 
-  Engine engine;
-  if (!engine.group) return 6;
-  engine.rejections = std::make_unique<PromiseRejectionTracker>(engine.group.get());
-  engine.definer = std::make_unique<PropertyDefiner>(engine.group.get());
+  // The runner's one group, which every context it opens lives in.
+  const EngineGroup engine;
+  if (!engine.usable()) return 6;
   warmUp(engine);
 
   report.layers = closeOff();
@@ -281,16 +267,11 @@ int serve(const Arguments& arguments) {
     channel::Message message = receive();
     if (auto* open = std::get_if<channel::Open>(&message)) {
       context.reset();
-      // A budget armed for an earlier context must not bound this one.
-      {
-        const auto hold = engine.groupLock.hold();
-        clearExecutionTimeLimit(engine.group.get());
-      }
+      // Each run arms its own budget and removes it when it ends.
       std::optional<double> cpu;
       if (open->cpuLimitSeconds > 0) cpu = open->cpuLimitSeconds;
       auto made = Context::make(std::move(open->input), EnvironmentOutput{open->output},
-                                Utils::make(extractor), engine.group.get(), engine.groupLock,
-                                *engine.rejections, *engine.definer, cpu, nullptr,
+                                Utils::make(extractor), engine, cpu, nullptr,
                                 OutputBounds{open->effectBytes, open->errorMessageBytes});
       if (made) context = std::move(*made);
     } else if (auto* execute = std::get_if<channel::Execute>(&message)) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "quillantra/base/internal/try.h"
 #include "quillantra/isolation/internal/result_check.h"
 #include "quillantra/isolation/internal/runner_pool.h"
 #include "quillantra/script/internal/guarded_run.h"
@@ -56,9 +57,7 @@ std::expected<void, RunnerFailure> IsolatedContext::openRunner() {
   // then tried.
   std::expected<void, RunnerFailure> sent;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    auto runner = pool_->acquire();
-    if (!runner) return std::unexpected(std::move(runner).error());
-    runner_ = std::move(*runner);
+    runner_ = QUILLANTRA_TRY(pool_->acquire());
     sent = runner_->send(channel::Open{input_, output_.configuration, cpu, limits_.effectBytes,
                                        limits_.errorMessageBytes},
                          Clock::now() + kOpenTime);

@@ -32,7 +32,7 @@ ScriptRun runWithSink(const Manifest& manifest, const std::string& code) {
   auto environment = testing::makeEnvironment(std::make_shared<testing::RecordingProvider>(),
                                               std::make_shared<testing::TableExtractor>(), {},
                                               sink);
-  auto context = environment->context(manifest);
+  auto context = environment->scriptContext(manifest);
   EXPECT_TRUE(context);
   if (!context) return {std::unexpected(JavaScriptError{"no context"}), {}};
   auto result = (*context)->execute(JavaScript{code});
