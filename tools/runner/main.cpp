@@ -3,11 +3,15 @@
 // system-call filter. Started by the library (never by people) with its channel on
 // descriptor 3.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/shm.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -147,8 +151,11 @@ void warmUp(const Engine& engine) {
 struct Arguments {
   pid_t parent = 0;
   std::uint64_t memoryLimitBytes = 0;
+  bool inNamespaces = false;
   bool probeOpen = false;
   pid_t victim = 0;
+  int hostPort = 0;    // a port the host listens on at 127.0.0.1
+  int hostIpcKey = 0;  // the key of a System V shared memory segment of the host's
 };
 
 Arguments parse(int argc, char** argv) {
@@ -160,6 +167,8 @@ Arguments parse(int argc, char** argv) {
       arguments.parent = static_cast<pid_t>(std::strtol(argv[++i], nullptr, 10));
     } else if (argument == "--memory-limit-bytes" && hasValue) {
       arguments.memoryLimitBytes = std::strtoull(argv[++i], nullptr, 10);
+    } else if (argument == "--in-namespaces") {
+      arguments.inNamespaces = true;
     }
 #if defined(QUILLANTRA_RUNNER_PROBES)
     // For the sandbox's own tests: the filter kills a runner that opens a file; the attacks
@@ -168,6 +177,10 @@ Arguments parse(int argc, char** argv) {
       arguments.probeOpen = true;
     } else if (argument == "--probe-attacks-on" && hasValue) {
       arguments.victim = static_cast<pid_t>(std::strtol(argv[++i], nullptr, 10));
+    } else if (argument == "--probe-host-port" && hasValue) {
+      arguments.hostPort = static_cast<int>(std::strtol(argv[++i], nullptr, 10));
+    } else if (argument == "--probe-host-ipc-key" && hasValue) {
+      arguments.hostIpcKey = static_cast<int>(std::strtol(argv[++i], nullptr, 10));
     }
 #endif
   }
@@ -218,6 +231,46 @@ std::expected<Effects, JavaScriptError> withMemoryVerdict(std::expected<Effects,
 // The attacks a plugin that took over the engine would try, run by a test build of the
 // runner once it is closed off: each must fail. Returns the number of the first that did
 // not, or -1.
+bool reachesHostPort(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return connected;
+}
+
+// The attacks that only the namespaces and the empty root stop, tried once the runner is
+// closed off but before its filter (which would refuse most of them anyway): each must fail
+// on the namespaces alone. Returns the number of the first that did not (counted on from the
+// filter's attacks), or -1.
+int firstNamespaceAttackThatWorked(const Arguments& arguments) {
+  constexpr int kFirst = 20;
+  struct stat info;
+  const bool attacks[] = {
+      // Another process of the host's, by its number.
+      arguments.victim > 0 && kill(arguments.victim, 0) == 0,
+      // The host's network, even its loopback.
+      arguments.hostPort > 0 && reachesHostPort(arguments.hostPort),
+      // The host's shared memory.
+      arguments.hostIpcKey != 0 && shmget(arguments.hostIpcKey, 0, 0) >= 0,
+      // Its files, by path, even only their existence or size.
+      stat("/etc", &info) == 0,
+      stat("/home", &info) == 0,
+      stat("/etc/shadow", &info) == 0,
+      stat("/proc/1/status", &info) == 0,
+      // Its own old root, from where it stands.
+      stat("../etc", &info) == 0,
+  };
+  for (int i = 0; i < static_cast<int>(std::size(attacks)); ++i) {
+    if (attacks[i]) return kFirst + i;
+  }
+  return -1;
+}
+
 int firstAttackThatWorked(pid_t victim, const IsolationLayers& layers) {
   cpu_set_t one;
   CPU_ZERO(&one);
@@ -258,7 +311,14 @@ int serve(const Arguments& arguments) {
   engine.definer = std::make_unique<PropertyDefiner>(engine.group.get());
   warmUp(engine);
 
-  report.layers = closeOff();
+  report.layers = closeOff(arguments.inNamespaces);
+#if defined(QUILLANTRA_RUNNER_PROBES)
+  if (arguments.inNamespaces) {
+    if (const int worked = firstNamespaceAttackThatWorked(arguments); worked >= 0) {
+      return 100 + worked;
+    }
+  }
+#endif
   if (!installSystemCallFilter()) return 8;
   report.layers.systemCallFilter = true;
 #if defined(QUILLANTRA_RUNNER_PROBES)

@@ -9,6 +9,7 @@
 #include <sched.h>
 #include <seccomp.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -26,6 +27,7 @@ namespace {
 constexpr uid_t kUnprivileged = 65534;
 
 bool dropCapabilities() {
+  prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
   for (int cap = 0; cap <= 63; ++cap) prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
   __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
   __user_cap_data_struct none[2] = {};
@@ -56,6 +58,34 @@ bool denyFilesWithLandlock() {
   return restricted;
 }
 
+// Replaces the root of the runner's own mount namespace by an empty, read-only one, and
+// detaches the old root: from then on no path names a file, so not even a file's size or
+// existence can be learnt (the filter cannot read paths, and glibc's fstat is a
+// newfstatat by path). What is already open or mapped (the libraries, the status file) stays.
+bool enterEmptyRoot() {
+  // Nothing done here may reach the host's namespace.
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  // The empty root is mounted over a folder every system has; which one does not matter, as
+  // the old root and everything under it go.
+  const char* at = nullptr;
+  for (const char* folder : {"/tmp", "/mnt", "/proc", "/dev"}) {
+    if (mount("quillantra-runner", folder, "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
+              "size=4k,nr_inodes=2,mode=0555") == 0) {
+      at = folder;
+      break;
+    }
+  }
+  if (!at || chdir(at) != 0) return false;
+  // The new root and the old one on the same folder: the old root, stacked on top, is then
+  // detached with all that is mounted under it.
+  if (syscall(SYS_pivot_root, ".", ".") != 0) return false;
+  if (umount2(".", MNT_DETACH) != 0) return false;
+  if (chdir("/") != 0) return false;
+  return mount(nullptr, "/", nullptr,
+               MS_REMOUNT | MS_BIND | MS_RDONLY | MS_NOSUID | MS_NODEV | MS_NOEXEC,
+               nullptr) == 0;
+}
+
 }  // namespace
 
 void becomeUnprivileged() {
@@ -68,8 +98,9 @@ void becomeUnprivileged() {
   }
 }
 
-IsolationLayers closeOff() {
+IsolationLayers closeOff(bool inNamespaces) {
   IsolationLayers layers;
+  layers.mountNamespace = inNamespaces && enterEmptyRoot();
   const bool noCapabilities = dropCapabilities();
   layers.unprivilegedUser = noCapabilities && getuid() != 0 && geteuid() != 0;
   layers.landlock = denyFilesWithLandlock();
@@ -79,8 +110,10 @@ IsolationLayers closeOff() {
 bool bindToHost(pid_t host) {
   if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) return false;
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
-  // The host may have ended before the signal was armed.
-  return getppid() == host;
+  // The host may have ended before the signal was armed. A runner in its own PID namespace
+  // sees no parent (it is that namespace's first process); its launcher armed the signal
+  // before starting it, and checked that the host was still there.
+  return getppid() == host || (getpid() == 1 && getppid() == 0);
 }
 
 channel::Ready selfReport() {

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
@@ -24,8 +23,7 @@
 
 #include "quillantra/isolation/channel_frame.h"
 #include "quillantra/isolation/outgoing_frame.h"
-
-extern char** environ;
+#include "quillantra/isolation/runner_spawn.h"
 
 namespace quillantra {
 namespace {
@@ -89,41 +87,6 @@ class Launcher {
   std::thread thread_;
 };
 
-struct SpawnResult {
-  pid_t pid = -1;
-  int error = 0;
-};
-
-// Starts the runner with `channel` as its descriptor 3, /dev/null on 0 to 2 and nothing
-// else, in a new session.
-SpawnResult spawnRunner(const std::vector<std::string>& arguments, int channel) {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attributes);
-  posix_spawn_file_actions_adddup2(&actions, channel, 3);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 4);
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  char* envp[] = {nullptr};
-  SpawnResult result;
-  result.error = posix_spawn(&result.pid, argv[0], &actions, &attributes, argv.data(), envp);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  return result;
-}
-
 std::string statusText(int status) {
   if (WIFSIGNALED(status)) {
     const char* name = sigabbrev_np(WTERMSIG(status));
@@ -158,8 +121,8 @@ std::expected<std::unique_ptr<RunnerProcess>, RunnerFailure> RunnerProcess::star
                                      "--memory-limit-bytes",
                                      std::to_string(settings.memoryLimitBytes)};
   arguments.insert(arguments.end(), settings.extraArguments.begin(), settings.extraArguments.end());
-  const SpawnResult spawned =
-      Launcher::shared().run([&] { return spawnRunner(arguments, sockets[1]); });
+  const RunnerSpawn spawned = Launcher::shared().run(
+      [&] { return spawnRunner(arguments, sockets[1], settings.namespaces); });
   close(sockets[1]);
   if (spawned.error != 0) {
     close(sockets[0]);
@@ -170,8 +133,10 @@ std::expected<std::unique_ptr<RunnerProcess>, RunnerFailure> RunnerProcess::star
   const std::string proc = "/proc/" + std::to_string(spawned.pid);
   const int statm = open((proc + "/statm").c_str(), O_RDONLY | O_CLOEXEC);
   const int status = open((proc + "/status").c_str(), O_RDONLY | O_CLOEXEC);
-  return std::unique_ptr<RunnerProcess>(
+  auto runner = std::unique_ptr<RunnerProcess>(
       new RunnerProcess(spawned.pid, sockets[0], statm, status, settings));
+  runner->inNamespaces_ = spawned.inNamespaces;
+  return runner;
 }
 
 RunnerProcess::RunnerProcess(pid_t pid, int channel, int statm, int status,
@@ -401,6 +366,12 @@ std::expected<channel::Ready, RunnerFailure> RunnerProcess::ready(Clock::time_po
         RunnerFailure{RunnerFailure::Kind::otherProtocol, std::to_string(ready->protocolVersion)});
   }
   ready_ = *ready;
+  // The namespaces are the host's own doing: it says whether they are in force, not the
+  // runner. (The empty root is the runner's, once its libraries were loaded.)
+  IsolationLayers& layers = ready_->layers;
+  layers.userNamespace = layers.pidNamespace = layers.networkNamespace = layers.ipcNamespace =
+      inNamespaces_;
+  layers.mountNamespace = inNamespaces_ && layers.mountNamespace;
   return *ready_;
 }
 

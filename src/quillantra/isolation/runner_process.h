@@ -17,8 +17,8 @@
 namespace quillantra {
 
 // One runner process and its channel, seen from the host. Started in a session of its own
-// with nothing but its channel (descriptor 3) and /dev/null on 0 to 2; it dies with the
-// host. While the host waits on the channel it samples the runner's resident size and
+// with nothing but its channel (descriptor 3) and /dev/null on 0 to 2, in namespaces of its
+// own where the kernel allows (see runner_spawn.h); it dies with the host. While the host waits on the channel it samples the runner's resident size and
 // stops the runner the moment it passes the memory limit or the deadline passes. The
 // destructor stops the runner and reaps it: no zombie is left behind.
 class RunnerProcess {
@@ -32,6 +32,8 @@ class RunnerProcess {
     // host asks for may need.
     std::uint64_t maxInboundBytes = std::uint64_t{64} << 20;
     std::vector<std::string> extraArguments;  // handed to the runner as they stand
+    // Start it in new user, PID, network, mount and IPC namespaces where the kernel allows.
+    bool namespaces = true;
   };
 
   [[nodiscard]] static std::expected<std::unique_ptr<RunnerProcess>, RunnerFailure> start(
@@ -93,6 +95,7 @@ class RunnerProcess {
   std::uint64_t memoryLimitBytes_;
   std::uint64_t maxInboundBytes_;
   bool healthy_ = true;
+  bool inNamespaces_ = false;
   bool reaped_ = false;
   int waitStatus_ = 0;
   std::uint64_t peakResidentBytes_ = 0;
