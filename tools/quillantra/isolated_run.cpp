@@ -9,15 +9,15 @@ std::expected<Effects, JavaScriptError> runIsolated(
     const Plugin& plugin, std::shared_ptr<InputProvider> provider,
     std::shared_ptr<ExtractsNoteID> extractor,
     std::optional<std::chrono::duration<double>> cpuLimit, const RunOptions& options,
-    std::vector<std::string>& warnings) {
+    std::vector<std::string>& warnings, std::shared_ptr<DiagnosticsSink> sink) {
   IsolationLimits limits;
   limits.cpuTime = cpuLimit;
   limits.wallClock = std::chrono::duration<double>(options.wallLimitSeconds);
   limits.memoryMegabytes = options.memoryLimitMegabytes;
   RunnerOptions runners;
   runners.warmRunners = 0;  // one run: nothing to start ahead
-  auto environment =
-      IsolatedEnvironment::make(std::move(provider), std::move(extractor), limits, runners);
+  auto environment = IsolatedEnvironment::make(std::move(provider), std::move(extractor), limits,
+                                               runners, std::move(sink));
   if (!environment) return std::unexpected(JavaScriptError{environment.error().describe()});
   auto context = (*environment)->context(plugin.manifest());
   if (!context) return std::unexpected(JavaScriptError{context.error().describe()});

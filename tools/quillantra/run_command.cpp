@@ -99,7 +99,8 @@ PluginRun executePlugin(const RunOptions& options) {
   const auto sink = std::make_shared<KeepingDiagnosticsSink>();
   std::vector<std::string> sandboxWarnings;
   if (options.isolated) {
-    run.result = runIsolated(*plugin, provider, extractor, limit, options, sandboxWarnings);
+    run.result =
+        runIsolated(*plugin, provider, extractor, limit, options, sandboxWarnings, sink);
   } else {
     // Bounded as isolated runs are: the tool never prints or holds an output of any size.
     auto environment =

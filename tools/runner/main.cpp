@@ -31,6 +31,7 @@
 #include "quillantra/isolation/channel_messages.h"
 #include "quillantra/isolation/outgoing_frame.h"
 #include "quillantra/script/context.h"
+#include "quillantra/script/diagnostics_recorder.h"
 #include "quillantra/script/execution_time_limit.h"
 #include "quillantra/script/js_context_group.h"
 #include "quillantra/script/js_group_lock.h"
@@ -128,24 +129,26 @@ struct Engine {
 
 void warmUp(const Engine& engine) {
   tzset();
-  auto context = Context::make(EnvironmentInput(std::nullopt, std::nullopt),
-                               EnvironmentOutput{Manifest::Output(
-                                   std::nullopt, defaultFileChangeCompletion, std::nullopt)},
-                               Utils::make(nullptr), engine.group.get(), engine.groupLock,
-                               *engine.rejections, *engine.definer);
+  auto context = Context::make(
+      EnvironmentInput(std::nullopt, std::nullopt),
+      EnvironmentOutput{Manifest::Output(std::nullopt, defaultFileChangeCompletion, std::nullopt)},
+      Utils::make(nullptr), engine.group.get(), engine.groupLock, *engine.rejections,
+      *engine.definer);
   if (!context) return;
-  (void)(*context)->execute(JavaScript{
-      "const d = new Date(2021, 2, 4, 12, 30); String(d); d.toLocaleString();"
-      "d.toLocaleDateString(undefined, {dateStyle: 'medium'}); d.getTimezoneOffset();"
-      "new Intl.DateTimeFormat().format(d); new Intl.NumberFormat().format(1234.5);"
-      "(1234.5).toLocaleString(); 'b'.localeCompare('a'); ['b', 'a'].sort(new Intl.Collator().compare);"
-      "'\\u00C5'.normalize('NFD').normalize('NFC'); 'Stra\\u00DFe'.toUpperCase(); 'I'.toLocaleLowerCase();"
-      "new Intl.PluralRules().select(1); new Intl.RelativeTimeFormat().format(1, 'day');"
-      "new Intl.ListFormat().format(['a', 'b']); new Intl.Segmenter().segment('a b');"
-      "/(\\p{L}+)\\s/u.exec('word '); JSON.parse(JSON.stringify({a: [1, 'x']}));"
-      "Promise.resolve(1).then(v => v + 1); (async () => { await null; })();"
-      "for (let i = 0; i < 2e5; i++) new Array(8).fill(i);"
-      "let s = ''; for (let i = 0; i < 1e4; i++) s += String.fromCharCode(i % 500);"});
+  (void)(*context)->execute(
+      JavaScript{"const d = new Date(2021, 2, 4, 12, 30); String(d); d.toLocaleString();"
+                 "d.toLocaleDateString(undefined, {dateStyle: 'medium'}); d.getTimezoneOffset();"
+                 "new Intl.DateTimeFormat().format(d); new Intl.NumberFormat().format(1234.5);"
+                 "(1234.5).toLocaleString(); 'b'.localeCompare('a'); ['b', 'a'].sort(new "
+                 "Intl.Collator().compare);"
+                 "'\\u00C5'.normalize('NFD').normalize('NFC'); 'Stra\\u00DFe'.toUpperCase(); "
+                 "'I'.toLocaleLowerCase();"
+                 "new Intl.PluralRules().select(1); new Intl.RelativeTimeFormat().format(1, 'day');"
+                 "new Intl.ListFormat().format(['a', 'b']); new Intl.Segmenter().segment('a b');"
+                 "/(\\p{L}+)\\s/u.exec('word '); JSON.parse(JSON.stringify({a: [1, 'x']}));"
+                 "Promise.resolve(1).then(v => v + 1); (async () => { await null; })();"
+                 "for (let i = 0; i < 2e5; i++) new Array(8).fill(i);"
+                 "let s = ''; for (let i = 0; i < 1e4; i++) s += String.fromCharCode(i % 500);"});
 }
 
 struct Arguments {
@@ -214,9 +217,9 @@ class PeakResidentSize {
 };
 
 // A run that the engine ended for want of memory near the limit passed the limit.
-std::expected<Effects, JavaScriptError> withMemoryVerdict(std::expected<Effects, JavaScriptError> result,
-                                                          std::uint64_t limitBytes,
-                                                          const PeakResidentSize& peak) {
+std::expected<Effects, JavaScriptError> withMemoryVerdict(
+    std::expected<Effects, JavaScriptError> result, std::uint64_t limitBytes,
+    const PeakResidentSize& peak) {
   if (result || limitBytes == 0) return result;
   const std::string& message = result.error().message;
   if (message != "RangeError: Out of memory" && message != "the run ran out of memory") {
@@ -238,7 +241,8 @@ bool reachesHostPort(int port) {
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  const bool connected =
+      connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
   close(fd);
   return connected;
 }
@@ -299,6 +303,24 @@ int firstAttackThatWorked(pid_t victim, const IsolationLayers& layers) {
 }
 #endif
 
+// Keeps the latest run's diagnostics for its result, each warning cut to what the host
+// takes.
+class KeptDiagnostics : public DiagnosticsSink {
+ public:
+  void receive(const RunDiagnostics& diagnostics) override { latest_ = diagnostics; }
+  RunDiagnostics take() {
+    RunDiagnostics taken = std::move(latest_);
+    latest_ = {};
+    for (std::string& warning : taken.warnings) {
+      warning = cutToBytes(std::move(warning), channel::kMaxWarningBytes);
+    }
+    return taken;
+  }
+
+ private:
+  RunDiagnostics latest_;
+};
+
 int serve(const Arguments& arguments) {
   becomeUnprivileged();
   if (!bindToHost(arguments.parent)) return 5;
@@ -337,6 +359,12 @@ int serve(const Arguments& arguments) {
   const auto extractor = std::make_shared<ChannelExtractor>();
   const auto utils = Utils::make(extractor);
   std::shared_ptr<Context> context;
+  std::shared_ptr<KeptDiagnostics> diagnostics;  // when the host asked for them
+  const auto result = [&](std::expected<Effects, JavaScriptError> value) {
+    channel::Result answer{std::move(value)};
+    if (diagnostics) answer.diagnostics = diagnostics->take();
+    return answer;
+  };
   for (;;) {
     channel::Message message = receive();
     if (auto* open = std::get_if<channel::Open>(&message)) {
@@ -348,19 +376,20 @@ int serve(const Arguments& arguments) {
       }
       std::optional<double> cpu;
       if (open->cpuLimitSeconds > 0) cpu = open->cpuLimitSeconds;
+      diagnostics = open->diagnostics ? std::make_shared<KeptDiagnostics>() : nullptr;
       auto made = Context::make(std::move(open->input), EnvironmentOutput{open->output},
                                 Utils::make(extractor), engine.group.get(), engine.groupLock,
-                                *engine.rejections, *engine.definer, cpu, nullptr,
+                                *engine.rejections, *engine.definer, cpu, diagnostics,
                                 OutputBounds{open->effectBytes, open->errorMessageBytes});
       if (made) context = std::move(*made);
     } else if (auto* execute = std::get_if<channel::Execute>(&message)) {
       if (!context) {
-        send(channel::Result{std::unexpected(
-            JavaScriptError{"the JavaScript engine could not make a script context"})});
+        send(result(std::unexpected(
+            JavaScriptError{"the JavaScript engine could not make a script context"})));
         continue;
       }
-      send(channel::Result{withMemoryVerdict(context->execute(JavaScript{std::move(execute->code)}),
-                                             arguments.memoryLimitBytes, peak)});
+      send(result(withMemoryVerdict(context->execute(JavaScript{std::move(execute->code)}),
+                                    arguments.memoryLimitBytes, peak)));
     } else if (std::holds_alternative<channel::Close>(message)) {
       context.reset();
     } else {

@@ -98,6 +98,7 @@ void writeOpen(PayloadWriter& out, const Open& open) {
   out.f64(open.cpuLimitSeconds);
   out.u64(open.effectBytes);
   out.u64(open.errorMessageBytes);
+  out.u8(open.diagnostics ? 1 : 0);
 }
 
 std::expected<FileChangeCompletion, ChannelError> readCompletion(PayloadReader& in) {
@@ -149,14 +150,53 @@ std::expected<Message, ChannelError> readOpen(PayloadReader& in) {
   if (!std::isfinite(cpuLimit)) return invalid("the CPU limit is not a finite number");
   QUILLANTRA_READ(effectBytes, in.u64("the effect bound"));
   QUILLANTRA_READ(errorMessageBytes, in.u64("the error message bound"));
+  QUILLANTRA_READ(diagnostics, in.u8("the diagnostics flag"));
+  if (diagnostics > 1) return invalid("the diagnostics flag is not 0 or 1");
   std::optional<Manifest::Output::Text> textOutput;
   if (insert) textOutput = Manifest::Output::Text::insert;
   return Open{EnvironmentInput(std::move(notes), std::move(text)),
-              Manifest::Output(std::move(file), completion, textOutput), cpuLimit, effectBytes,
-              errorMessageBytes};
+              Manifest::Output(std::move(file), completion, textOutput),
+              cpuLimit,
+              effectBytes,
+              errorMessageBytes,
+              diagnostics == 1};
 }
 
-void writeResult(PayloadWriter& out, const Result& result) {
+void writeDiagnostics(PayloadWriter& out, const std::optional<RunDiagnostics>& diagnostics) {
+  out.u8(diagnostics ? 1 : 0);
+  if (!diagnostics) return;
+  out.u64(diagnostics->console.size());
+  for (const ConsoleLine& line : diagnostics->console) {
+    out.u8(static_cast<std::uint8_t>(line.level));
+    out.bytes(line.text);
+  }
+  out.u64(diagnostics->warnings.size());
+  for (const std::string& warning : diagnostics->warnings) out.bytes(warning);
+}
+
+std::expected<std::optional<RunDiagnostics>, ChannelError> readDiagnostics(PayloadReader& in) {
+  QUILLANTRA_READ(present, in.u8("the diagnostics flag"));
+  if (present > 1) return invalid("the diagnostics flag is not 0 or 1");
+  if (!present) return std::optional<RunDiagnostics>{};
+  RunDiagnostics diagnostics;
+  QUILLANTRA_READ(lines, in.count("console lines", 9));
+  for (std::uint64_t i = 0; i < lines; ++i) {
+    QUILLANTRA_READ(level, in.u8("a console line's level"));
+    if (level > static_cast<std::uint8_t>(ConsoleLevel::debug)) {
+      return invalid("a console line's level is none of the known ones");
+    }
+    QUILLANTRA_READ(text, in.bytes("a console line"));
+    diagnostics.console.push_back({static_cast<ConsoleLevel>(level), std::move(text)});
+  }
+  QUILLANTRA_READ(warnings, in.count("warnings", 8));
+  for (std::uint64_t i = 0; i < warnings; ++i) {
+    QUILLANTRA_READ(warning, in.bytes("a warning"));
+    diagnostics.warnings.push_back(std::move(warning));
+  }
+  return std::optional<RunDiagnostics>(std::move(diagnostics));
+}
+
+void writeValue(PayloadWriter& out, const Result& result) {
   if (!result.value) {
     const JavaScriptError& error = result.value.error();
     out.u8(0);
@@ -186,17 +226,22 @@ void writeResult(PayloadWriter& out, const Result& result) {
   }
 }
 
+void writeResult(PayloadWriter& out, const Result& result) {
+  writeValue(out, result);
+  writeDiagnostics(out, result.diagnostics);
+}
+
 // The largest line or column a result may name, as error_place.cpp reads them.
 constexpr std::uint64_t kMaxPosition = 1'000'000'000'000;
 
-std::expected<Message, ChannelError> readResult(PayloadReader& in) {
+std::expected<std::expected<Effects, JavaScriptError>, ChannelError> readValue(PayloadReader& in) {
   QUILLANTRA_READ(succeeded, in.u8("the result's outcome"));
   if (succeeded == 0) {
     QUILLANTRA_READ(message, in.bytes("the error message"));
     JavaScriptError error{std::move(message)};
     // A place is a line and column from 1, as the engine counts them.
-    const auto position = [&](const char* what) -> std::expected<std::optional<std::int64_t>,
-                                                                 ChannelError> {
+    const auto position =
+        [&](const char* what) -> std::expected<std::optional<std::int64_t>, ChannelError> {
       auto present = in.u8(what);
       if (!present) return std::unexpected(std::move(present).error());
       if (*present > 1) return invalid(std::string(what) + " is not 0 or 1");
@@ -220,7 +265,7 @@ std::expected<Message, ChannelError> readResult(PayloadReader& in) {
     }
     error.line = line;
     error.column = column;
-    return Result{std::unexpected(std::move(error))};
+    return std::expected<Effects, JavaScriptError>(std::unexpected(std::move(error)));
   }
   if (succeeded != 1) return invalid("the result's outcome is not 0 or 1");
   Effects effects;
@@ -249,7 +294,13 @@ std::expected<Message, ChannelError> readResult(PayloadReader& in) {
       return invalid("a file effect's kind is not 1 or 2");
     }
   }
-  return Result{std::move(effects)};
+  return std::expected<Effects, JavaScriptError>(std::move(effects));
+}
+
+std::expected<Message, ChannelError> readResult(PayloadReader& in) {
+  QUILLANTRA_READ(value, readValue(in));
+  QUILLANTRA_READ(diagnostics, readDiagnostics(in));
+  return Result{std::move(value), std::move(diagnostics)};
 }
 
 }  // namespace

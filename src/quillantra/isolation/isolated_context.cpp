@@ -32,12 +32,14 @@ bool hasWallClockLimit(const IsolationLimits& limits) {
 
 IsolatedContext::IsolatedContext(EnvironmentInput input, EnvironmentOutput output,
                                  std::shared_ptr<ExtractsNoteID> idExtractor,
-                                 std::shared_ptr<RunnerPool> pool, IsolationLimits limits)
+                                 std::shared_ptr<RunnerPool> pool, IsolationLimits limits,
+                                 std::shared_ptr<DiagnosticsSink> diagnosticsSink)
     : input_(std::move(input)),
       output_(std::move(output)),
       idExtractor_(std::move(idExtractor)),
       pool_(std::move(pool)),
-      limits_(limits) {}
+      limits_(limits),
+      diagnosticsSink_(std::move(diagnosticsSink)) {}
 
 IsolatedContext::~IsolatedContext() { releaseRunner(); }
 
@@ -60,7 +62,7 @@ std::expected<void, RunnerFailure> IsolatedContext::openRunner() {
     if (!runner) return std::unexpected(std::move(runner).error());
     runner_ = std::move(*runner);
     sent = runner_->send(channel::Open{input_, output_.configuration, cpu, limits_.effectBytes,
-                                       limits_.errorMessageBytes},
+                                       limits_.errorMessageBytes, diagnosticsSink_ != nullptr},
                          Clock::now() + kOpenTime);
     if (sent) {
       ++runner_->contextsOpened;
@@ -104,12 +106,22 @@ std::expected<Effects, JavaScriptError> IsolatedContext::execute(const JavaScrip
   }
   std::lock_guard lock(runMutex_);
   runningThread_.store(std::this_thread::get_id());
-  std::expected<Effects, JavaScriptError> result = guardedRun([&] { return run(javaScript); });
+  RunDiagnostics diagnostics;
+  std::expected<Effects, JavaScriptError> result =
+      guardedRun([&] { return run(javaScript, diagnostics); });
   runningThread_.store(std::thread::id{});
+  if (diagnosticsSink_) {
+    try {
+      diagnosticsSink_->receive(diagnostics);
+    } catch (...) {
+      // The sink is the host's; its failure is not the run's.
+    }
+  }
   return result;
 }
 
-std::expected<Effects, JavaScriptError> IsolatedContext::run(const JavaScript& javaScript) {
+std::expected<Effects, JavaScriptError> IsolatedContext::run(const JavaScript& javaScript,
+                                                             RunDiagnostics& diagnostics) {
   if (!runner_ || !runner_->healthy()) {
     if (auto opened = openRunner(); !opened) {
       releaseRunner();
@@ -147,10 +159,13 @@ std::expected<Effects, JavaScriptError> IsolatedContext::run(const JavaScript& j
     auto message = runner_->receive(deadline);
     if (!message) return fail(message.error());
     if (auto* result = std::get_if<channel::Result>(&*message)) {
-      if (auto checked = checkResult(*result, output_.configuration, limits_); !checked) {
+      if (auto checked =
+              checkResult(*result, output_.configuration, limits_, diagnosticsSink_ != nullptr);
+          !checked) {
         runner_->stop();
         return fail(RunnerFailure{RunnerFailure::Kind::malformed, std::move(checked).error()});
       }
+      if (result->diagnostics) diagnostics = std::move(*result->diagnostics);
       endCancellable();
       return std::move(result->value);
     }

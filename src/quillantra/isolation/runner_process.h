@@ -18,9 +18,10 @@ namespace quillantra {
 
 // One runner process and its channel, seen from the host. Started in a session of its own
 // with nothing but its channel (descriptor 3) and /dev/null on 0 to 2, in namespaces of its
-// own where the kernel allows (see runner_spawn.h); it dies with the host. While the host waits on the channel it samples the runner's resident size and
-// stops the runner the moment it passes the memory limit or the deadline passes. The
-// destructor stops the runner and reaps it: no zombie is left behind.
+// own where the kernel allows (see runner_spawn.h); it dies with the host. While the host waits on
+// the channel it samples the runner's resident size and stops the runner the moment it passes the
+// memory limit or the deadline passes. The destructor stops the runner and reaps it: no zombie is
+// left behind.
 class RunnerProcess {
  public:
   using Clock = std::chrono::steady_clock;
