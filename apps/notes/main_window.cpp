@@ -28,6 +28,7 @@
 #include "note_editor.h"
 #include "notes_application.h"
 #include "preferences_dialog.h"
+#include "quillantra-qt/display_text.h"
 #include "quillantra-qt/plugin_list_view_controller.h"
 #include "quillantra-qt/window_size.h"
 #include "quillantra/files/file_reading.h"
@@ -41,6 +42,14 @@ constexpr char kPluginIdProperty[] = "quillantraPluginId";
 constexpr char kRunnableProperty[] = "quillantraRunnable";
 
 QString unsavedMarker() { return QStringLiteral(" \u2022"); }
+
+// A plugin's title as one line of a menu, a list or a message; the manifest keeps it whole.
+QString shownTitle(const PluginState& state) {
+  return displayLine(QString::fromStdString(state.plugin().manifest().title()));
+}
+
+// A menu item's text shows "&" as itself rather than taking it for a mnemonic.
+QString menuText(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
 }  // namespace
 
@@ -173,9 +182,7 @@ void MainWindow::rebuildPluginsMenu() {
   const auto stale = app_.pluginsNeedingReEnabling();
   for (const PluginState& state : stale) entries.emplace_back(state, false);
   std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-    return QString::localeAwareCompare(
-               QString::fromStdString(a.first.plugin().manifest().title()),
-               QString::fromStdString(b.first.plugin().manifest().title())) < 0;
+    return QString::localeAwareCompare(shownTitle(a.first), shownTitle(b.first)) < 0;
   });
   // Past a screenful, one sub-menu per first letter.
   constexpr std::size_t kFlatMenuLimit = 20;
@@ -184,7 +191,7 @@ void MainWindow::rebuildPluginsMenu() {
   QString letter;
   for (const auto& [state, runnable] : entries) {
     const PluginIdentifier id = state.id();
-    const QString title = QString::fromStdString(state.plugin().manifest().title());
+    const QString title = shownTitle(state);
     QMenu* into = pluginsMenu_;
     if (grouped) {
       const QString first = title.isEmpty() ? QStringLiteral("#") : title.left(1).toUpper();
@@ -196,7 +203,7 @@ void MainWindow::rebuildPluginsMenu() {
       }
       into = letterMenu;
     }
-    QAction* action = into->addAction(title);
+    QAction* action = into->addAction(menuText(title));
     action->setProperty(kPluginIdProperty, QString::fromStdString(id.rawValue()));
     action->setProperty(kRunnableProperty, runnable);
     if (runnable) {
@@ -253,7 +260,7 @@ void MainWindow::rebuildPluginsMenu() {
 void MainWindow::showRunPluginDialog() {
   QList<RunPluginDialog::Entry> entries;
   for (const PluginState& state : app_.runnablePlugins()) {
-    entries.push_back({state.id(), QString::fromStdString(state.plugin().manifest().title())});
+    entries.push_back({state.id(), shownTitle(state)});
   }
   auto* dialog = new RunPluginDialog(std::move(entries), this);
   connect(dialog, &RunPluginDialog::runRequested, this,
@@ -498,7 +505,7 @@ void MainWindow::runPlugin(const PluginIdentifier& id,
                    {}});
   }
   const Plugin plugin = state->plugin();
-  const QString title = QString::fromStdString(plugin.manifest().title());
+  const QString title = shownTitle(*state);
   QPointer<MainWindow> self(this);
   // The text effect goes where the run's input came from, whatever is current when it ends.
   auto target = std::make_shared<TrackedRange>(currentEditor());

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The app driven as a user drives it, offscreen, on a copy of the example notes and plugins.
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -29,15 +32,6 @@
 #include <set>
 #include <sstream>
 
-#include <fcntl.h>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include "quillantra/host/plugin_package.h"
-#include "quillantra/host/plugin_folders.h"
-#include "quillantra/host/record_file.h"
 #include "main_window.h"
 #include "note_editor.h"
 #include "notes_application.h"
@@ -45,6 +39,7 @@
 #include "quillantra-qt/plugin_list_view_controller.h"
 #include "quillantra-qt/qt_localized_strings.h"
 #include "quillantra/host/plugin_folders.h"
+#include "quillantra/host/plugin_package.h"
 #include "quillantra/host/record_file.h"
 #include "run_plugin_dialog.h"
 #include "support/plugin_folder_fixture.h"
@@ -303,6 +298,22 @@ TEST_F(NotesAppTest, TheTextEffectLandsWhereTheRunBeganOrNowhere) {
   }
 }
 
+TEST_F(NotesAppTest, OnlyAPluginWrittenForALaterAppVersionCarriesTheVersionNote) {
+  // At the version the app announces, the bundled examples written for it carry no note; the
+  // one written for a later major version does.
+  const QString before = QCoreApplication::applicationVersion();
+  QCoreApplication::setApplicationVersion(QStringLiteral(QUILLANTRA_NOTES_VERSION));
+  std::set<std::string> noted;
+  for (const auto& id :
+       {kWordCount, kTitleCase, kNotesIndex, kLinkSelected, kMergeSelected, kTodoCollector}) {
+    for (const QString& line : app_->detailLines(id)) {
+      if (line.startsWith(QStringLiteral("Written for app version"))) noted.insert(id.rawValue());
+    }
+  }
+  QCoreApplication::setApplicationVersion(before);
+  EXPECT_EQ(noted, std::set<std::string>{kLinkSelected.rawValue()});
+}
+
 TEST_F(NotesAppTest, FilePluginsWriteNotesAndShowThem) {
   trigger(kNotesIndex);
   ASSERT_EQ(window_->tabs()->count(), 1);
@@ -451,6 +462,43 @@ TEST_F(NotesAppTest, APluginToReEnableStaysInTheMenuGreyedWithItsReason) {
   auto* preferences = window_->findChild<PreferencesDialog*>();
   ASSERT_NE(preferences, nullptr);
   EXPECT_EQ(preferences->screen().selectedPlugin(), kWordCount);
+}
+
+// A title is one line in the menu, its "&" is no mnemonic and its bidi controls steer nothing;
+// "Run Plugin…" lists it the same way.
+TEST_F(NotesAppTest, MenuItemsShowEachTitleOnOneLineAsWritten) {
+  struct Case {
+    std::string title;
+    QString shown;
+  };
+  const Case cases[] = {
+      {"Two\r\nLines\nhere", "Two Lines here"},
+      {"Tom & Jerry", "Tom & Jerry"},
+      {"Notes \u202Egnp.exe", QString::fromUtf8("Notes \u2060gnp.exe")},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    testsupport::ManifestFields fields;
+    fields.name = "com.example.titled" + std::to_string(i);
+    fields.title = cases[i].title;
+    root_.write("plugins/user/titled" + std::to_string(i) + "/manifest.json",
+                testsupport::manifestJson(fields));
+    root_.write("plugins/user/titled" + std::to_string(i) + "/main.js",
+                "output.insert.text = 'x';");
+  }
+  enableEveryPlugin();
+  app_->reloadPlugins();
+  window_->showRunPluginDialog();
+  auto* dialog = window_->findChild<RunPluginDialog*>("runPluginDialog");
+  ASSERT_NE(dialog, nullptr);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    QAction* action =
+        window_->pluginAction(PluginIdentifier("com.example.titled" + std::to_string(i)));
+    ASSERT_NE(action, nullptr) << cases[i].title;
+    EXPECT_EQ(action->iconText(), cases[i].shown);  // the text drawn, without mnemonics
+    EXPECT_EQ(dialog->list()->findItems(cases[i].shown, Qt::MatchExactly).size(), 1)
+        << cases[i].title;
+  }
+  dialog->close();
 }
 
 // At a thousand plugins the menu still fits: one sub-menu per first letter, and "Run Plugin…"

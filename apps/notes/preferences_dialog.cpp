@@ -12,6 +12,7 @@
 
 #include "notes_application.h"
 #include "quillantra-qt/consent_dialog.h"
+#include "quillantra-qt/display_text.h"
 #include "quillantra-qt/plugin_list_view_controller.h"
 #include "quillantra-qt/plugin_view_controller.h"
 #include "quillantra-qt/window_size.h"
@@ -159,7 +160,7 @@ void PreferencesDialog::setMessage(const QString& text) {
 void PreferencesDialog::uninstall(const PluginIdentifier& id) {
   const auto state = app_.pluginState(id);
   if (!state) return;
-  const QString title = QString::fromStdString(state->plugin().manifest().title());
+  const QString title = displayLine(QString::fromStdString(state->plugin().manifest().title()));
   if (!isDeletable(state->type())) {
     setMessage(tr("“%1” is built in and cannot be uninstalled.").arg(title));
     return;

@@ -250,7 +250,9 @@ TEST_F(PluginListViewControllerTest, RowsAreOneLineAndNameTheirKind) {
             QString::fromUtf8("Two\nLines  \u26A0\uFE0F"));
 
   // Every kind of line break is one space; a title past 4 096 characters is shown cut, on a
-  // whole character, and keeps its warning marker; the view model keeps the whole title.
+  // whole character, and keeps its warning marker; bidi controls steer nothing (an override
+  // would draw "exe.png" and carry the marker to the other side); the view model keeps the whole
+  // title.
   const std::string flags = std::string(4095, 'x') + "\U0001F1E9\U0001F1EA" + std::string(10, 'y');
   struct Case {
     std::string title;
@@ -260,6 +262,9 @@ TEST_F(PluginListViewControllerTest, RowsAreOneLineAndNameTheirKind) {
       {"a\r\nb\rc\vd\fe\u0085f\u2028g\u2029h", "a b c d e f g h"},
       {std::string(5000, 't'), QString(4096, QChar('t')) + QChar(0x2026)},
       {flags, QString(4095, QChar('x')) + QChar(0x2026)},
+      {"Notes \u202Egnp.exe", QString::fromUtf8("Notes \u2060gnp.exe")},
+      {"\u2067\u05D0\u2069 \u200F\u061Cb\u202A",
+       QString::fromUtf8("\u2060\u05D0\u2060 \u2060\u2060b\u2060")},
   };
   for (const Case& c : cases) {
     show({viewModel("a", Enablement::needsReenabling, c.title)});

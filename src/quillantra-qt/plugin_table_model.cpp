@@ -1,48 +1,25 @@
 // SPDX-License-Identifier: MIT
 #include "quillantra-qt/plugin_table_model.h"
 
-#include <QTextBoundaryFinder>
+#include "quillantra-qt/display_text.h"
 
 namespace quillantra {
 
 namespace {
 
-// Past this many characters a title is shown cut, ending in "…": laying out a title of a
-// megabyte for every repaint of its row stalls the list, and no row shows that much.
-constexpr qsizetype kMaxShownCharacters = 4096;
-
-QString cutForDisplay(const QString& text) {
-  if (text.size() <= kMaxShownCharacters) return text;
-  // The boundaries of a short piece only: a cluster is never this long.
-  const QString start = text.left(kMaxShownCharacters + 64);
-  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, start);
-  graphemes.setPosition(kMaxShownCharacters);
-  if (!graphemes.isAtBoundary()) graphemes.toPreviousBoundary();
-  return start.left(std::max<qsizetype>(graphemes.position(), 0)) + QChar(0x2026);
-}
-
-// A row is one line: each line break (CR LF counting as one) becomes a space.
-QString oneLine(QString text) {
-  text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-  for (QChar& c : text) {
-    const char16_t u = c.unicode();
-    if (u == u'\n' || u == u'\r' || u == 0x0b || u == 0x0c || u == 0x85 ||
-        c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
-      c = QLatin1Char(' ');
-    }
-  }
-  return text;
-}
-
-// The row's text with a long title cut; the warning marker after the title stays.
-QString shownText(const PluginTableItem& item) {
+// The row's text with its title as `shown` makes it; the warning marker after the title stays.
+QString rowText(const PluginTableItem& item, QString (*shown)(const QString&)) {
   const std::string text = item.text();
   const auto* model = item.pluginViewModel();
   if (model == nullptr || !text.starts_with(model->title())) {
-    return cutForDisplay(QString::fromStdString(text));
+    return shown(QString::fromStdString(text));
   }
-  return cutForDisplay(QString::fromStdString(model->title())) +
+  return shown(QString::fromStdString(model->title())) +
          QString::fromStdString(text.substr(model->title().size()));
+}
+
+QString toolTipText(const QString& text) {
+  return withBidiControlsNeutralized(cutForDisplay(text));
 }
 
 }  // namespace
@@ -78,10 +55,11 @@ QVariant PluginTableModel::data(const QModelIndex& index, int role) const {
   if (item == nullptr) return {};
   switch (role) {
     case Qt::DisplayRole:
-      return oneLine(shownText(*item));
+      return rowText(*item, displayLine);
     case Qt::ToolTipRole:
+      return rowText(*item, toolTipText);
     case Qt::AccessibleTextRole:
-      return shownText(*item);
+      return rowText(*item, cutForDisplay);
     case CellIdentifierRole:
       return item->isGroup() ? groupCellView() : pluginCellView();
     case IsGroupRole:

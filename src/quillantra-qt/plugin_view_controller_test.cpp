@@ -12,6 +12,8 @@
 #include <QListView>
 #include <QStyleFactory>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTranslator>
 #include <QVBoxLayout>
 #include <QXmlStreamReader>
@@ -136,6 +138,58 @@ TEST_F(PluginViewControllerTest, LabelsHoldExactlyTheirTextsAndWrapInsideThePane
   EXPECT_EQ(title->text().size(), 10000);
   EXPECT_EQ(title->shownText(), QString(4096, QChar('x')) + QChar(0x2026));
   EXPECT_LE(title->width(), view_.width());
+}
+
+// Where each shown line of the label starts and ends, in the label's coordinates.
+std::vector<std::pair<qreal, qreal>> shownLines(WrappingLabel& label) {
+  std::vector<std::pair<qreal, qreal>> lines;
+  for (QTextBlock block = label.document()->begin(); block.isValid(); block = block.next()) {
+    const QTextLayout* layout = block.layout();
+    for (int i = 0; i < layout->lineCount(); ++i) {
+      const QRectF rect = layout->lineAt(i).naturalTextRect();
+      lines.emplace_back(rect.left(), rect.right());
+    }
+  }
+  return lines;
+}
+
+TEST_F(PluginViewControllerTest, RightToLeftTextsAlignRightAndBidiControlsSteerNothing) {
+  // An Arabic description starts at the right edge, wraps and ends its last line on the right;
+  // a Hebrew title too. A title that would reverse itself ("exe.png" drawn for "gnp.exe") is
+  // drawn in its own order, and copying it still gives its characters exactly.
+  const std::string arabic =
+      "\u0647\u0630\u0627 \u0627\u0644\u0645\u0643\u0648\u0646 \u064A\u062D\u0633\u0628 "
+      "\u0627\u0644\u0643\u0644\u0645\u0627\u062A \u0641\u064A \u0627\u0644\u0645\u0644\u0627"
+      "\u062D\u0638\u0629 \u0648\u064A\u0639\u0631\u0636 \u0627\u0644\u0646\u062A\u064A\u062C"
+      "\u0629.";
+  std::string description;
+  for (int i = 0; i < 6; ++i) description += arabic + " ";
+  const std::string hebrew = "\u05E1\u05E4\u05D9\u05E8\u05EA \u05DE\u05D9\u05DC\u05D9\u05DD";
+  const std::string spoof = "Notes \u202Egnp.exe";
+  for (const auto& [title, rightToLeft] : {std::pair{hebrew, true}, std::pair{spoof, false}}) {
+    view_.show(PluginViewModel(PluginIdentifier("p"), title, {"Grace"}, description, "1.0.0", "",
+                               true, Enablement::enabled, {}, {}));
+    QCoreApplication::processEvents();
+    auto* label = child<WrappingLabel>(view_, "descriptionLabel");
+    const auto lines = shownLines(*label);
+    ASSERT_GE(lines.size(), 2u) << "the description wraps";
+    const qreal width = label->document()->textWidth();
+    for (const auto& [left, right] : lines) EXPECT_NEAR(right, width, 2) << "aligned right";
+    EXPECT_GT(lines.back().first, width / 4) << "the last, short line is on the right";
+
+    auto* titleLabel = child<WrappingLabel>(view_, "titleLabel");
+    const auto titleLines = shownLines(*titleLabel);
+    ASSERT_EQ(titleLines.size(), 1u);
+    const qreal titleWidth = titleLabel->document()->textWidth();
+    EXPECT_EQ(titleLines[0].second > titleWidth - 2, rightToLeft) << title;
+    EXPECT_EQ(titleLines[0].first < 2, !rightToLeft) << title;
+  }
+  auto* title = child<WrappingLabel>(view_, "titleLabel");
+  EXPECT_EQ(title->shownText(), QString::fromUtf8("Notes \u2060gnp.exe"));
+  title->selectAll();
+  title->copy();
+  EXPECT_EQ(QApplication::clipboard()->text(), QString::fromStdString(spoof));
+  EXPECT_EQ(title->text(), QString::fromStdString(spoof));
 }
 
 TEST_F(PluginViewControllerTest, HostLinesShowWithTheDetailOfTheirPlugin) {

@@ -3,24 +3,14 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
-#include <QTextBoundaryFinder>
+#include <QMimeData>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <cmath>
 
+#include "quillantra-qt/display_text.h"
+
 namespace quillantra {
-
-namespace {
-
-// The text cut at a grapheme boundary at most `limit` characters in, with "…" after it.
-QString cutForDisplay(const QString& text, qsizetype limit) {
-  if (text.size() <= limit) return text;
-  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-  graphemes.setPosition(limit);
-  if (!graphemes.isAtBoundary()) graphemes.toPreviousBoundary();
-  return text.left(std::max<qsizetype>(graphemes.position(), 0)) + QChar(0x2026);
-}
-
-}  // namespace
 
 WrappingLabel::WrappingLabel(QWidget* parent) : QTextEdit(parent) {
   setReadOnly(true);
@@ -45,7 +35,9 @@ WrappingLabel::WrappingLabel(QWidget* parent) : QTextEdit(parent) {
 
 void WrappingLabel::setText(const QString& text) {
   text_ = text;
-  setPlainText(cutForDisplay(text, maxShownCharacters));
+  // Drawn with its bidi controls neutralized, one character for one, so that a selection's
+  // positions are positions in the text and copying gives the text's own characters.
+  setPlainText(withBidiControlsNeutralized(cutForDisplay(text)));
   updateGeometry();
 }
 
@@ -65,6 +57,17 @@ QSize WrappingLabel::sizeHint() const {
 
 QSize WrappingLabel::minimumSizeHint() const {
   return {fontMetrics().averageCharWidth() * 4, fontMetrics().height()};
+}
+
+QMimeData* WrappingLabel::createMimeDataFromSelection() const {
+  const QTextCursor cursor = textCursor();
+  const qsizetype start = cursor.selectionStart();
+  const qsizetype end = cursor.selectionEnd();
+  auto* data = new QMimeData;
+  // Past the cut the shown text is no longer the text: the "…" is copied as shown.
+  const bool exact = text_.size() <= maxShownCharacters || end < toPlainText().size();
+  data->setText(exact ? text_.mid(start, end - start) : cursor.selectedText());
+  return data;
 }
 
 void WrappingLabel::resizeEvent(QResizeEvent* event) {

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "quillantra-qt/consent_dialog.h"
+#include "quillantra-qt/display_text.h"
 #include "quillantra-qt/plugin_view_controller.h"
 #include "quillantra/host/enabled_files.h"
 #include "quillantra/host/plugin_detail_lines.h"
@@ -57,7 +58,7 @@ bool askToUninstall(QWidget* parent, const PluginViewModel& plugin) {
   box.setIcon(QMessageBox::Warning);
   box.setText(qt(formatWithObject(
       localizedString("Uninstall \u201C%@\u201D?", "Question before a plugin is uninstalled"),
-      plugin.title())));
+      displayLine(qt(plugin.title())).toStdString())));
   box.setInformativeText(qt(
       localizedString("Its folder is moved into the .trash folder beside it; nothing is deleted.",
                       "Explanation of uninstalling a plugin")));
@@ -114,7 +115,8 @@ PluginManager::PluginManager(PluginManagerOptions options, std::vector<Installed
       confirmedRecords_(std::move(records)),
       catalogue_(std::make_shared<Catalogue>(*this)),
       list_(new PluginListViewController(this)),
-      messageLabel_(new QLabel(this)) {
+      messageLabel_(new QLabel(this)),
+      shortcuts_(ShortcutFile::besideRecordFile(options_.stateFile)) {
   setObjectName(QStringLiteral("pluginManager"));
   messageLabel_->setObjectName(QStringLiteral("messageLabel"));
   messageLabel_->setWordWrap(true);
@@ -155,6 +157,23 @@ PluginManager::PluginManager(PluginManagerOptions options, std::vector<Installed
     }
     return lines;
   });
+  // The recorder shows each plugin's shortcut from the manager's own file; one plugin's
+  // combination is refused for another.
+  auto* detail = list_->pluginDetailViewController();
+  detail->setShortcutProvider(
+      [this](const PluginIdentifier& id) { return shortcuts_.shortcut(id); });
+  detail->setTakenShortcutProvider(
+      [this](const PluginIdentifier& id, const QKeySequence& keys) -> std::optional<QString> {
+        const auto other = shortcuts_.takenBy(id, keys);
+        if (!other) return std::nullopt;
+        return QStringLiteral("\u201C%1\u201D").arg(displayLine(qt(titleOf(*other))));
+      });
+  connect(detail, &PluginViewController::shortcutChanged, this,
+          [this](const PluginIdentifier& id, const QKeySequence& keys) {
+            shortcutError_ = shortcuts_.setShortcut(id, keys).value_or(QString());
+            showDroppedShortcuts_ = false;
+            showMessages();
+          });
   // The window opens with the list ready for the arrow keys; Ctrl+F reaches the filter.
   list_->pluginTableViewController()->tableView()->setFocus();
   confirmation_ = askToUninstall;
@@ -353,10 +372,10 @@ void PluginManager::enable(const PluginIdentifier& identifier) {
   if (!store) return;
   for (const auto& state : store->all()) {
     if (state.id() != identifier) continue;
-    const auto changes = options_.stateFile.empty()
-                             ? std::vector<FileChange>()
-                             : changesSinceEnabled(readEnabledFiles(options_.stateFile), state,
-                                                   folders_);
+    const auto changes =
+        options_.stateFile.empty()
+            ? std::vector<FileChange>()
+            : changesSinceEnabled(readEnabledFiles(options_.stateFile), state, folders_);
     if (!consent_(this, consentText(PluginViewModel::from(state), changes))) return;
   }
   store->enablePlugin(identifier);
@@ -430,9 +449,31 @@ void PluginManager::takeChanges() {
   }
 }
 
+std::string PluginManager::titleOf(const PluginIdentifier& id) const {
+  if (catalogue_->store) {
+    for (const auto& state : catalogue_->store->all()) {
+      if (state.id() == id) return state.plugin().manifest().title();
+    }
+  }
+  return id.rawValue();
+}
+
 void PluginManager::showMessages() {
   QStringList lines = loadErrors_;
   if (!recordError_.isEmpty()) lines.push_back(recordError_);
+  if (!shortcutError_.isEmpty()) lines.push_back(shortcutError_);
+  if (showDroppedShortcuts_ && !shortcuts_.dropped().isEmpty()) {
+    QStringList names;
+    for (const QString& id : shortcuts_.dropped()) {
+      names << QStringLiteral("\u201C%1\u201D")
+                   .arg(displayLine(qt(titleOf(PluginIdentifier(id.toStdString())))));
+    }
+    lines.push_back(qt(formatWithObject(
+        localizedString("Unsafe shortcuts were removed from %@; record new ones.",
+                        "Message line of the plugin manager when stored shortcuts that are no "
+                        "longer allowed were dropped at start; the placeholder names the plugins"),
+        names.join(QStringLiteral(", ")).toStdString())));
+  }
   setMessage(lines.join(QLatin1Char('\n')));
 }
 

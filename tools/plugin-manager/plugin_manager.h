@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "quillantra-qt/plugin_list_view_controller.h"
 #include "quillantra/host/folder_watcher.h"
 #include "quillantra/host/plugin_folders.h"
 #include "quillantra/host/record_file.h"
-#include "quillantra-qt/plugin_list_view_controller.h"
-#include "quillantra/host/plugin_folders.h"
 #include "quillantra/presentation/consent_text.h"
 #include "quillantra/presentation/plugin_view_model.h"
 #include "quillantra/store/installed_plugin.h"
+#include "shortcut_file.h"
 
 namespace quillantra::manager {
 
@@ -42,7 +42,8 @@ struct PluginManagerOptions {
 // a user plugin's folder into the ".trash" folder beside it once the user confirmed. The
 // plugin folders and the record file's folder are watched (one watch per folder): another
 // writer's change of the records shows at once, and a changed plugin folder is loaded again
-// off the window's thread while the list stays usable.
+// off the window's thread while the list stays usable. Recorded shortcuts are kept in the
+// manager's own settings file beside the record file (ShortcutFile).
 class PluginManager : public QWidget {
   Q_OBJECT
 
@@ -92,6 +93,7 @@ class PluginManager : public QWidget {
   void enable(const PluginIdentifier& identifier);
   void watchFolders(const std::vector<std::string>& tree);
   void takeChanges();
+  [[nodiscard]] std::string titleOf(const PluginIdentifier& id) const;
   void showMessages();
   void setMessage(const QString& text);
 
@@ -114,6 +116,11 @@ class PluginManager : public QWidget {
   Consent consent_;
   QStringList loadErrors_;
   QString recordError_;
+  ShortcutFile shortcuts_;
+  QString shortcutError_;
+  // Whether the line naming the shortcuts dropped at start still shows: until the next one
+  // is recorded.
+  bool showDroppedShortcuts_ = true;
   bool allListed_ = true;
   // One thread each: loading never waits behind a record change that waits for the lock.
   QThreadPool loader_;

@@ -2,10 +2,13 @@
 #include "plugin_manager.h"
 
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <QKeySequenceEdit>
+#include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
@@ -47,8 +50,7 @@ class PluginManagerTest : public testing::Test {
                 R"([{"id": "elsewhere", "checksum": {"value": ")" + other + R"("}}])");
   }
 
-  std::unique_ptr<PluginManager> open(
-      std::chrono::milliseconds lockWait = kRecordFileLockWait) {
+  std::unique_ptr<PluginManager> open(std::chrono::milliseconds lockWait = kRecordFileLockWait) {
     auto manager = PluginManager::open({{root_.pathOf("builtin")},
                                         {root_.pathOf("user")},
                                         root_.pathOf("enabled.json"),
@@ -151,8 +153,8 @@ TEST_F(PluginManagerTest, AnotherWritersChangeShowsWithoutAClick) {
                               {InstalledPlugin(alpha.id(), alpha.checksum())}));
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return shownEnabled(*manager) == std::vector<std::string>{"alpha"}; }, 20000));
-  ASSERT_TRUE(writeRecordFile(root_.pathOf("enabled.json"),
-                              {InstalledPlugin(beta.id(), beta.checksum())}));
+  ASSERT_TRUE(
+      writeRecordFile(root_.pathOf("enabled.json"), {InstalledPlugin(beta.id(), beta.checksum())}));
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return shownEnabled(*manager) == std::vector<std::string>{"beta"}; }, 20000));
 }
@@ -311,8 +313,8 @@ TEST_F(PluginManagerTest, TwoFoldersOfOneNameShowTheOneInUseAndUninstallMovesIt)
   auto* detail = manager->list().pluginDetailViewController();
   EXPECT_EQ(detail->hostLines(),
             (QStringList{QString::fromStdString("Loaded from " + root_.pathOf("user/beta-copy") +
-                                               "; it hides " + root_.pathOf("user/beta") +
-                                               ", which holds a plugin of the same name."),
+                                                "; it hides " + root_.pathOf("user/beta") +
+                                                ", which holds a plugin of the same name."),
                          "Not signed"}));
 
   QTest::mouseClick(button(*manager, "uninstallButton"), Qt::LeftButton);
@@ -325,6 +327,46 @@ TEST_F(PluginManagerTest, TwoFoldersOfOneNameShowTheOneInUseAndUninstallMovesIt)
   ASSERT_TRUE(manager->list().selectPlugin(PluginIdentifier("beta")));
   EXPECT_EQ(detail->hostLines(), QStringList{"Not signed"});
   EXPECT_EQ(manager->list().viewModel().enabled().size(), 0u);
+}
+
+TEST_F(PluginManagerTest, RecordedShortcutsAreKeptInTheManagersOwnFile) {
+  // Esc, stored by hand for Alpha, may not be a shortcut: dropped at start, Alpha named.
+  const std::string file = root_.pathOf("quillantra-plugin-manager.ini");
+  root_.write("quillantra-plugin-manager.ini", "[shortcuts]\nalpha=Esc\n");
+  auto manager = open();
+  ASSERT_TRUE(manager);
+  EXPECT_THAT(manager->message().toStdString(),
+              testing::HasSubstr("Unsafe shortcuts were removed from \u201CAlpha\u201D"));
+  EXPECT_THAT(contentOf(file), testing::Not(testing::HasSubstr("alpha")));
+
+  const auto record = [&](const char* id, int key) {
+    EXPECT_TRUE(manager->list().selectPlugin(PluginIdentifier(id)));
+    if (button(*manager, "enableButton")->isVisible()) click(*manager, "enableButton");
+    auto* recorder = child<QKeySequenceEdit>(*manager->list().pluginDetailViewController(),
+                                             "shortcutRecordView");
+    recorder->setFocus();
+    QTest::keyClick(recorder, static_cast<Qt::Key>(key), Qt::ControlModifier);
+    return recorder;
+  };
+  record("beta", Qt::Key_J);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return contentOf(file).find("beta=Ctrl+J") != std::string::npos; }, 20000));
+  // Beta's combination is refused for Alpha, with Beta named under the field.
+  QKeySequenceEdit* recorder = record("alpha", Qt::Key_J);
+  EXPECT_TRUE(recorder->keySequence().isEmpty());
+  EXPECT_EQ(child<QLabel>(*manager->list().pluginDetailViewController(), "shortcutMessage")->text(),
+            QString::fromUtf8("Already used by \u201CBeta\u201D."));
+  // Selecting another plugin and coming back, or opening the window again, keeps it.
+  ASSERT_TRUE(manager->list().selectPlugin(PluginIdentifier("beta")));
+  EXPECT_EQ(recorder->keySequence(), QKeySequence("Ctrl+J"));
+  manager.reset();
+  manager = open();
+  ASSERT_TRUE(manager->list().selectPlugin(PluginIdentifier("beta")));
+  EXPECT_EQ(
+      child<QKeySequenceEdit>(*manager->list().pluginDetailViewController(), "shortcutRecordView")
+          ->keySequence(),
+      QKeySequence("Ctrl+J"));
+  EXPECT_TRUE(manager->message().isEmpty());
 }
 
 }  // namespace

@@ -224,5 +224,10 @@
         <extracomment>Line over the list of plugins when the filter matches none</extracomment>
         <translation>Keine Plugins passen</translation>
     </message>
+    <message>
+        <source>Unsafe shortcuts were removed from %@; record new ones.</source>
+        <extracomment>Message line of the plugin manager when stored shortcuts that are no longer allowed were dropped at start; the placeholder names the plugins</extracomment>
+        <translation>Unzulässige Tastenkürzel wurden entfernt bei %@; bitte neue aufnehmen.</translation>
+    </message>
 </context>
 </TS>
