@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/shm.h>
@@ -59,11 +60,26 @@ void send(const channel::Message& message) {
   if (!frame.writeSome(kChannel)) quit(3);  // the host is gone
 }
 
-bool readAll(char* data, std::size_t size) {
+// Reads a frame's header, taking the descriptor the host may send with its first byte (a
+// shared file): more than one is a broken protocol.
+bool readHeader(char* data, std::size_t size, int& descriptor) {
   while (size > 0) {
-    const ssize_t done = read(kChannel, data, size);
+    iovec piece{data, size};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+    msghdr message{};
+    message.msg_iov = &piece;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t done = recvmsg(kChannel, &message, MSG_CMSG_CLOEXEC);
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) return false;
+    if (message.msg_flags & MSG_CTRUNC) quit(4);
+    for (cmsghdr* part = CMSG_FIRSTHDR(&message); part; part = CMSG_NXTHDR(&message, part)) {
+      if (part->cmsg_level != SOL_SOCKET || part->cmsg_type != SCM_RIGHTS) continue;
+      if (part->cmsg_len != CMSG_LEN(sizeof(int)) || descriptor >= 0) quit(4);
+      std::memcpy(&descriptor, CMSG_DATA(part), sizeof(int));
+    }
     data += done;
     size -= static_cast<std::size_t>(done);
   }
@@ -83,9 +99,14 @@ class ChannelSource : public PayloadSource {
   }
 };
 
-channel::Message receive() {
+// The next message; a descriptor sent with it goes to `descriptor`, and is a broken protocol
+// where none is expected.
+channel::Message receive(int* descriptor = nullptr) {
   char headerBytes[FrameHeader::kSize];
-  if (!readAll(headerBytes, sizeof headerBytes)) quit(0);  // the host closed the channel
+  int received = -1;
+  if (!readHeader(headerBytes, sizeof headerBytes, received)) quit(0);  // the host closed it
+  if (received >= 0 && !descriptor) quit(4);
+  if (descriptor) *descriptor = received;
   const auto header = FrameHeader::decode(std::string_view(headerBytes, sizeof headerBytes),
                                           std::uint64_t{1} << 40);
   if (!header) quit(4);
@@ -94,6 +115,21 @@ channel::Message receive() {
   auto message = channel::decode(header->kind, in);
   if (!message) quit(in.sourceEnded() ? 0 : 4);
   return std::move(*message);
+}
+
+// The notes the host shared in a sealed memory file: mapped, read, and let go, so that only
+// the runner's own copy stays.
+std::optional<EnvironmentInput::Notes> sharedNotes(int descriptor) {
+  struct stat info;
+  if (descriptor < 0 || fstat(descriptor, &info) != 0 || info.st_size <= 0) quit(4);
+  const auto size = static_cast<std::size_t>(info.st_size);
+  void* mapped = mmap(nullptr, size, PROT_READ, MAP_SHARED, descriptor, 0);
+  close(descriptor);
+  if (mapped == MAP_FAILED) quit(4);
+  auto notes = channel::decodeNotes(std::string_view(static_cast<const char*>(mapped), size));
+  munmap(mapped, size);
+  if (!notes) quit(4);
+  return std::move(*notes);
 }
 
 // utils.extractNoteID: asks the host over the channel and waits for its answer.
@@ -366,8 +402,14 @@ int serve(const Arguments& arguments) {
     return answer;
   };
   for (;;) {
-    channel::Message message = receive();
-    if (auto* open = std::get_if<channel::Open>(&message)) {
+    int descriptor = -1;
+    channel::Message message = receive(&descriptor);
+    auto* open = std::get_if<channel::Open>(&message);
+    if (descriptor >= 0 && !(open && open->notesShared)) quit(4);
+    if (open && open->notesShared) {
+      open->input = EnvironmentInput(sharedNotes(descriptor), open->input.text());
+    }
+    if (open) {
       context.reset();
       // A budget armed for an earlier context must not bound this one.
       {

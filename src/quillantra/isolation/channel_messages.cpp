@@ -71,12 +71,34 @@ std::expected<std::optional<std::vector<Note>>, ChannelError> readNotes(PayloadR
   return std::optional<std::vector<Note>>(std::move(notes));
 }
 
-void writeOpen(PayloadWriter& out, const Open& open) {
-  const auto& notes = open.input.notes();
+void writeNotesOfInput(PayloadWriter& out, const std::optional<EnvironmentInput::Notes>& notes) {
   out.u8(notes ? 1 : 0);
   if (notes) {
     writeNotes(out, notes->selected());
     writeNotes(out, notes->all());
+  }
+}
+
+std::expected<std::optional<EnvironmentInput::Notes>, ChannelError> readNotesOfInput(
+    PayloadReader& in, bool& shared) {
+  QUILLANTRA_READ(hasNotes, in.u8("the notes flag"));
+  std::optional<EnvironmentInput::Notes> notes;
+  if (hasNotes > 2) return invalid("the notes flag is not 0, 1 or 2");
+  shared = hasNotes == 2;
+  if (hasNotes == 1) {
+    QUILLANTRA_READ(selected, readNotes(in));
+    QUILLANTRA_READ(all, readNotes(in));
+    notes.emplace(std::move(selected), std::move(all));
+  }
+  return notes;
+}
+
+void writeOpen(PayloadWriter& out, const Open& open) {
+  // 2: in the shared file.
+  if (open.notesShared) {
+    out.u8(2);
+  } else {
+    writeNotesOfInput(out, open.input.notes());
   }
   const auto& text = open.input.text();
   out.u8(text ? 1 : 0);
@@ -117,14 +139,8 @@ std::expected<Filename, ChannelError> readFilename(PayloadReader& in) {
 }
 
 std::expected<Message, ChannelError> readOpen(PayloadReader& in) {
-  QUILLANTRA_READ(hasNotes, in.u8("the notes flag"));
-  std::optional<EnvironmentInput::Notes> notes;
-  if (hasNotes > 1) return invalid("the notes flag is not 0 or 1");
-  if (hasNotes) {
-    QUILLANTRA_READ(selected, readNotes(in));
-    QUILLANTRA_READ(all, readNotes(in));
-    notes.emplace(std::move(selected), std::move(all));
-  }
+  bool notesShared = false;
+  QUILLANTRA_READ(notes, readNotesOfInput(in, notesShared));
   QUILLANTRA_READ(hasText, in.u8("the text flag"));
   std::optional<EnvironmentInput::Text> text;
   if (hasText > 1) return invalid("the text flag is not 0 or 1");
@@ -159,7 +175,8 @@ std::expected<Message, ChannelError> readOpen(PayloadReader& in) {
               cpuLimit,
               effectBytes,
               errorMessageBytes,
-              diagnostics == 1};
+              diagnostics == 1,
+              notesShared};
 }
 
 void writeDiagnostics(PayloadWriter& out, const std::optional<RunDiagnostics>& diagnostics) {
@@ -411,6 +428,22 @@ std::expected<Message, ChannelError> decode(std::uint8_t kind, PayloadReader& in
   if (!message) return message;
   if (auto done = in.finish(); !done) return std::unexpected(std::move(done).error());
   return message;
+}
+
+PayloadWriter encodeNotes(const std::optional<EnvironmentInput::Notes>& notes) {
+  PayloadWriter out;
+  writeNotesOfInput(out, notes);
+  return out;
+}
+
+std::expected<std::optional<EnvironmentInput::Notes>, ChannelError> decodeNotes(
+    std::string_view bytes) {
+  PayloadReader in(bytes);
+  bool shared = false;
+  QUILLANTRA_READ(notes, readNotesOfInput(in, shared));
+  if (shared) return invalid("shared notes that refer to another file");
+  if (auto done = in.finish(); !done) return std::unexpected(std::move(done).error());
+  return notes;
 }
 
 #undef QUILLANTRA_READ

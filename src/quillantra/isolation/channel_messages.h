@@ -62,6 +62,9 @@ struct Open {
   std::uint64_t errorMessageBytes = 0;
   // Whether each result carries the run's console output and warnings.
   bool diagnostics = false;
+  // The notes are not in the message (its input has none) but in a sealed memory file sent
+  // with it, in encodeNotes' form.
+  bool notesShared = false;
   bool operator==(const Open&) const = default;
 };
 
@@ -118,5 +121,11 @@ using Message = std::variant<Ready, Open, Execute, Close, Extract, Extracted, Re
                                                           std::string_view payload);
 // The same from a reader, which may read the payload from its source as it goes.
 [[nodiscard]] std::expected<Message, ChannelError> decode(std::uint8_t kind, PayloadReader& in);
+
+// The notes of an input on their own, for a file shared with the runner; long texts are
+// referred to where they stand in `notes`.
+[[nodiscard]] PayloadWriter encodeNotes(const std::optional<EnvironmentInput::Notes>& notes);
+[[nodiscard]] std::expected<std::optional<EnvironmentInput::Notes>, ChannelError> decodeNotes(
+    std::string_view bytes);
 
 }  // namespace quillantra::channel

@@ -79,9 +79,8 @@ TEST(ChannelMessages, EveryKindCrossesUnchanged) {
                                  FileChangeCompletion::notify}}}},
       Result{std::unexpected(JavaScriptError{"TypeError: x"})},
       Result{std::unexpected(JavaScriptError{"TypeError: x"}), RunDiagnostics{}},
-      Result{Effects{},
-             RunDiagnostics{{{ConsoleLevel::log, large}, {ConsoleLevel::debug, ""}},
-                            {"output.insert.txt = \u2026 has no effect"}}},
+      Result{Effects{}, RunDiagnostics{{{ConsoleLevel::log, large}, {ConsoleLevel::debug, ""}},
+                                       {"output.insert.txt = \u2026 has no effect"}}},
   };
   for (const Message& message : messages) {
     const auto decoded =
@@ -145,7 +144,8 @@ TEST(ChannelMessages, MalformedPayloadsAreErrorsThatSayWhy) {
        "the message ends inside the script"},
       {static_cast<std::uint8_t>(Kind::open), open.substr(0, open.size() - 3),
        "the message ends inside the error message bound"},
-      {static_cast<std::uint8_t>(Kind::open), std::string("\2", 1), "the notes flag is not 0 or 1"},
+      {static_cast<std::uint8_t>(Kind::open), std::string("\3", 1),
+       "the notes flag is not 0, 1 or 2"},
       {static_cast<std::uint8_t>(Kind::open),
        std::string("\1\1\377\377\377\377\377\377\377\177", 10),
        "the count of notes is larger than the message can hold"},

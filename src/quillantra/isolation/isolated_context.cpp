@@ -7,6 +7,7 @@
 
 #include "quillantra/isolation/result_check.h"
 #include "quillantra/isolation/runner_pool.h"
+#include "quillantra/isolation/sealed_memory_file.h"
 #include "quillantra/script/guarded_run.h"
 
 namespace quillantra {
@@ -54,6 +55,20 @@ void IsolatedContext::releaseRunner() {
 std::expected<void, RunnerFailure> IsolatedContext::openRunner() {
   releaseRunner();
   const double cpu = limits_.cpuTime ? limits_.cpuTime->count() : 0;
+  // The notes go in a sealed memory file that the runner maps, not through the channel: the
+  // host holds them once and sends no copy of them. (Without such files, in the message.)
+  const std::optional<SealedMemoryFile> notesFile =
+      input_.notes() ? SealedMemoryFile::of(channel::encodeNotes(input_.notes())) : std::nullopt;
+  const auto open = [&] {
+    channel::Open message{notesFile ? EnvironmentInput(std::nullopt, input_.text()) : input_,
+                          output_.configuration,
+                          cpu,
+                          limits_.effectBytes,
+                          limits_.errorMessageBytes,
+                          diagnosticsSink_ != nullptr,
+                          notesFile.has_value()};
+    return message;
+  }();
   // A pooled runner that died since it reported fails the first send; a second runner is
   // then tried.
   std::expected<void, RunnerFailure> sent;
@@ -61,9 +76,7 @@ std::expected<void, RunnerFailure> IsolatedContext::openRunner() {
     auto runner = pool_->acquire();
     if (!runner) return std::unexpected(std::move(runner).error());
     runner_ = std::move(*runner);
-    sent = runner_->send(channel::Open{input_, output_.configuration, cpu, limits_.effectBytes,
-                                       limits_.errorMessageBytes, diagnosticsSink_ != nullptr},
-                         Clock::now() + kOpenTime);
+    sent = runner_->send(open, Clock::now() + kOpenTime, notesFile ? notesFile->descriptor() : -1);
     if (sent) {
       ++runner_->contextsOpened;
       return {};

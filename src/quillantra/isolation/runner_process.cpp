@@ -232,10 +232,12 @@ std::uint64_t RunnerProcess::residentBytes() {
   const ssize_t size = pread(statm_, buffer, sizeof buffer - 1, 0);
   if (size <= 0) return 0;
   buffer[size] = '\0';
-  unsigned long long total = 0, resident = 0;
-  if (std::sscanf(buffer, "%llu %llu", &total, &resident) != 2) return 0;
+  unsigned long long total = 0, resident = 0, shared = 0;
+  if (std::sscanf(buffer, "%llu %llu %llu", &total, &resident, &shared) != 3) return 0;
   static const long pageSize = sysconf(_SC_PAGESIZE);
-  const std::uint64_t bytes = resident * static_cast<std::uint64_t>(pageSize);
+  // "shared" counts the pages of mapped files, memory files included.
+  const std::uint64_t bytes =
+      (resident - std::min(shared, resident)) * static_cast<std::uint64_t>(pageSize);
   peakResidentBytes_ = std::max(peakResidentBytes_, bytes);
   return bytes;
 }
@@ -376,11 +378,12 @@ std::expected<channel::Ready, RunnerFailure> RunnerProcess::ready(Clock::time_po
 }
 
 std::expected<void, RunnerFailure> RunnerProcess::send(const channel::Message& message,
-                                                       Clock::time_point deadline) {
+                                                       Clock::time_point deadline, int descriptor) {
   if (!healthy_)
     return std::unexpected(RunnerFailure{RunnerFailure::Kind::stopped, "stopped earlier"});
   OutgoingFrame frame(static_cast<std::uint8_t>(channel::kindOf(message)),
                       channel::encodeInPlace(message));
+  if (descriptor >= 0) frame.attachDescriptor(descriptor);
   for (;;) {
     const auto written = frame.writeSome(channel_);
     if (written) break;

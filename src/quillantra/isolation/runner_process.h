@@ -47,8 +47,10 @@ class RunnerProcess {
   [[nodiscard]] pid_t pid() const { return pid_; }
   // The runner's report about itself, read from the channel on first use.
   [[nodiscard]] std::expected<channel::Ready, RunnerFailure> ready(Clock::time_point deadline);
+  // Sends a message, with `descriptor` alongside when there is one (a shared file).
   [[nodiscard]] std::expected<void, RunnerFailure> send(const channel::Message& message,
-                                                        Clock::time_point deadline);
+                                                        Clock::time_point deadline,
+                                                        int descriptor = -1);
   [[nodiscard]] std::expected<channel::Message, RunnerFailure> receive(Clock::time_point deadline);
   // Kills the runner (SIGKILL to its process group) and reaps it; idempotent.
   void stop();
@@ -64,7 +66,9 @@ class RunnerProcess {
   [[nodiscard]] bool idleAndAlive() const;
   // False once the runner failed, was stopped, or its channel broke.
   [[nodiscard]] bool healthy() const { return healthy_; }
-  // The runner's resident size now; 0 once it has ended.
+  // The runner's own resident memory now: what it allocated, not the pages of files it maps
+  // (its libraries, an input shared with it), which the memory limit does not count; 0 once
+  // it has ended.
   [[nodiscard]] std::uint64_t residentBytes();
   // The runner's peak resident size, known once it was stopped: its own high-water mark,
   // read before it is killed, or the largest size sampled when it ended by itself.
