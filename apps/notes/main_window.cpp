@@ -27,11 +27,13 @@
 
 #include "note_editor.h"
 #include "notes_application.h"
+#include "plugin_console_window.h"
 #include "preferences_dialog.h"
 #include "quillantra-qt/display_text.h"
 #include "quillantra-qt/plugin_list_view_controller.h"
 #include "quillantra-qt/window_size.h"
 #include "quillantra/files/file_reading.h"
+#include "run_failure_dialog.h"
 #include "run_plugin_dialog.h"
 #include "tracked_range.h"
 
@@ -234,6 +236,9 @@ void MainWindow::rebuildPluginsMenu() {
   runAction->setObjectName(QStringLiteral("runPluginAction"));
   runAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
   connect(runAction, &QAction::triggered, this, &MainWindow::showRunPluginDialog);
+  QAction* consoleAction = pluginsMenu_->addAction(tr("Plugin &Console"));
+  consoleAction->setObjectName(QStringLiteral("pluginConsoleAction"));
+  connect(consoleAction, &QAction::triggered, this, &MainWindow::showPluginConsole);
   if (!stale.empty()) {
     QAction* review = pluginsMenu_->addAction(tr("Re&view in Preferences…"));
     review->setObjectName(QStringLiteral("reviewPluginsAction"));
@@ -520,10 +525,8 @@ void MainWindow::runPlugin(const PluginIdentifier& id,
         if (outcome.kind == RunOutcome::Kind::failed) {
           self->showMessage(tr("“%1” failed; nothing was applied").arg(title));
           if (interactive) {
-            auto* box =
-                new QMessageBox(QMessageBox::Warning, title, outcome.error, QMessageBox::Ok, self);
+            auto* box = new RunFailureDialog(title, outcome.error, outcome.diagnostics, self);
             box->setAttribute(Qt::WA_DeleteOnClose);
-            box->setObjectName(QStringLiteral("runErrorDialog"));
             box->open();
           }
           return report({false, false, outcome.error, {}});
@@ -559,6 +562,13 @@ void MainWindow::showMessage(const QString& text) {
 void MainWindow::offerText(const QString& text) {
   offeredText_ = text;
   copyTextButton_->show();
+}
+
+void MainWindow::showPluginConsole() {
+  if (!pluginConsole_) pluginConsole_ = new PluginConsoleWindow(app_.runner(), this);
+  pluginConsole_->show();
+  pluginConsole_->raise();
+  pluginConsole_->activateWindow();
 }
 
 void MainWindow::showPreferences() {

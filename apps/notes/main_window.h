@@ -68,6 +68,8 @@ class MainWindow : public QMainWindow {
   void offerText(const QString& text);
   [[nodiscard]] QPushButton* copyTextButton() const { return copyTextButton_; }
   void showPreferences();
+  // "Plugin Console": the last run's console output and warnings, in a window of its own.
+  void showPluginConsole();
 
   [[nodiscard]] QMenu* pluginsMenu() const { return pluginsMenu_; }
   // The plugin's menu action that runs it; null when it is not runnable.
@@ -109,6 +111,7 @@ class MainWindow : public QMainWindow {
   QPushButton* copyTextButton_;
   QString offeredText_;
   QPointer<QWidget> preferences_;
+  QPointer<QWidget> pluginConsole_;
 };
 
 }  // namespace quillantra::notes

@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
@@ -41,6 +42,8 @@
 #include "quillantra/host/plugin_folders.h"
 #include "quillantra/host/plugin_package.h"
 #include "quillantra/host/record_file.h"
+#include "plugin_console_window.h"
+#include "run_failure_dialog.h"
 #include "run_plugin_dialog.h"
 #include "support/plugin_folder_fixture.h"
 #include "support/temporary_folder.h"
@@ -174,6 +177,14 @@ class NotesAppTest : public ::testing::Test {
     return contentOf(root_.pathOf("notes/" + name));
   }
   QString statusText() const { return window_->statusBar()->currentMessage(); }
+  // Writes what the widget shows to FILE in the folder QUILLANTRA_TEST_SCREENSHOTS names, so
+  // that a developer can look at it; nothing when that is unset.
+  static void saveScreenshot(QWidget& widget, const QString& file) {
+    const QString folder = qEnvironmentVariable("QUILLANTRA_TEST_SCREENSHOTS");
+    if (folder.isEmpty()) return;
+    QApplication::processEvents();
+    EXPECT_TRUE(widget.grab().save(folder + "/" + file)) << file.toStdString();
+  }
 
   testsupport::TemporaryFolder root_;
   std::unique_ptr<NotesApplication> app_;
@@ -418,12 +429,64 @@ TEST_F(NotesAppTest, TheFilterNarrowsTheNoteList) {
 TEST_F(NotesAppTest, AFailedRunShowsTheScriptErrorAndAppliesNothing) {
   const auto before = snapshot(root_.path());
   trigger(kMergeSelected);  // nothing selected: the script throws
-  auto* dialog = window_->findChild<QMessageBox*>("runErrorDialog");
+  auto* dialog = window_->findChild<RunFailureDialog*>("runErrorDialog");
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->windowTitle(), "Merge Selected Notes");
   EXPECT_THAT(dialog->text().toStdString(), HasSubstr("Select at least one note to merge."));
   EXPECT_EQ(snapshot(root_.path()), before);
   EXPECT_EQ(app_->windows().size(), 1);
+}
+
+// The console of a run: in the failure dialog's panel and in Plugins → Plugin Console, which
+// follows each run that ends.
+TEST_F(NotesAppTest, TheLastRunsConsoleIsInTheFailureDialogAndThePluginConsole) {
+  open(10, false);
+  addEnabledPlugin("noisy", R"({"insertText": true})",
+                   "console.log('notes', 2);\n"
+                   "console.warn('two\\nlines'); output.insert.txt = 'lost';\n"
+                   "function deeper() { return [1].map(() => { throw new Error('no luck'); }); }\n"
+                   "deeper();\n");
+  QAction* consoleAction = window_->pluginsMenu()->findChild<QAction*>("pluginConsoleAction");
+  ASSERT_NE(consoleAction, nullptr);
+  consoleAction->trigger();
+  auto* console = window_->findChild<PluginConsoleWindow*>("pluginConsoleWindow");
+  ASSERT_NE(console, nullptr);
+  EXPECT_TRUE(console->isVisible());
+  EXPECT_EQ(console->windowTitle(), "Plugin Console");
+  EXPECT_EQ(console->heading()->text(), "No plugin has run yet.");
+
+  openNote("Todo.md");
+  trigger(PluginIdentifier("com.example.noisy"));
+  auto* dialog = window_->findChild<RunFailureDialog*>("runErrorDialog");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->windowTitle(), "Test noisy");
+  EXPECT_THAT(dialog->text().toStdString(), StartsWith("main.js:3:"));
+  EXPECT_THAT(dialog->text().toStdString(), HasSubstr("Error: no luck"));
+  const QString printed =
+      "console.log: notes 2\n"
+      "console.warn: two\n"
+      "    lines\n"
+      "warning: output.insert.txt = … has no effect; only output.insert.text is read";
+  ASSERT_NE(dialog->consoleView(), nullptr);
+  EXPECT_EQ(dialog->consoleView()->toPlainText(), printed);
+  EXPECT_THAT(console->heading()->text().toStdString(), StartsWith("“Test noisy” failed at "));
+  EXPECT_EQ(console->consoleView()->toPlainText(), printed);
+  saveScreenshot(*dialog, "run-failure-dialog.png");
+  saveScreenshot(*console, "plugin-console.png");
+  dialog->close();
+
+  // A run that prints nothing replaces it; its failure dialog, if any, has no panel.
+  trigger(kWordCount);
+  EXPECT_THAT(console->heading()->text().toStdString(), StartsWith("“Word Count” ran at "));
+  EXPECT_EQ(console->consoleView()->toPlainText(), "");
+  trigger(kMergeSelected);  // nothing selected: the script throws
+  dialog = window_->findChild<RunFailureDialog*>("runErrorDialog");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->consoleView(), nullptr);
+  saveScreenshot(*dialog, "run-failure-dialog-without-console.png");
+  dialog->close();
+  QTest::keyClick(console->consoleView(), Qt::Key_Escape);
+  EXPECT_FALSE(console->isVisible());
 }
 
 TEST_F(NotesAppTest, APluginEditedOnDiskLeavesTheMenuAndIsNeverRun) {
@@ -576,7 +639,7 @@ TEST_P(RunawayPluginTest, IsStoppedByItsTimeLimit) {
   const RunReport report = run(PluginIdentifier("com.example.runaway"));
   EXPECT_FALSE(report.ran);
   EXPECT_THAT(report.error.toStdString(), HasSubstr("limit of 0.3 seconds"));
-  auto* dialog = window_->findChild<QMessageBox*>("runErrorDialog");
+  auto* dialog = window_->findChild<RunFailureDialog*>("runErrorDialog");
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->windowTitle(), "Test runaway");
 }
@@ -820,11 +883,11 @@ TEST_F(NotesAppTest, GermanThroughoutOnceTheCataloguesAreInstalled) {
   for (auto* line : recorder->findChildren<QLineEdit*>()) shown.insert(line->placeholderText());
   for (const char* german : {"&Datei", "&Bearbeiten", "Plugin &ausführen…", "Plugins &verwalten…",
                              "Notizen filtern", "Einstellungen", "Plugin installieren…",
-                             "Deaktivieren", "Geben Sie ein Tastenkürzel ein"}) {
+                             "Deaktivieren", "Geben Sie ein Tastenkürzel ein", "Plugin-&Konsole"}) {
     EXPECT_TRUE(shown.contains(QString::fromUtf8(german))) << german;
   }
   for (const char* english : {"&File", "&Edit", "&Run Plugin…", "Filter notes", "Preferences",
-                              "Install Plugin…", "Disable", "Press shortcut", "Cancel"}) {
+                              "Install Plugin…", "Disable", "Press shortcut", "Cancel", "Plugin &Console"}) {
     EXPECT_FALSE(shown.contains(QString::fromUtf8(english))) << english;
   }
   window->close();

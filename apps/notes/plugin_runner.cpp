@@ -38,6 +38,16 @@ class RunCancellation {
 
 namespace {
 
+// Keeps the diagnostics of the one run its environment serves.
+class LastRunSink : public DiagnosticsSink {
+ public:
+  void receive(const RunDiagnostics& diagnostics) override { diagnostics_ = diagnostics; }
+  RunDiagnostics take() { return std::move(diagnostics_); }
+
+ private:
+  RunDiagnostics diagnostics_;
+};
+
 // One run in either kind of environment: they take the same input and give the same answer.
 template <class E>
 RunOutcome runIn(const E& environment, const Plugin& plugin, RunCancellation& cancellation) {
@@ -69,8 +79,16 @@ RunOutcome run(const Plugin& plugin, InputSnapshot snapshot, std::optional<doubl
     if (timeLimit) limit = std::chrono::duration<double>(*timeLimit);
     auto provider = std::make_shared<SnapshotInputProvider>(std::move(snapshot));
     auto extractor = std::make_shared<TimestampNoteIDExtractor>();
-    if (!isolated)
-      return runIn(*Environment::make(provider, extractor, limit), plugin, cancellation);
+    if (!isolated) {
+      // Bounded as isolated runs are, so that the failure dialog never holds an error of any
+      // size; the sink asks for the script's console and the warnings.
+      auto sink = std::make_shared<LastRunSink>();
+      outcome =
+          runIn(*Environment::make(provider, extractor, limit, sink, OutputBounds::standard()),
+                plugin, cancellation);
+      outcome.diagnostics = sink->take();
+      return outcome;
+    }
     IsolationLimits limits;
     limits.cpuTime = limit;
     limits.wallClock = limit.value_or(std::chrono::duration<double>(0));
@@ -151,7 +169,13 @@ void PluginRunner::finish(unsigned generation, RunOutcome outcome) {
   // A run that was cancelled comes back later; it has no one to tell.
   if (!current_ || current_->generation != generation) return;
   auto done = std::move(current_->done);
+  lastRun_ = RunConsole{current_->title,
+                        outcome.kind == RunOutcome::Kind::succeeded ? RunConsole::Ending::succeeded
+                        : outcome.kind == RunOutcome::Kind::failed  ? RunConsole::Ending::failed
+                                                                    : RunConsole::Ending::cancelled,
+                        QTime::currentTime(), outcome.diagnostics};
   current_.reset();
+  emit lastRunChanged();
   emit busyChanged(false, QString());
   if (done) done(outcome);
 }

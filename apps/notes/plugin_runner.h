@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "input_snapshot.h"
+#include "run_console.h"
 #include "quillantra/plugin/plugin.h"
 #include "quillantra/script/effects.h"
 
@@ -24,6 +25,8 @@ struct RunOutcome {
   Kind kind = Kind::failed;
   Effects effects;
   QString error;  // the script's error, for `failed`
+  // What the script printed on its console and the warnings about writes without effect.
+  RunDiagnostics diagnostics;
 };
 
 // Runs one plugin at a time, each on a thread of its own with an environment of its own, so
@@ -53,9 +56,13 @@ class PluginRunner : public QObject {
   [[nodiscard]] bool allThreadsEnded() const;
   // The title of the plugin being run; empty when idle.
   [[nodiscard]] QString busyTitle() const;
+  // The console of the run that ended last; none before the first.
+  [[nodiscard]] const std::optional<RunConsole>& lastRun() const { return lastRun_; }
 
  signals:
   void busyChanged(bool busy, const QString& title);
+  // A run ended (or was cancelled): lastRun() is its console now.
+  void lastRunChanged();
 
  private:
   struct Current {
@@ -71,6 +78,7 @@ class PluginRunner : public QObject {
   bool isolated_;
   unsigned generation_ = 0;
   std::optional<Current> current_;
+  std::optional<RunConsole> lastRun_;
   struct Worker {
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> finished;

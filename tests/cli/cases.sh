@@ -3,7 +3,7 @@
 
 # --- usage
 expect "no command is wrong usage" 2 "" "" -- "$tool"
-expect "unknown command is wrong usage" 2 "" "" -- "$tool" frobnicate
+expect "unknown command is wrong usage and named" 2 "" '^"frobnicate" is not a command; the commands are checksum check run .* new types test$' -- "$tool" frobnicate x
 expect "check without a folder is wrong usage" 2 "" "" -- "$tool" check
 
 # --- checksum

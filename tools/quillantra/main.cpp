@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "commands.h"
 #include "error_line.h"
@@ -12,8 +14,17 @@ int main(int argc, char** argv) {
   CLI::App app{"Checks, fingerprints, runs and catalogues Quillantra plugins", "quillantra"};
   app.require_subcommand(1);
   // A usage error may quote what was typed; it stays on its line like every other error.
-  app.failure_message([](const CLI::App*, const CLI::Error& e) {
-    return quillantra::singleLine(e.what()) + "\nRun with --help for more information.\n";
+  app.failure_message([](const CLI::App* app, const CLI::Error& e) {
+    std::string message = e.what();
+    // A mistyped command is named, beside the commands there are.
+    const std::vector<std::string> typed = app->remaining();
+    if (app->get_subcommands().empty() && !typed.empty() && !typed.front().starts_with('-')) {
+      message = "\"" + typed.front() + "\" is not a command; the commands are";
+      for (const CLI::App* command : app->get_subcommands([](const CLI::App*) { return true; })) {
+        message += " " + command->get_name();
+      }
+    }
+    return quillantra::singleLine(message) + "\nRun with --help for more information.\n";
   });
   int exitCode = 0;
   quillantra::tool::addChecksumCommand(app, exitCode);

@@ -36,6 +36,10 @@
 <context>
     <name>quillantra::notes::MainWindow</name>
     <message>
+        <source>Plugin &amp;Console</source>
+        <translation>Plugin-&amp;Konsole</translation>
+    </message>
+    <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
@@ -368,6 +372,48 @@
     <message>
         <source>“%1” is built in and cannot be uninstalled.</source>
         <translation>„%1“ ist eingebaut und kann nicht deinstalliert werden.</translation>
+    </message>
+</context>
+<context>
+    <name>quillantra::notes::PluginConsoleWindow</name>
+    <message>
+        <source>Plugin Console</source>
+        <translation>Plugin-Konsole</translation>
+    </message>
+    <message>
+        <source>Console</source>
+        <translation>Konsole</translation>
+    </message>
+    <message>
+        <source>No plugin has run yet.</source>
+        <translation>Es wurde noch kein Plugin ausgeführt.</translation>
+    </message>
+    <message>
+        <source>“%1” ran at %2.</source>
+        <translation>„%1“ wurde um %2 ausgeführt.</translation>
+    </message>
+    <message>
+        <source>“%1” failed at %2.</source>
+        <translation>„%1“ ist um %2 fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>“%1” was cancelled at %2; what it printed was dropped.</source>
+        <translation>„%1“ wurde um %2 abgebrochen; seine Ausgaben wurden verworfen.</translation>
+    </message>
+    <message>
+        <source>The run printed nothing and was warned of nothing.</source>
+        <translation>Der Lauf hat nichts ausgegeben, und es gab keine Warnungen.</translation>
+    </message>
+</context>
+<context>
+    <name>quillantra::notes::RunFailureDialog</name>
+    <message>
+        <source>“%1” failed; nothing was applied.</source>
+        <translation>„%1“ ist fehlgeschlagen; nichts wurde übernommen.</translation>
+    </message>
+    <message>
+        <source>Console</source>
+        <translation>Konsole</translation>
     </message>
 </context>
 <context>

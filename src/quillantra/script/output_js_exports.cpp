@@ -48,8 +48,9 @@ void warnOfLostWrite(std::string message) {
 // Watches writes to a collector: any property but `kept` is taken by the object and never
 // read, so the script's output is lost.
 bool watchCollectorWrite(JSStringRef propertyName, std::string_view kept, std::string_view member) {
-  const std::string name = utf8String(propertyName);
+  std::string name = utf8String(propertyName);
   if (name == kept) return false;
+  name = cutToBytes(std::move(name), RunDiagnostics::kWarningNameBytes);
   warnOfLostWrite("output." + std::string(member) + "." + name + " = … has no effect; only output." +
                   std::string(member) + "." + std::string(kept) + " is read");
   return false;  // the engine stores it as usual

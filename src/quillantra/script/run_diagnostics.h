@@ -52,6 +52,9 @@ struct RunDiagnostics {
   static constexpr std::size_t kConsoleLineBytes = std::size_t{16} << 10;
   // Console text kept per run; past it one line "further console output dropped" ends it.
   static constexpr std::size_t kConsoleRunBytes = std::size_t{1} << 20;
+  // Longest property name a warning quotes from the script, in bytes of UTF-8; a longer one is
+  // cut and ends in "…", so that a script cannot make a warning line of any length.
+  static constexpr std::size_t kWarningNameBytes = 64;
 
   // The console lines, in the order the script wrote them.
   std::vector<ConsoleLine> console;

@@ -130,6 +130,38 @@ TEST(RunDiagnostics, WritesWithoutEffectAreWarnedOf) {
             "kept");
 }
 
+// The script chooses the property name; the warning quotes at most kWarningNameBytes of it.
+TEST(RunDiagnostics, ALongPropertyNameIsCutInItsWarning) {
+  SKIP_WHEN_ISOLATED();
+  static_assert(RunDiagnostics::kWarningNameBytes == 64);
+  struct Case {
+    std::string script;
+    std::string quoted;
+  };
+  const std::string longest(64, 'a');
+  const Case cases[] = {
+      {"output.insert['" + longest + "'] = 1;", longest},
+      {"output.insert['" + longest + "b'] = 1;", std::string(61, 'a') + "…"},
+      // Cut before a character, never inside one: 30 two-byte "é" and the ellipsis.
+      {"output.insert['é'.repeat(40)] = 1;",
+       [] {
+         std::string s;
+         for (int i = 0; i < 30; ++i) s += "é";
+         return s + "…";
+       }()},
+      {"output.insert['n'.repeat(1 << 20)] = 1;", std::string(61, 'n') + "…"},
+  };
+  for (const auto& c : cases) {
+    const ScriptRun run = runWithSink(insertManifest, c.script + "output.insert.text = 'x';");
+    EXPECT_EQ(insertedText(run.result), "x");
+    ASSERT_EQ(run.diagnostics.size(), 1u);
+    EXPECT_THAT(run.diagnostics[0].warnings,
+                ElementsAre("output.insert." + c.quoted +
+                            " = … has no effect; only output.insert.text is read"))
+        << c.script.substr(0, 80);
+  }
+}
+
 TEST(RunDiagnostics, ConsoleLevelsHaveRawTexts) {
   for (ConsoleLevel level : {ConsoleLevel::log, ConsoleLevel::info, ConsoleLevel::warn,
                              ConsoleLevel::error, ConsoleLevel::debug}) {
