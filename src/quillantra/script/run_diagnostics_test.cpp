@@ -132,7 +132,6 @@ TEST(RunDiagnostics, WritesWithoutEffectAreWarnedOf) {
 
 // The script chooses the property name; the warning quotes at most kWarningNameBytes of it.
 TEST(RunDiagnostics, ALongPropertyNameIsCutInItsWarning) {
-  SKIP_WHEN_ISOLATED();
   static_assert(RunDiagnostics::kWarningNameBytes == 64);
   struct Case {
     std::string script;
