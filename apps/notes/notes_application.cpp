@@ -278,6 +278,7 @@ void NotesApplication::refreshNotes() {
 }
 
 void NotesApplication::reloadPlugins() {
+  ++foregroundLoads_;
   readRecords();
   const std::vector<std::string> top = {paths_.builtInPlugins().toStdString(),
                                         paths_.userPlugins().toStdString()};
@@ -317,17 +318,20 @@ void NotesApplication::reloadPluginsInBackground() {
   }
   loading_ = true;
   QPointer<NotesApplication> self(this);
-  loader_.start([self, builtIn = paths_.builtInPlugins().toStdString(),
+  loader_.start([self, started = foregroundLoads_,
+                 builtIn = paths_.builtInPlugins().toStdString(),
                  user = paths_.userPlugins().toStdString()] {
     auto folders = std::make_shared<PluginFolders>(loadPluginFolders({builtIn}, {user}));
     auto tree = std::make_shared<std::vector<std::string>>(pluginFolderTree({builtIn, user}));
     QMetaObject::invokeMethod(
         self,
-        [self, folders, tree] {
+        [self, folders, tree, started] {
           if (!self) return;
           self->loading_ = false;
-          self->readRecords();
-          self->takeFolders(std::move(*folders), *tree);
+          if (self->foregroundLoads_ == started) {
+            self->readRecords();
+            self->takeFolders(std::move(*folders), *tree);
+          }
           if (std::exchange(self->loadAgain_, false)) self->reloadPluginsInBackground();
         },
         Qt::QueuedConnection);

@@ -24,8 +24,8 @@
 #include "quillantra/host/notes_folder.h"
 #include "quillantra/host/plugin_folders.h"
 #include "quillantra/host/record_file.h"
-#include "quillantra/presentation/plugin_overview_view_model.h"
 #include "quillantra/presentation/consent_text.h"
+#include "quillantra/presentation/plugin_overview_view_model.h"
 #include "quillantra/store/installed_plugin.h"
 #include "quillantra/store/plugin_state.h"
 #include "quillantra/store/plugin_store.h"
@@ -189,6 +189,9 @@ class NotesApplication : public QObject {
   QThreadPool writer_;
   bool loading_ = false;
   bool loadAgain_ = false;
+  // Counts the loads done on the window's thread: the result of a load in the background
+  // that started before one of them is older than what the window holds, and is dropped.
+  int foregroundLoads_ = 0;
   int pendingWrites_ = 0;
   QList<QPointer<MainWindow>> windows_;
 };
