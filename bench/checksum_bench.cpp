@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "quillantra/checksum/checksum_file_loading.h"
+#include "quillantra/checksum/internal/checksum_file_loading.h"
 
 namespace {
 

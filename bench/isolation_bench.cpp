@@ -23,9 +23,9 @@
 
 #include "bench_manifests.h"
 #include "quillantra/isolation/isolated_environment.h"
-#include "quillantra/isolation/isolation_testing.h"
-#include "quillantra/isolation/runner_location.h"
-#include "quillantra/isolation/runner_process.h"
+#include "quillantra/isolation/internal/isolation_testing.h"
+#include "quillantra/isolation/internal/runner_location.h"
+#include "quillantra/isolation/internal/runner_process.h"
 #include "quillantra/script/environment.h"
 
 namespace {

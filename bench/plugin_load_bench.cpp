@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "quillantra/checksum/checksum_file_loading.h"
-#include "quillantra/manifest/manifest_decoding.h"
+#include "quillantra/checksum/internal/checksum_file_loading.h"
+#include "quillantra/manifest/internal/manifest_decoding.h"
 #include "quillantra/plugin/plugin.h"
 
 namespace {

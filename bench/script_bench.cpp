@@ -41,7 +41,7 @@
 #include "bench_support.h"
 #include "corpora.h"
 #include "quillantra/script/environment.h"
-#include "quillantra/text/utf16.h"
+#include "quillantra/text/internal/utf16.h"
 
 namespace {
 

@@ -1,11 +1,13 @@
 # SPDX-License-Identifier: MIT
 # Modules and the libraries that are shipped.
 #
-# A module is one folder of src/ (or tools/): an internal static library quillantra_<name>
-# (alias quillantra::<name>) that the tests, the tools and the other modules of the build link.
+# A module is one folder of src/: an internal static library quillantra_<name> (alias
+# quillantra::<name>) that the tests and the other modules of the build link by that name.
 # Modules are never installed. What a host links is a component: one library per public
-# component (libquillantra.so.0, libquillantra-qt.so.0), built from the object files of the
-# modules that name it.
+# component (libquillantra.so.0, libquillantra-host.so.0, libquillantra-qt.so.0), built from
+# the object files of the modules that name it, and named quillantra::quillantra,
+# quillantra::host and quillantra::qt inside the build as once installed. A module named like
+# its component's library (host, qt) gets no alias: it is linked as quillantra_<name>.
 #
 # Adding a module is one call in its folder's CMakeLists.txt:
 #
@@ -46,7 +48,8 @@ function(quillantra_module)
   if(test_support)
     list(REMOVE_ITEM sources ${test_support})
   endif()
-  file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h"
+    "${CMAKE_CURRENT_SOURCE_DIR}/internal/*.h")
   set(public_headers "")
   foreach(h IN LISTS MOD_PUBLIC_HEADERS)
     if(NOT EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${h}")
@@ -69,7 +72,10 @@ function(quillantra_module)
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${target} INTERFACE ${MOD_DEPS} ${MOD_PRIVATE_DEPS})
   endif()
-  add_library(quillantra::${MOD_NAME} ALIAS ${target})
+  string(REGEX REPLACE "^quillantra-?" "" shipped_name "${MOD_COMPONENT}")
+  if(NOT MOD_NAME STREQUAL shipped_name)
+    add_library(quillantra::${MOD_NAME} ALIAS ${target})
+  endif()
 
   if(MOD_COMPONENT)
     set_property(GLOBAL APPEND PROPERTY QUILLANTRA_${MOD_COMPONENT}_MODULES ${MOD_NAME})
@@ -127,13 +133,6 @@ function(quillantra_component)
   get_property(external GLOBAL PROPERTY QUILLANTRA_${COMP_NAME}_EXTERNAL_DEPS)
   get_property(headers GLOBAL PROPERTY QUILLANTRA_${COMP_NAME}_HEADERS)
   get_property(modules GLOBAL PROPERTY QUILLANTRA_${COMP_NAME}_MODULES)
-  # An in-build target named after the component (quillantra::quillantra) is every module of it,
-  # internals included, for the tests and tools.
-  if(TARGET ${COMP_NAME})
-    foreach(m IN LISTS modules)
-      target_link_libraries(${COMP_NAME} INTERFACE quillantra::${m})
-    endforeach()
-  endif()
   list(REMOVE_DUPLICATES external)
   # Shared unless the build asks for static libraries with -DBUILD_SHARED_LIBS=OFF.
   if(NOT DEFINED BUILD_SHARED_LIBS OR BUILD_SHARED_LIBS)
@@ -142,7 +141,8 @@ function(quillantra_component)
     set(kind STATIC)
   endif()
   add_library(${target} ${kind} ${objects})
-  add_library(quillantra::${COMP_EXPORT_NAME}_library ALIAS ${target})
+  # The same name inside the build as once installed: the shipped library, never the modules.
+  add_library(quillantra::${COMP_EXPORT_NAME} ALIAS ${target})
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME ${COMP_NAME}
     EXPORT_NAME ${COMP_EXPORT_NAME}

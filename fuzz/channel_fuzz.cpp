@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "quillantra/isolation/channel_frame.h"
-#include "quillantra/isolation/channel_messages.h"
-#include "quillantra/isolation/result_check.h"
+#include "quillantra/isolation/internal/channel_frame.h"
+#include "quillantra/isolation/internal/channel_messages.h"
+#include "quillantra/isolation/internal/result_check.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "quillantra/decoding/json_text.h"
-#include "quillantra/manifest/manifest_decoding.h"
+#include "quillantra/decoding/internal/json_text.h"
+#include "quillantra/manifest/internal/manifest_decoding.h"
 #include "support/json_tree_as_json.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "quillantra/text/utf16.h"
+#include "quillantra/text/internal/utf16.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-#include "quillantra/files/file_reading.h"
+#include "quillantra/files/internal/file_reading.h"
 
 namespace quillantra::notes {
 

@@ -94,7 +94,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   MainWindow* window = app.newWindow();
-  if (options->quitsAfterActions()) return runCommandLineActions(app, *window, *options, out, err);
+  if (options->quitsAfterActions()) {
+    app.waitForPlugins();
+    return runCommandLineActions(app, *window, *options, out, err);
+  }
   window->show();
   return application.exec();
 }

@@ -32,7 +32,7 @@
 #include "quillantra-qt/display_text.h"
 #include "quillantra-qt/plugin_list_view_controller.h"
 #include "quillantra-qt/window_size.h"
-#include "quillantra/files/file_reading.h"
+#include "quillantra/files/internal/file_reading.h"
 #include "run_failure_dialog.h"
 #include "run_plugin_dialog.h"
 #include "tracked_range.h"
@@ -230,6 +230,12 @@ void MainWindow::rebuildPluginsMenu() {
                       .arg(title));
     });
     pluginShortcuts_.append(shortcut);
+  }
+  if (app_.pluginsLoading() && entries.empty()) {
+    // The first load is on its way; the menu fills in when it is done.
+    QAction* loading = pluginsMenu_->addAction(tr("Loading plugins…"));
+    loading->setObjectName(QStringLiteral("loadingPluginsAction"));
+    loading->setEnabled(false);
   }
   if (!pluginsMenu_->isEmpty()) pluginsMenu_->addSeparator();
   QAction* runAction = pluginsMenu_->addAction(tr("&Run Plugin…"));

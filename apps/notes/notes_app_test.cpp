@@ -40,7 +40,7 @@
 #include "quillantra-qt/plugin_list_view_controller.h"
 #include "quillantra-qt/qt_localized_strings.h"
 #include "quillantra/host/plugin_folders.h"
-#include "quillantra/host/plugin_package.h"
+#include "quillantra/host/internal/plugin_package.h"
 #include "quillantra/host/record_file.h"
 #include "plugin_console_window.h"
 #include "run_failure_dialog.h"
@@ -109,7 +109,8 @@ class NotesAppTest : public ::testing::Test {
     QApplication::processEvents();
   }
 
-  void open(std::optional<double> timeLimit = 10, bool isolated = true) {
+  void open(std::optional<double> timeLimit = 10, bool isolated = true,
+            bool waitForPlugins = true) {
     app_.reset();
     AppPaths paths{QString::fromStdString(root_.pathOf("notes")),
                    QString::fromStdString(root_.pathOf("plugins")),
@@ -117,6 +118,9 @@ class NotesAppTest : public ::testing::Test {
     app_ = std::make_unique<NotesApplication>(paths, timeLimit, isolated);
     ASSERT_EQ(app_->load(), std::nullopt);
     window_ = app_->newWindow();
+    if (waitForPlugins) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !app_->pluginsLoading(); }, 30000));
+    }
     window_->show();
   }
 
@@ -325,6 +329,28 @@ TEST_F(NotesAppTest, OnlyAPluginWrittenForALaterAppVersionCarriesTheVersionNote)
   EXPECT_EQ(noted, std::set<std::string>{kLinkSelected.rawValue()});
 }
 
+TEST_F(NotesAppTest, TheWindowOpensWhileThePluginsLoadAndSaysSo) {
+  // The plugins load off the window's thread: the window is there first, saying so in the
+  // Plugins menu and in Preferences, and both fill in when the plugins are in.
+  open(10, true, false);
+  ASSERT_TRUE(app_->pluginsLoading());
+  auto* loading = window_->pluginsMenu()->findChild<QAction*>("loadingPluginsAction");
+  ASSERT_NE(loading, nullptr);
+  EXPECT_FALSE(loading->isEnabled());
+  EXPECT_EQ(window_->pluginAction(kWordCount), nullptr);
+  window_->showPreferences();
+  auto* preferences = window_->findChild<PreferencesDialog*>();
+  ASSERT_NE(preferences, nullptr);
+  EXPECT_TRUE(preferences->screen().isLoading());
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !app_->pluginsLoading(); }, 30000));
+  EXPECT_NE(window_->pluginAction(kWordCount), nullptr);
+  EXPECT_EQ(window_->pluginsMenu()->findChild<QAction*>("loadingPluginsAction"), nullptr);
+  EXPECT_FALSE(preferences->screen().isLoading());
+  EXPECT_TRUE(preferences->screen().selectPlugin(kWordCount));
+  preferences->close();
+}
+
 TEST_F(NotesAppTest, FilePluginsWriteNotesAndShowThem) {
   trigger(kNotesIndex);
   ASSERT_EQ(window_->tabs()->count(), 1);
@@ -470,6 +496,7 @@ TEST_F(NotesAppTest, TheLastRunsConsoleIsInTheFailureDialogAndThePluginConsole) 
   ASSERT_NE(dialog->consoleView(), nullptr);
   EXPECT_EQ(dialog->consoleView()->toPlainText(), printed);
   EXPECT_THAT(console->heading()->text().toStdString(), StartsWith("“Test noisy” failed at "));
+  EXPECT_TRUE(console->heading()->text().endsWith("\n" + dialog->text()));
   EXPECT_EQ(console->consoleView()->toPlainText(), printed);
   saveScreenshot(*dialog, "run-failure-dialog.png");
   saveScreenshot(*console, "plugin-console.png");

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
@@ -12,17 +13,17 @@
 #include <system_error>
 
 #include "main_window.h"
-#include "quillantra/host/enabled_files.h"
-#include "quillantra/host/plugin_detail_lines.h"
-#include "quillantra/host/plugin_install.h"
+#include "quillantra/host/internal/enabled_files.h"
+#include "quillantra/host/internal/plugin_detail_lines.h"
+#include "quillantra/host/internal/plugin_install.h"
 #include "quillantra-qt/shortcut_recorder.h"
 #include "quillantra/host/plugin_folders.h"
-#include "quillantra/host/plugin_uninstall.h"
+#include "quillantra/host/internal/plugin_uninstall.h"
 #include "quillantra/host/record_file.h"
-#include "quillantra/isolation/runner_location.h"
+#include "quillantra/isolation/internal/runner_location.h"
 #include "quillantra/pathutils/folder.h"
 #include "quillantra/presentation/sortable.h"
-#include "quillantra/text/unicode_text.h"
+#include "quillantra/text/internal/unicode_text.h"
 
 namespace quillantra::notes {
 namespace {
@@ -161,9 +162,21 @@ std::optional<QString> NotesApplication::load() {
   notesWatcher_.addPath(paths_.notesFolder);
   QDir().mkpath(paths_.userPlugins());
   refreshNotes();
-  reloadPlugins();
-  dropUnsafeShortcuts();
+  // An empty catalogue until the plugins are in, so that a window can open at once.
+  readRecords();
+  rebuildStore();
+  reloadPluginsInBackground();
   return std::nullopt;
+}
+
+void NotesApplication::waitForPlugins() {
+  if (!loading_) return;
+  QEventLoop loop;
+  const auto connection = connect(this, &NotesApplication::pluginsChanged, &loop, [&] {
+    if (!loading_) loop.quit();
+  });
+  loop.exec();
+  disconnect(connection);
 }
 
 QList<std::pair<QString, QKeySequence>> NotesApplication::commandShortcuts() {
@@ -278,6 +291,8 @@ void NotesApplication::refreshNotes() {
 }
 
 void NotesApplication::reloadPlugins() {
+  // The catalogue taken on this thread supersedes one on its way from the loader.
+  if (loading_) loadAgain_ = true;
   ++foregroundLoads_;
   readRecords();
   const std::vector<std::string> top = {paths_.builtInPlugins().toStdString(),
@@ -327,12 +342,21 @@ void NotesApplication::reloadPluginsInBackground() {
         self,
         [self, folders, tree, started] {
           if (!self) return;
-          self->loading_ = false;
+          self->loading_ = self->loadAgain_;
+          // Scanned before the window's own latest load: older than what the window holds.
           if (self->foregroundLoads_ == started) {
             self->readRecords();
             self->takeFolders(std::move(*folders), *tree);
           }
-          if (std::exchange(self->loadAgain_, false)) self->reloadPluginsInBackground();
+          if (std::exchange(self->firstLoad_, false)) {
+            // Names in the line about dropped shortcuts need the plugins loaded.
+            self->dropUnsafeShortcuts();
+            if (!self->startupMessage_.isEmpty()) emit self->message(self->startupMessage_);
+          }
+          if (std::exchange(self->loadAgain_, false)) {
+            self->loading_ = false;
+            self->reloadPluginsInBackground();
+          }
         },
         Qt::QueuedConnection);
   });

@@ -67,8 +67,15 @@ class NotesApplication : public QObject {
                    QObject* parent = nullptr);
   ~NotesApplication() override;
 
-  // Opens the notes folder and loads the plugins; a message when the notes cannot be opened.
+  // Opens the notes folder and starts loading the plugins off the window's thread (a big
+  // plugin folder takes a while): pluginsChanged follows when they are in; a message when the
+  // notes cannot be opened.
   [[nodiscard]] std::optional<QString> load();
+  // Whether plugins are being loaded off the window's thread now; the windows say so.
+  [[nodiscard]] bool pluginsLoading() const { return loading_; }
+  // Returns once no plugin load is under way, handling events meanwhile; for the command line,
+  // which shows no window and acts on the plugins at once.
+  void waitForPlugins();
 
   [[nodiscard]] const AppPaths& paths() const { return paths_; }
   [[nodiscard]] const NotesFolder& notesFolder() const { return *notesFolder_; }
@@ -189,6 +196,8 @@ class NotesApplication : public QObject {
   QThreadPool writer_;
   bool loading_ = false;
   bool loadAgain_ = false;
+  // The first load has yet to come in: the stored shortcuts are checked then.
+  bool firstLoad_ = true;
   // Counts the loads done on the window's thread: the result of a load in the background
   // that started before one of them is older than what the window holds, and is dropped.
   int foregroundLoads_ = 0;

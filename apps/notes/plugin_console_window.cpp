@@ -13,6 +13,12 @@
 #include "plugin_runner.h"
 
 namespace quillantra::notes {
+namespace {
+
+// The heading is a label, laid out whole; the error it quotes is cut here.
+constexpr qsizetype kShownErrorCharacters = 2000;
+
+}  // namespace
 
 PluginConsoleWindow::PluginConsoleWindow(const PluginRunner& runner, QWidget* parent)
     : QWidget(parent, Qt::Window),
@@ -61,7 +67,9 @@ void PluginConsoleWindow::refresh() {
       heading_->setText(tr("“%1” ran at %2.").arg(run->title, time));
       break;
     case RunConsole::Ending::failed:
-      heading_->setText(tr("“%1” failed at %2.").arg(run->title, time));
+      // Why, too: the failure dialog may be long closed.
+      heading_->setText(tr("“%1” failed at %2.").arg(run->title, time) + QLatin1Char('\n') +
+                        run->error.left(kShownErrorCharacters));
       break;
     case RunConsole::Ending::cancelled:
       heading_->setText(

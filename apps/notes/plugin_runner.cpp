@@ -173,7 +173,7 @@ void PluginRunner::finish(unsigned generation, RunOutcome outcome) {
                         outcome.kind == RunOutcome::Kind::succeeded ? RunConsole::Ending::succeeded
                         : outcome.kind == RunOutcome::Kind::failed  ? RunConsole::Ending::failed
                                                                     : RunConsole::Ending::cancelled,
-                        QTime::currentTime(), outcome.diagnostics};
+                        QTime::currentTime(), outcome.error, outcome.diagnostics};
   current_.reset();
   emit lastRunChanged();
   emit busyChanged(false, QString());

@@ -145,6 +145,7 @@ PreferencesDialog::~PreferencesDialog() { screen_->setEventHandler(nullptr); }
 
 void PreferencesDialog::refresh() {
   screen_->show(app_.overview());
+  screen_->setLoading(app_.pluginsLoading());
   QStringList problems;
   for (const std::string& error : app_.pluginLoadErrors())
     problems << QString::fromStdString(error);

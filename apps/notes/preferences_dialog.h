@@ -2,12 +2,11 @@
 #pragma once
 
 #include <QDialog>
-
-#include "quillantra/presentation/consent_text.h"
 #include <functional>
 #include <memory>
 
 #include "quillantra/plugin/plugin_identifier.h"
+#include "quillantra/presentation/consent_text.h"
 
 class QLabel;
 class QTabWidget;

@@ -17,6 +17,8 @@ struct RunConsole {
   Ending ending = Ending::succeeded;
   // When the run ended, on this machine's clock.
   QTime ended;
+  // Why it failed, as the failure dialog shows it; empty unless it failed.
+  QString error;
   // Its console lines and warnings, as bounded as the library hands them over. None for a
   // cancelled run: whatever it still produces is dropped.
   RunDiagnostics diagnostics;

@@ -44,6 +44,7 @@ TEST(WindowScale, TheAppsWindowsFitTheScreenAndThePreferencesButtonsCanBeReached
        QString::fromStdString(root.pathOf("state/enabled.json"))},
       10, false);
   ASSERT_EQ(app.load(), std::nullopt);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !app.pluginsLoading(); }, 30000));
   MainWindow* window = app.newWindow();
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/host/atomic_file.h"
+#include "quillantra/host/internal/atomic_file.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/host/enabled_files.h"
+#include "quillantra/host/internal/enabled_files.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "quillantra/checksum/checksum_file_loading.h"
-#include "quillantra/files/file_reading.h"
-#include "quillantra/host/atomic_file.h"
-#include "quillantra/host/plugin_files.h"
-#include "quillantra/text/unicode_text.h"
+#include "quillantra/checksum/internal/checksum_file_loading.h"
+#include "quillantra/files/internal/file_reading.h"
+#include "quillantra/host/internal/atomic_file.h"
+#include "quillantra/host/internal/plugin_files.h"
+#include "quillantra/text/internal/unicode_text.h"
 
 namespace quillantra {
 

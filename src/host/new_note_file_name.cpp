@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "quillantra/text/utf16.h"
+#include "quillantra/text/internal/utf16.h"
 
 namespace quillantra {
 namespace {

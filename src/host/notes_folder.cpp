@@ -14,7 +14,7 @@
 #include <random>
 
 #include "quillantra/host/new_note_file_name.h"
-#include "quillantra/text/unicode_text.h"
+#include "quillantra/text/internal/unicode_text.h"
 
 namespace quillantra {
 namespace {

@@ -20,8 +20,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "quillantra/files/file_reading.h"
-#include "quillantra/files/open_folder.h"
+#include "quillantra/files/internal/file_reading.h"
+#include "quillantra/files/internal/open_folder.h"
 
 namespace quillantra {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/host/plugin_files.h"
+#include "quillantra/host/internal/plugin_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,10 +10,10 @@
 #include <array>
 #include <cerrno>
 
-#include "quillantra/checksum/checksum_file_loading.h"
-#include "quillantra/checksum/sha256.h"
+#include "quillantra/checksum/internal/checksum_file_loading.h"
+#include "quillantra/checksum/internal/sha256.h"
 #include "quillantra/files/file_error.h"
-#include "quillantra/text/unicode_text.h"
+#include "quillantra/text/internal/unicode_text.h"
 
 namespace quillantra {
 

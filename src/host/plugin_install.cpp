@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/host/plugin_install.h"
+#include "quillantra/host/internal/plugin_install.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "quillantra/decoding/json_text.h"
+#include "quillantra/decoding/internal/json_text.h"
 #include "quillantra/files/file_error.h"
-#include "quillantra/host/atomic_file.h"
+#include "quillantra/host/internal/atomic_file.h"
 #include "quillantra/host/plugin_folders.h"
-#include "quillantra/host/plugin_provenance.h"
+#include "quillantra/host/internal/plugin_provenance.h"
 #include "quillantra/plugin/plugin.h"
 
 namespace quillantra {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/host/plugin_package.h"
+#include "quillantra/host/internal/plugin_package.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -15,13 +15,13 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "quillantra/decoding/json_reader.h"
-#include "quillantra/decoding/json_text.h"
+#include "quillantra/decoding/internal/json_reader.h"
+#include "quillantra/decoding/internal/json_text.h"
 #include "quillantra/files/file_error.h"
-#include "quillantra/host/atomic_file.h"
-#include "quillantra/manifest/manifest_decoding.h"
+#include "quillantra/host/internal/atomic_file.h"
+#include "quillantra/manifest/internal/manifest_decoding.h"
 #include "quillantra/plugin/plugin.h"
-#include "quillantra/text/unicode_text.h"
+#include "quillantra/text/internal/unicode_text.h"
 
 namespace quillantra {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/host/plugin_package.h"
+#include "quillantra/host/internal/plugin_package.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -12,9 +12,9 @@
 #include <map>
 #include <sstream>
 
-#include "quillantra/host/plugin_install.h"
-#include "quillantra/host/plugin_provenance.h"
-#include "quillantra/checksum/checksum_file_loading.h"
+#include "quillantra/host/internal/plugin_install.h"
+#include "quillantra/host/internal/plugin_provenance.h"
+#include "quillantra/checksum/internal/checksum_file_loading.h"
 #include "support/plugin_folder_fixture.h"
 
 namespace quillantra {

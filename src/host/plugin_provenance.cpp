@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/host/plugin_provenance.h"
+#include "quillantra/host/internal/plugin_provenance.h"
 
 #include <nlohmann/json.hpp>
 
-#include "quillantra/files/file_reading.h"
-#include "quillantra/host/atomic_file.h"
+#include "quillantra/files/internal/file_reading.h"
+#include "quillantra/host/internal/atomic_file.h"
 #include "quillantra/presentation/localized_strings.h"
 
 namespace quillantra {

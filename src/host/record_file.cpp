@@ -20,9 +20,9 @@
 #include <utility>
 
 #include "quillantra/files/file_error.h"
-#include "quillantra/files/file_reading.h"
+#include "quillantra/files/internal/file_reading.h"
 #include "quillantra/store/installed_plugin_json.h"
-#include "quillantra/text/unicode_text.h"
+#include "quillantra/text/internal/unicode_text.h"
 
 namespace quillantra {
 

@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
-#include "quillantra-qt/qt_testing.h"
+#include "quillantra-qt/internal/qt_testing.h"
 
 namespace quillantra {
 namespace {

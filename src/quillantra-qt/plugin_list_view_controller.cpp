@@ -8,10 +8,10 @@
 #include <QShortcut>
 #include <algorithm>
 
-#include "quillantra-qt/empty_view_controller.h"
+#include "quillantra-qt/internal/empty_view_controller.h"
 #include "quillantra-qt/plugin_view_controller.h"
 #include "quillantra-qt/readable_palette.h"
-#include "quillantra/presentation/active_child.h"
+#include "quillantra/presentation/internal/active_child.h"
 #include "quillantra/presentation/localized_strings.h"
 #include "quillantra/presentation/plugin_filter.h"
 #include "quillantra/presentation/sortable.h"
@@ -119,15 +119,22 @@ void PluginListViewController::refreshRows() {
                                     [](const PluginTableItem& item) { return !item.isGroup(); });
   pluginTableViewController_->replace(std::move(items));
   // Said over the list, below the "Enabled Plugins" header that stays its first row.
-  noMatchLabel_->setText(
-      QString::fromStdString(localizedString("No plugins match",
-                                             "Line over the list of plugins when the filter "
-                                             "matches none")));
+  noMatchLabel_->setText(QString::fromStdString(
+      loading_ ? localizedString("Loading plugins\u2026",
+                                 "Line over the list of plugins while they are being loaded")
+               : localizedString("No plugins match",
+                                 "Line over the list of plugins when the filter matches none")));
   const int headerHeight = ui_->tableView->sizeHintForRow(0);
   noMatchLabel_->move(12, std::max(headerHeight, 0) + 8);
   noMatchLabel_->resize(std::max(ui_->tableView->viewport()->width() - 24, 40),
                         noMatchLabel_->sizeHint().height());
-  noMatchLabel_->setVisible(noMatch);
+  noMatchLabel_->setVisible(noMatch || loading_);
+}
+
+void PluginListViewController::setLoading(bool loading) {
+  if (loading_ == loading) return;
+  loading_ = loading;
+  refreshRows();
 }
 
 std::optional<PluginIdentifier> PluginListViewController::selectedPlugin() const {

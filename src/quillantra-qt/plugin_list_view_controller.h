@@ -70,6 +70,12 @@ class QUILLANTRA_EXPORT PluginListViewController : public QWidget,
   // list (as filtered) has no such row.
   bool selectPlugin(const PluginIdentifier& identifier);
 
+  // Says "Loading plugins…" over the list while the host loads the catalogue off its thread;
+  // the rows shown meanwhile (none at first) stay usable.
+  void setLoading(bool loading);
+  // Whether the list says that the plugins are being loaded.
+  [[nodiscard]] bool isLoading() const { return loading_; }
+
   // The filter field's text: only plugins whose texts hold it are listed.
   [[nodiscard]] QString filterText() const;
   // Sets the filter field's text and lists the plugins again.
@@ -118,6 +124,7 @@ class QUILLANTRA_EXPORT PluginListViewController : public QWidget,
   std::unique_ptr<DetailContainer> detailContainer_;
   bool applyingPalette_ = false;
   QLabel* noMatchLabel_ = nullptr;
+  bool loading_ = false;
 };
 
 }  // namespace quillantra

@@ -12,9 +12,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "quillantra-qt/empty_view_controller.h"
+#include "quillantra-qt/internal/empty_view_controller.h"
 #include "quillantra-qt/plugin_view_controller.h"
-#include "quillantra-qt/qt_testing.h"
+#include "quillantra-qt/internal/qt_testing.h"
 #include "quillantra/presentation/sortable.h"
 
 namespace quillantra {

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "quillantra-qt/shortcut_recorder.h"
-#include "quillantra-qt/wrapping_label.h"
+#include "quillantra-qt/internal/wrapping_label.h"
 #include "quillantra/presentation/localized_strings.h"
 #include "ui_plugin_view_controller.h"
 

@@ -21,13 +21,13 @@
 #include <set>
 
 #include "quillantra-qt/plugin_list_view_controller.h"
-#include "quillantra-qt/plugin_warning_view.h"
+#include "quillantra-qt/internal/plugin_warning_view.h"
 #include "quillantra-qt/qt_localized_strings.h"
-#include "quillantra-qt/qt_testing.h"
+#include "quillantra-qt/internal/qt_testing.h"
 #include "quillantra-qt/readable_palette.h"
 #include "quillantra-qt/shortcut_recorder.h"
-#include "quillantra-qt/token_field.h"
-#include "quillantra-qt/wrapping_label.h"
+#include "quillantra-qt/internal/token_field.h"
+#include "quillantra-qt/internal/wrapping_label.h"
 #include "quillantra/presentation/sortable.h"
 #include "quillantra/presentation/table_localized_strings.h"
 
@@ -436,7 +436,9 @@ void showEverything(PluginListViewController& list) {
     models.emplace_back(PluginIdentifier(id), id, std::vector<std::string>{"Ada"}, "", "1.0.0", "",
                         true, enablement, inputs, outputs);
   }
+  list.setLoading(true);
   list.show(PluginOverviewViewModel(models, byTitle));
+  list.setLoading(false);
   for (const auto& m : models) list.selectPlugin(m.id());
 }
 

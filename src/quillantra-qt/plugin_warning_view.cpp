@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra-qt/plugin_warning_view.h"
+#include "quillantra-qt/internal/plugin_warning_view.h"
 
 #include <QApplication>
 #include <QEvent>

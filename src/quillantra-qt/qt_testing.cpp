@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra-qt/qt_testing.h"
+#include "quillantra-qt/internal/qt_testing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra-qt/token_field.h"
+#include "quillantra-qt/internal/token_field.h"
 
 #include <QEvent>
 #include <QPainter>

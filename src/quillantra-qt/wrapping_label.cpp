@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra-qt/wrapping_label.h"
+#include "quillantra-qt/internal/wrapping_label.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "quillantra/decoding/json_tree.h"
+#include "quillantra/decoding/internal/json_tree.h"
 
 namespace quillantra {
 

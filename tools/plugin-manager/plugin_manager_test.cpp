@@ -17,7 +17,7 @@
 #include <sstream>
 
 #include "quillantra-qt/plugin_view_controller.h"
-#include "quillantra-qt/qt_testing.h"
+#include "quillantra-qt/internal/qt_testing.h"
 #include "quillantra/host/record_file.h"
 #include "support/plugin_folder_fixture.h"
 #include "support/temporary_folder.h"

@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "plugin_types.h"
-#include "quillantra/manifest/manifest_decoding.h"
+#include "quillantra/manifest/internal/manifest_decoding.h"
 
 namespace quillantra::tool {
 namespace {

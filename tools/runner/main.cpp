@@ -28,16 +28,16 @@
 #include <string>
 #include <string_view>
 
-#include "quillantra/isolation/channel_frame.h"
-#include "quillantra/isolation/channel_messages.h"
-#include "quillantra/isolation/outgoing_frame.h"
+#include "quillantra/isolation/internal/channel_frame.h"
+#include "quillantra/isolation/internal/channel_messages.h"
+#include "quillantra/isolation/internal/outgoing_frame.h"
 #include "quillantra/script/context.h"
-#include "quillantra/script/diagnostics_recorder.h"
-#include "quillantra/script/execution_time_limit.h"
-#include "quillantra/script/js_context_group.h"
-#include "quillantra/script/js_group_lock.h"
-#include "quillantra/script/output_js_exports.h"
-#include "quillantra/script/promise_rejection_tracker.h"
+#include "quillantra/script/internal/diagnostics_recorder.h"
+#include "quillantra/script/internal/execution_time_limit.h"
+#include "quillantra/script/internal/js_context_group.h"
+#include "quillantra/script/internal/js_group_lock.h"
+#include "quillantra/script/internal/output_js_exports.h"
+#include "quillantra/script/internal/promise_rejection_tracker.h"
 #include "quillantra/script/utils.h"
 #include "sandbox.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "quillantra/isolation/channel_messages.h"
+#include "quillantra/isolation/internal/channel_messages.h"
 
 namespace quillantra::runner {
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
-#include "quillantra/isolation/channel_frame.h"
-#include "quillantra/isolation/channel_messages.h"
-#include "quillantra/isolation/outgoing_frame.h"
+#include "quillantra/isolation/internal/channel_frame.h"
+#include "quillantra/isolation/internal/channel_messages.h"
+#include "quillantra/isolation/internal/outgoing_frame.h"
 
 namespace quillantra::standin {
 namespace {

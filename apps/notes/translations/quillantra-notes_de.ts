@@ -124,6 +124,10 @@
         <translation>Plugins &amp;verwalten…</translation>
     </message>
     <message>
+        <source>Loading plugins…</source>
+        <translation>Plugins werden geladen…</translation>
+    </message>
+    <message>
         <source>Save</source>
         <translation>Speichern</translation>
     </message>

@@ -229,5 +229,10 @@
         <extracomment>Message line of the plugin manager when stored shortcuts that are no longer allowed were dropped at start; the placeholder names the plugins</extracomment>
         <translation>Unzulässige Tastenkürzel wurden entfernt bei %@; bitte neue aufnehmen.</translation>
     </message>
+    <message>
+        <source>Loading plugins…</source>
+        <extracomment>Line over the list of plugins while they are being loaded</extracomment>
+        <translation>Plugins werden geladen…</translation>
+    </message>
 </context>
 </TS>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/base/engine_handle.h"
+#include "quillantra/base/internal/engine_handle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/base/try.h"
+#include "quillantra/base/internal/try.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "quillantra/base/overloaded.h"
+#include "quillantra/base/internal/overloaded.h"
 
 namespace quillantra {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/checksum/checksum_file_loading.h"
+#include "quillantra/checksum/internal/checksum_file_loading.h"
 
 #include <algorithm>
 #include <array>
@@ -9,10 +9,10 @@
 #include <new>
 #include <vector>
 
-#include "quillantra/base/try.h"
-#include "quillantra/checksum/sha256.h"
-#include "quillantra/files/file_reading.h"
-#include "quillantra/text/unicode_text.h"
+#include "quillantra/base/internal/try.h"
+#include "quillantra/checksum/internal/sha256.h"
+#include "quillantra/files/internal/file_reading.h"
+#include "quillantra/text/internal/unicode_text.h"
 
 namespace quillantra {
 namespace {

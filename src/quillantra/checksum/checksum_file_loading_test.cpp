@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/checksum/checksum_file_loading.h"
+#include "quillantra/checksum/internal/checksum_file_loading.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "quillantra/checksum/sha256.h"
+#include "quillantra/checksum/internal/sha256.h"
 #include "support/temporary_folder.h"
 
 namespace quillantra {

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/checksum/sha256.h"
+#include "quillantra/checksum/internal/sha256.h"
 
 #include <openssl/evp.h>
 
 #include <array>
 #include <new>
 
-#include "quillantra/text/unicode_text.h"
+#include "quillantra/text/internal/unicode_text.h"
 
 namespace quillantra {
 namespace {

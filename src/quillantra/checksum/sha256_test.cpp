@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/checksum/sha256.h"
+#include "quillantra/checksum/internal/sha256.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/decoding/json_parse_failure.h"
+#include "quillantra/decoding/internal/json_parse_failure.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/decoding/json_reader.h"
+#include "quillantra/decoding/internal/json_reader.h"
 
 #include <algorithm>
 
-#include "quillantra/decoding/json_text.h"
+#include "quillantra/decoding/internal/json_text.h"
 
 namespace quillantra {
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/decoding/json_reader.h"
+#include "quillantra/decoding/internal/json_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
-#include "quillantra/decoding/json_text.h"
+#include "quillantra/decoding/internal/json_text.h"
 
 namespace quillantra {
 

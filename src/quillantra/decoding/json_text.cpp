@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/decoding/json_text.h"
+#include "quillantra/decoding/internal/json_text.h"
 
 #include <exception>
 
-#include "quillantra/decoding/json_parse_failure.h"
-#include "quillantra/text/unicode_text.h"
+#include "quillantra/decoding/internal/json_parse_failure.h"
+#include "quillantra/text/internal/unicode_text.h"
 
 namespace quillantra {
 

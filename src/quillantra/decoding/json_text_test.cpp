@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/decoding/json_text.h"
+#include "quillantra/decoding/internal/json_text.h"
 
 #include <gtest/gtest.h>
 

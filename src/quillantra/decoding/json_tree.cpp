@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/decoding/json_tree.h"
+#include "quillantra/decoding/internal/json_tree.h"
 
 #include <locale.h>
 #include <stdlib.h>
@@ -13,7 +13,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "quillantra/decoding/json_parse_failure.h"
+#include "quillantra/decoding/internal/json_parse_failure.h"
 
 namespace quillantra {
 

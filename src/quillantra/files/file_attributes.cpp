@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/files/file_attributes.h"
+#include "quillantra/files/internal/file_attributes.h"
 
 #include <sys/stat.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/files/file_manager.h"
+#include "quillantra/files/internal/file_manager.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/files/file_reading.h"
+#include "quillantra/files/internal/file_reading.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "quillantra/base/try.h"
+#include "quillantra/base/internal/try.h"
 
 namespace quillantra {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/files/file_reading.h"
+#include "quillantra/files/internal/file_reading.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/files/open_folder.h"
+#include "quillantra/files/internal/open_folder.h"
 
 #include <fcntl.h>
 #include <unistd.h>

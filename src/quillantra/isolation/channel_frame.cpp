@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/isolation/channel_frame.h"
+#include "quillantra/isolation/internal/channel_frame.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/isolation/channel_messages.h"
+#include "quillantra/isolation/internal/channel_messages.h"
 
 #include <array>
 #include <cmath>
 
-#include "quillantra/isolation/channel_frame.h"
-#include "quillantra/script/error_place.h"
+#include "quillantra/isolation/internal/channel_frame.h"
+#include "quillantra/script/internal/error_place.h"
 
 namespace quillantra::channel {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/isolation/channel_messages.h"
+#include "quillantra/isolation/internal/channel_messages.h"
 
 #include <gtest/gtest.h>
 

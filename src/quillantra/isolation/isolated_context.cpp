@@ -5,10 +5,10 @@
 #include <cmath>
 #include <utility>
 
-#include "quillantra/isolation/result_check.h"
-#include "quillantra/isolation/runner_pool.h"
-#include "quillantra/isolation/sealed_memory_file.h"
-#include "quillantra/script/guarded_run.h"
+#include "quillantra/isolation/internal/result_check.h"
+#include "quillantra/isolation/internal/runner_pool.h"
+#include "quillantra/isolation/internal/sealed_memory_file.h"
+#include "quillantra/script/internal/guarded_run.h"
 
 namespace quillantra {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "quillantra/isolation/runner_location.h"
-#include "quillantra/isolation/runner_pool.h"
-#include "quillantra/script/input_gathering.h"
+#include "quillantra/isolation/internal/runner_location.h"
+#include "quillantra/isolation/internal/runner_pool.h"
+#include "quillantra/script/internal/input_gathering.h"
 
 namespace quillantra {
 

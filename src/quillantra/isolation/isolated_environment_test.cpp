@@ -11,9 +11,9 @@
 #include <fstream>
 #include <thread>
 
-#include "quillantra/isolation/channel_messages.h"
-#include "quillantra/isolation/isolation_testing.h"
-#include "quillantra/script/script_testing.h"
+#include "quillantra/isolation/internal/channel_messages.h"
+#include "quillantra/isolation/internal/isolation_testing.h"
+#include "quillantra/script/internal/script_testing.h"
 #include "support/temporary_folder.h"
 
 namespace quillantra {

@@ -2,7 +2,7 @@
 // The script tests of the script module, run again here against runner processes.
 
 #include "quillantra/isolation/isolated_environment.h"
-#include "quillantra/script/script_testing.h"
+#include "quillantra/script/internal/script_testing.h"
 
 namespace quillantra::testing {
 namespace {

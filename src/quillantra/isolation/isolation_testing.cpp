@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/isolation/isolation_testing.h"
+#include "quillantra/isolation/internal/isolation_testing.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

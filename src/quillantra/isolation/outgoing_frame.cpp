@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/isolation/outgoing_frame.h"
+#include "quillantra/isolation/internal/outgoing_frame.h"
 
 #include <sys/socket.h>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/isolation/result_check.h"
+#include "quillantra/isolation/internal/result_check.h"
 
-#include "quillantra/script/output_bounding.h"
-#include "quillantra/text/unicode_text.h"
+#include "quillantra/script/internal/output_bounding.h"
+#include "quillantra/text/internal/unicode_text.h"
 
 namespace quillantra {
 namespace {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/isolation/runner_failure.h"
+#include "quillantra/isolation/internal/runner_failure.h"
 
-#include "quillantra/isolation/channel_messages.h"
+#include "quillantra/isolation/internal/channel_messages.h"
 
 namespace quillantra {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/isolation/runner_location.h"
+#include "quillantra/isolation/internal/runner_location.h"
 
 #include <dlfcn.h>
 #include <unistd.h>

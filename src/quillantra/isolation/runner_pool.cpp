@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/isolation/runner_pool.h"
+#include "quillantra/isolation/internal/runner_pool.h"
 
 namespace quillantra {
 namespace {

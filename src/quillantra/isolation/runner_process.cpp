@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/isolation/runner_process.h"
+#include "quillantra/isolation/internal/runner_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -21,9 +21,9 @@
 #include <string_view>
 #include <thread>
 
-#include "quillantra/isolation/channel_frame.h"
-#include "quillantra/isolation/outgoing_frame.h"
-#include "quillantra/isolation/runner_spawn.h"
+#include "quillantra/isolation/internal/channel_frame.h"
+#include "quillantra/isolation/internal/outgoing_frame.h"
+#include "quillantra/isolation/internal/runner_spawn.h"
 
 namespace quillantra {
 namespace {

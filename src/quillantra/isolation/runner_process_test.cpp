@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/isolation/runner_process.h"
+#include "quillantra/isolation/internal/runner_process.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "quillantra/isolation/runner_location.h"
+#include "quillantra/isolation/internal/runner_location.h"
 
 namespace quillantra {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/isolation/runner_spawn.h"
+#include "quillantra/isolation/internal/runner_spawn.h"
 
 #include <fcntl.h>
 #include <linux/capability.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/isolation/sealed_memory_file.h"
+#include "quillantra/isolation/internal/sealed_memory_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

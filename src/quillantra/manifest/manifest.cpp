@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "quillantra/text/unicode_text.h"
+#include "quillantra/text/internal/unicode_text.h"
 
 namespace quillantra {
 

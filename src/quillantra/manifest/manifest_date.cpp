@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/manifest/manifest_date.h"
+#include "quillantra/manifest/internal/manifest_date.h"
 
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "quillantra/base/try.h"
+#include "quillantra/base/internal/try.h"
 
 namespace quillantra {
 namespace {

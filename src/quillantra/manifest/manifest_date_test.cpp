@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/manifest/manifest_date.h"
+#include "quillantra/manifest/internal/manifest_date.h"
 
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "quillantra/decoding/json_text.h"
+#include "quillantra/decoding/internal/json_text.h"
 
 namespace quillantra {
 namespace {

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/manifest/manifest_decoding.h"
+#include "quillantra/manifest/internal/manifest_decoding.h"
 
 #include <exception>
 #include <utility>
 #include <vector>
 
-#include "quillantra/base/try.h"
-#include "quillantra/decoding/json_text.h"
-#include "quillantra/manifest/manifest_date.h"
+#include "quillantra/base/internal/try.h"
+#include "quillantra/decoding/internal/json_text.h"
+#include "quillantra/manifest/internal/manifest_date.h"
 
 namespace quillantra {
 namespace {

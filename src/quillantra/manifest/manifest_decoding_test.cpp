@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/manifest/manifest_decoding.h"
+#include "quillantra/manifest/internal/manifest_decoding.h"
 
 #include <gtest/gtest.h>
 #include <unicode/timezone.h>
@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "quillantra/decoding/json_text.h"
+#include "quillantra/decoding/internal/json_text.h"
 
 namespace quillantra {
 

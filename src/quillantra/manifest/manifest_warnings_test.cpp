@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "quillantra/manifest/manifest_decoding.h"
+#include "quillantra/manifest/internal/manifest_decoding.h"
 
 namespace quillantra {
 namespace {

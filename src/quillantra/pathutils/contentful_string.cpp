@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "quillantra/pathutils/contentful_string.h"
 
-#include "quillantra/text/unicode_text.h"
+#include "quillantra/text/internal/unicode_text.h"
 
 namespace quillantra {
 

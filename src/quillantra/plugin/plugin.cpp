@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "quillantra/checksum/checksum_file_loading.h"
-#include "quillantra/files/file_reading.h"
-#include "quillantra/manifest/manifest_decoding.h"
-#include "quillantra/text/unicode_text.h"
+#include "quillantra/checksum/internal/checksum_file_loading.h"
+#include "quillantra/files/internal/file_reading.h"
+#include "quillantra/manifest/internal/manifest_decoding.h"
+#include "quillantra/text/internal/unicode_text.h"
 
 namespace quillantra {
 namespace {

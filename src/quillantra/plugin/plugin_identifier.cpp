@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "quillantra/plugin/plugin_identifier.h"
 
-#include "quillantra/text/unicode_text.h"
+#include "quillantra/text/internal/unicode_text.h"
 
 namespace quillantra {
 

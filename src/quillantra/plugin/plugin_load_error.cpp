@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "quillantra/plugin/plugin_load_error.h"
 
-#include "quillantra/base/overloaded.h"
+#include "quillantra/base/internal/overloaded.h"
 #include "quillantra/plugin/plugin.h"
 
 namespace quillantra {

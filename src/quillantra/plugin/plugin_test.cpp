@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "quillantra/checksum/checksum_file_loading.h"
+#include "quillantra/checksum/internal/checksum_file_loading.h"
 #include "support/plugin_folder_fixture.h"
 
 namespace quillantra {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/presentation/active_child.h"
+#include "quillantra/presentation/internal/active_child.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "quillantra/text/unicode_text.h"
+#include "quillantra/text/internal/unicode_text.h"
 
 namespace quillantra {
 

@@ -5,7 +5,7 @@
 #include <expected>
 #include <variant>
 
-#include "quillantra/text/unicode_text.h"
+#include "quillantra/text/internal/unicode_text.h"
 
 namespace quillantra {
 

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "quillantra/presentation/sortable.h"
-#include "quillantra/text/unicode_text.h"
+#include "quillantra/text/internal/unicode_text.h"
 #include "support/plugin_folder_fixture.h"
 
 namespace quillantra {

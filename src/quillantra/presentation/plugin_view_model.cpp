@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "quillantra/base/compacted.h"
-#include "quillantra/base/overloaded.h"
+#include "quillantra/base/internal/compacted.h"
+#include "quillantra/base/internal/overloaded.h"
 #include "quillantra/presentation/localized_strings.h"
 #include "quillantra/presentation/release_date_formatter.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "quillantra/text/unicode_text.h"
+#include "quillantra/text/internal/unicode_text.h"
 
 namespace quillantra {
 

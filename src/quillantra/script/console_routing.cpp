@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/script/console_routing.h"
+#include "quillantra/script/internal/console_routing.h"
 
 #include <string>
 
-#include "quillantra/script/diagnostics_recorder.h"
-#include "quillantra/script/js_native_object.h"
-#include "quillantra/script/js_string.h"
-#include "quillantra/script/script_run_state.h"
+#include "quillantra/script/internal/diagnostics_recorder.h"
+#include "quillantra/script/internal/js_native_object.h"
+#include "quillantra/script/internal/js_string.h"
+#include "quillantra/script/internal/script_run_state.h"
 
 namespace quillantra {
 namespace {

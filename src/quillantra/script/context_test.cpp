@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
-#include "quillantra/script/script_testing.h"
+#include "quillantra/script/internal/script_testing.h"
 
 namespace quillantra {
 namespace {

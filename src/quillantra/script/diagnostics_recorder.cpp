@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/script/diagnostics_recorder.h"
+#include "quillantra/script/internal/diagnostics_recorder.h"
 
 #include <algorithm>
 

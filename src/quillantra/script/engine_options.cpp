@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/script/engine_options.h"
+#include "quillantra/script/internal/engine_options.h"
 
 #include <cstdlib>
 

@@ -5,11 +5,11 @@
 #include <exception>
 #include <string>
 
-#include "quillantra/script/input_gathering.h"
-#include "quillantra/script/js_context_group.h"
-#include "quillantra/script/js_group_lock.h"
-#include "quillantra/script/output_js_exports.h"
-#include "quillantra/script/promise_rejection_tracker.h"
+#include "quillantra/script/internal/input_gathering.h"
+#include "quillantra/script/internal/js_context_group.h"
+#include "quillantra/script/internal/js_group_lock.h"
+#include "quillantra/script/internal/output_js_exports.h"
+#include "quillantra/script/internal/promise_rejection_tracker.h"
 
 namespace quillantra {
 

@@ -4,8 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "quillantra/script/script_testing.h"
-#include "quillantra/text/utf16.h"
+#include "quillantra/script/internal/script_testing.h"
+#include "quillantra/text/internal/utf16.h"
 
 namespace quillantra {
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "quillantra/script/script_testing.h"
+#include "quillantra/script/internal/script_testing.h"
 
 namespace quillantra {
 namespace {

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/script/error_place.h"
+#include "quillantra/script/internal/error_place.h"
 
 #include <cmath>
 #include <optional>
 
-#include "quillantra/script/js_string.h"
+#include "quillantra/script/internal/js_string.h"
 
 namespace quillantra {
 namespace {

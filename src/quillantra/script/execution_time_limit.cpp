@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/script/execution_time_limit.h"
+#include "quillantra/script/internal/execution_time_limit.h"
 
-#include "quillantra/script/script_run_state.h"
+#include "quillantra/script/internal/script_run_state.h"
 
 // Exported by the engine library without a public header.
 extern "C" {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/script/garbage_collection.h"
+#include "quillantra/script/internal/garbage_collection.h"
 
 #ifdef QUILLANTRA_GC_HINT_ONLY
 void quillantra::collectGarbage(JSContextRef context) { JSGarbageCollect(context); }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The script tests of this module run in the host's process.
 
-#include "quillantra/script/script_testing.h"
+#include "quillantra/script/internal/script_testing.h"
 
 namespace quillantra::testing {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/script/input_gathering.h"
+#include "quillantra/script/internal/input_gathering.h"
 
 #include <exception>
 #include <string>

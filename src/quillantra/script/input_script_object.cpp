@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/script/input_script_object.h"
+#include "quillantra/script/internal/input_script_object.h"
 
-#include "quillantra/script/js_keyed_set.h"
-#include "quillantra/script/property_names.h"
+#include "quillantra/script/internal/js_keyed_set.h"
+#include "quillantra/script/internal/property_names.h"
 
 namespace quillantra {
 namespace {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/script/js_keyed_set.h"
+#include "quillantra/script/internal/js_keyed_set.h"
 
-#include "quillantra/script/js_string.h"
+#include "quillantra/script/internal/js_string.h"
 
 namespace quillantra {
 

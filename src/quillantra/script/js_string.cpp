@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/script/js_string.h"
+#include "quillantra/script/internal/js_string.h"
 
-#include "quillantra/text/utf16.h"
+#include "quillantra/text/internal/utf16.h"
 
 namespace quillantra {
 

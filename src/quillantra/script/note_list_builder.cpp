@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/script/note_list_builder.h"
+#include "quillantra/script/internal/note_list_builder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,9 +7,9 @@
 #include <iterator>
 #include <memory>
 
-#include "quillantra/script/js_string.h"
-#include "quillantra/script/one_byte_string_maker.h"
-#include "quillantra/text/utf16.h"
+#include "quillantra/script/internal/js_string.h"
+#include "quillantra/script/internal/one_byte_string_maker.h"
+#include "quillantra/text/internal/utf16.h"
 
 namespace quillantra {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/script/one_byte_string_maker.h"
+#include "quillantra/script/internal/one_byte_string_maker.h"
 
 #include <sched.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/script/output_bounding.h"
+#include "quillantra/script/internal/output_bounding.h"
 
 namespace quillantra {
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/script/output_collector.h"
+#include "quillantra/script/internal/output_collector.h"
 
 #include <optional>
 #include <vector>
 
-#include "quillantra/base/compacted.h"
+#include "quillantra/base/internal/compacted.h"
 
 namespace quillantra {
 

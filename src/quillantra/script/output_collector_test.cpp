@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/script/output_collector.h"
+#include "quillantra/script/internal/output_collector.h"
 
 #include <gtest/gtest.h>
 
-#include "quillantra/base/compacted.h"
-#include "quillantra/script/script_testing.h"
+#include "quillantra/base/internal/compacted.h"
+#include "quillantra/script/internal/script_testing.h"
 
 namespace quillantra {
 namespace {

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/script/output_js_exports.h"
+#include "quillantra/script/internal/output_js_exports.h"
 
 #include <optional>
 #include <string>
 
-#include "quillantra/script/diagnostics_recorder.h"
-#include "quillantra/script/js_class.h"
-#include "quillantra/script/js_keyed_set.h"
-#include "quillantra/script/js_native_object.h"
-#include "quillantra/script/js_string.h"
-#include "quillantra/script/script_run_state.h"
+#include "quillantra/script/internal/diagnostics_recorder.h"
+#include "quillantra/script/internal/js_class.h"
+#include "quillantra/script/internal/js_keyed_set.h"
+#include "quillantra/script/internal/js_native_object.h"
+#include "quillantra/script/internal/js_string.h"
+#include "quillantra/script/internal/script_run_state.h"
 
 namespace quillantra {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/script/output_js_exports.h"
+#include "quillantra/script/internal/output_js_exports.h"
 
 #include <gtest/gtest.h>
 
-#include "quillantra/script/script_testing.h"
+#include "quillantra/script/internal/script_testing.h"
 
 namespace quillantra {
 namespace {

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/script/promise_rejection_tracker.h"
+#include "quillantra/script/internal/promise_rejection_tracker.h"
 
-#include "quillantra/script/error_place.h"
-#include "quillantra/script/js_native_object.h"
-#include "quillantra/script/js_string.h"
-#include "quillantra/script/script_run_state.h"
+#include "quillantra/script/internal/error_place.h"
+#include "quillantra/script/internal/js_native_object.h"
+#include "quillantra/script/internal/js_string.h"
+#include "quillantra/script/internal/script_run_state.h"
 
 // Exported by the engine library without a public header.
 extern "C" void JSGlobalContextSetUnhandledRejectionCallback(JSGlobalContextRef context,

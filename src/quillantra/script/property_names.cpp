@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/script/property_names.h"
+#include "quillantra/script/internal/property_names.h"
 
 namespace quillantra {
 

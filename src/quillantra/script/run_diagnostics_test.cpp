@@ -4,8 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "quillantra/script/diagnostics_recorder.h"
-#include "quillantra/script/script_testing.h"
+#include "quillantra/script/internal/diagnostics_recorder.h"
+#include "quillantra/script/internal/script_testing.h"
 
 namespace quillantra {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/script/script_run_state.h"
+#include "quillantra/script/internal/script_run_state.h"
 
 namespace quillantra {
 namespace {

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "quillantra/script/syntax_check.h"
 
-#include "quillantra/script/error_place.h"
-#include "quillantra/script/js_global_context.h"
-#include "quillantra/script/js_string.h"
-#include "quillantra/text/utf16.h"
+#include "quillantra/script/internal/error_place.h"
+#include "quillantra/script/internal/js_global_context.h"
+#include "quillantra/script/internal/js_string.h"
+#include "quillantra/text/internal/utf16.h"
 
 namespace quillantra {
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "quillantra/script/utils.h"
 
-#include "quillantra/script/js_class.h"
-#include "quillantra/script/js_keyed_set.h"
-#include "quillantra/script/js_native_object.h"
-#include "quillantra/script/js_string.h"
+#include "quillantra/script/internal/js_class.h"
+#include "quillantra/script/internal/js_keyed_set.h"
+#include "quillantra/script/internal/js_native_object.h"
+#include "quillantra/script/internal/js_string.h"
 
 namespace quillantra {
 namespace {

@@ -4,9 +4,9 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "quillantra/base/try.h"
-#include "quillantra/decoding/json_reader.h"
-#include "quillantra/decoding/json_text.h"
+#include "quillantra/base/internal/try.h"
+#include "quillantra/decoding/internal/json_reader.h"
+#include "quillantra/decoding/internal/json_text.h"
 
 namespace quillantra {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/text/unicode_text.h"
+#include "quillantra/text/internal/unicode_text.h"
 
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/text/unicode_text.h"
+#include "quillantra/text/internal/unicode_text.h"
 
 #include <gtest/gtest.h>
 #include <unicode/ustring.h>
@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "quillantra/text/utf16.h"
+#include "quillantra/text/internal/utf16.h"
 
 namespace quillantra {
 namespace {

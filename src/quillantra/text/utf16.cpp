@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/text/utf16.h"
+#include "quillantra/text/internal/utf16.h"
 
 #include <immintrin.h>
 #include <unicode/ustring.h>

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "quillantra/version/safe_subscript.h"
+#include "quillantra/version/internal/safe_subscript.h"
 
 namespace quillantra {
 namespace {

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <JavaScriptCore/JavaScript.h>
+
+#include <utility>
+
+#include "quillantra/base/internal/engine_handle.h"
+#include "quillantra/script/internal/engine_options.h"
+
+namespace quillantra {
+
+struct JSContextGroupTraits {
+  using Ref = JSContextGroupRef;
+  static void retain(Ref ref) { JSContextGroupRetain(ref); }
+  static void release(Ref ref) { JSContextGroupRelease(ref); }
+};
+
+// Owns one engine context group: one virtual machine and heap that its contexts share. The
+// engine serialises the contexts of one group; distinct groups run in parallel.
+class JSContextGroup : public EngineHandle<JSContextGroupTraits> {
+ public:
+  // No value (a null group) only when the engine cannot make one.
+  [[nodiscard]] static JSContextGroup create() {
+    applyEngineOptions();
+    return JSContextGroup(adopt(JSContextGroupCreate()));
+  }
+
+ private:
+  explicit JSContextGroup(EngineHandle handle) : EngineHandle(std::move(handle)) {}
+};
+
+}  // namespace quillantra
