@@ -80,6 +80,7 @@ PluginListViewController::PluginListViewController(QWidget* parent)
     ui_->filterField->selectAll();
   });
   ui_->filterField->installEventFilter(this);
+  ui_->tableView->viewport()->installEventFilter(this);
   applyTexts();
   refreshRows();
   applyReadablePalette();
@@ -88,6 +89,7 @@ PluginListViewController::PluginListViewController(QWidget* parent)
 PluginListViewController::~PluginListViewController() {
   // The form goes before the widgets it names, which may still send events and signals.
   ui_->filterField->removeEventFilter(this);
+  ui_->tableView->viewport()->removeEventFilter(this);
   ui_->filterField->disconnect(this);
   pluginTableViewController_->setDelegate(nullptr);
   // The children are owned here, not by the container's view.
@@ -124,11 +126,15 @@ void PluginListViewController::refreshRows() {
                                  "Line over the list of plugins while they are being loaded")
                : localizedString("No plugins match",
                                  "Line over the list of plugins when the filter matches none")));
+  placeListLine();
+  noMatchLabel_->setVisible(noMatch || loading_);
+}
+
+void PluginListViewController::placeListLine() {
   const int headerHeight = ui_->tableView->sizeHintForRow(0);
   noMatchLabel_->move(12, std::max(headerHeight, 0) + 8);
   noMatchLabel_->resize(std::max(ui_->tableView->viewport()->width() - 24, 40),
                         noMatchLabel_->sizeHint().height());
-  noMatchLabel_->setVisible(noMatch || loading_);
 }
 
 void PluginListViewController::setLoading(bool loading) {
@@ -217,6 +223,8 @@ void PluginListViewController::applyReadablePalette() {
 namespace quillantra {
 
 bool PluginListViewController::eventFilter(QObject* watched, QEvent* event) {
+  // The line over the list spans the list, however wide it becomes.
+  if (watched == ui_->tableView->viewport() && event->type() == QEvent::Resize) placeListLine();
   if (watched == ui_->filterField && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down) {
     ui_->tableView->setFocus(Qt::TabFocusReason);

@@ -101,7 +101,8 @@ class QUILLANTRA_EXPORT PluginListViewController : public QWidget,
  protected:
   // Looks every text up again when the language changes.
   void changeEvent(QEvent* event) override;
-  // The Down key in the filter field moves to the list, selecting its first plugin.
+  // The Down key in the filter field moves to the list, selecting its first plugin; the line
+  // over the list follows the list's width.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -112,6 +113,7 @@ class QUILLANTRA_EXPORT PluginListViewController : public QWidget,
   void setActiveViewController(QWidget* controller);
   void applyTexts();
   void refreshRows();
+  void placeListLine();
   void applyReadablePalette();
 
   std::unique_ptr<Ui::PluginListViewController> ui_;

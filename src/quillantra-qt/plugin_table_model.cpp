@@ -34,24 +34,33 @@ const QString& PluginTableModel::groupCellView() {
   return identifier;
 }
 
-PluginTableModel::PluginTableModel(QObject* parent) : QAbstractListModel(parent) {}
+struct PluginTableModel::Private {
+  std::vector<PluginTableItem> items;
+};
+
+PluginTableModel::PluginTableModel(QObject* parent)
+    : QAbstractListModel(parent), d_(std::make_unique<Private>()) {}
+
+PluginTableModel::~PluginTableModel() = default;
+
+const std::vector<PluginTableItem>& PluginTableModel::items() const { return d_->items; }
 
 void PluginTableModel::setItems(std::vector<PluginTableItem> items) {
   beginResetModel();
-  items_ = std::move(items);
+  d_->items = std::move(items);
   endResetModel();
 }
 
 int PluginTableModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
-  return static_cast<int>(items_.size());
+  return static_cast<int>(d_->items.size());
 }
 
 QVariant PluginTableModel::data(const QModelIndex& index, int role) const {
   if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
     return {};
   }
-  const PluginTableItem* item = itemAt(items_, index.row());
+  const PluginTableItem* item = itemAt(d_->items, index.row());
   if (item == nullptr) return {};
   switch (role) {
     case Qt::DisplayRole:
@@ -75,7 +84,7 @@ QVariant PluginTableModel::data(const QModelIndex& index, int role) const {
 }
 
 Qt::ItemFlags PluginTableModel::flags(const QModelIndex& index) const {
-  const PluginTableItem* item = index.isValid() ? itemAt(items_, index.row()) : nullptr;
+  const PluginTableItem* item = index.isValid() ? itemAt(d_->items, index.row()) : nullptr;
   if (item == nullptr) return Qt::NoItemFlags;
   // A header is no stop for the arrow keys, the mouse or the current-row frame.
   if (item->isGroup()) return Qt::ItemNeverHasChildren;

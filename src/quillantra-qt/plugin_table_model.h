@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <memory>
 #include <vector>
 
 #include "quillantra/export.h"
@@ -31,11 +32,13 @@ class QUILLANTRA_EXPORT PluginTableModel final : public QAbstractListModel {
 
   // A model without rows.
   explicit PluginTableModel(QObject* parent = nullptr);
+  // Releases the rows.
+  ~PluginTableModel() override;
 
   // Replaces every row (a model reset).
   void setItems(std::vector<PluginTableItem> items);
   // The rows, in order.
-  [[nodiscard]] const std::vector<PluginTableItem>& items() const { return items_; }
+  [[nodiscard]] const std::vector<PluginTableItem>& items() const;
 
   // The number of rows; none below a row.
   [[nodiscard]] int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -46,7 +49,10 @@ class QUILLANTRA_EXPORT PluginTableModel final : public QAbstractListModel {
   [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  private:
-  std::vector<PluginTableItem> items_;
+  // The state lives behind this pointer, so that it can change without changing the class's
+  // size for hosts built against the library.
+  struct Private;
+  std::unique_ptr<Private> d_;
 };
 
 }  // namespace quillantra

@@ -53,23 +53,31 @@ class PluginCellDelegate final : public QStyledItemDelegate {
 
 }  // namespace
 
+struct PluginTableViewController::Private {
+  QListView* tableView;
+  PluginTableModel* model;  // a child of the controller
+  PluginTableViewControllerDelegate* delegate = nullptr;
+  bool replacing = false;
+};
+
 PluginTableViewController::PluginTableViewController(QListView* tableView, QObject* parent)
-    : QObject(parent), tableView_(tableView), model_(new PluginTableModel(this)) {
-  tableView_->setModel(model_);
-  tableView_->setItemDelegate(new PluginCellDelegate(tableView_));
-  tableView_->setSelectionMode(QAbstractItemView::SingleSelection);
-  tableView_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  tableView_->setUniformItemSizes(true);
-  tableView_->setTextElideMode(Qt::ElideRight);
-  tableView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  tableView_->setWordWrap(false);
-  connect(tableView_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-    if (!replacing_) notifyDelegateAboutSelectionChange();
+    : QObject(parent),
+      d_(std::make_unique<Private>(Private{tableView, new PluginTableModel(this)})) {
+  d_->tableView->setModel(d_->model);
+  d_->tableView->setItemDelegate(new PluginCellDelegate(d_->tableView));
+  d_->tableView->setSelectionMode(QAbstractItemView::SingleSelection);
+  d_->tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
+  d_->tableView->setUniformItemSizes(true);
+  d_->tableView->setTextElideMode(Qt::ElideRight);
+  d_->tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  d_->tableView->setWordWrap(false);
+  connect(d_->tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (!d_->replacing) notifyDelegateAboutSelectionChange();
   });
 }
 
 int PluginTableViewController::selectedRow() const {
-  const QModelIndexList rows = tableView_->selectionModel()->selectedRows();
+  const QModelIndexList rows = d_->tableView->selectionModel()->selectedRows();
   return rows.isEmpty() ? -1 : rows.first().row();
 }
 
@@ -79,43 +87,61 @@ const PluginTableViewController::Item* PluginTableViewController::selectedItem()
 
 void PluginTableViewController::replace(std::vector<Item> items) {
   const SelectionAfterReplace after = selectionAfterReplace(this->items(), selectedRow(), items);
-  replacing_ = true;
-  model_->setItems(std::move(items));
-  QItemSelectionModel* selection = tableView_->selectionModel();
+  d_->replacing = true;
+  d_->model->setItems(std::move(items));
+  QItemSelectionModel* selection = d_->tableView->selectionModel();
   switch (after.kind) {
     case SelectionAfterReplace::Kind::unchanged:
       break;
     case SelectionAfterReplace::Kind::select: {
-      const QModelIndex index = model_->index(static_cast<int>(after.row));
+      const QModelIndex index = d_->model->index(static_cast<int>(after.row));
       selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-      tableView_->scrollTo(index);
+      d_->tableView->scrollTo(index);
       break;
     }
     case SelectionAfterReplace::Kind::clear:
       selection->clearSelection();
       break;
   }
-  replacing_ = false;
+  d_->replacing = false;
   // The model reset drops the selection without a signal, and selecting the row again may or
   // may not signal: the delegate hears once, whatever happened.
   if (after.kind != SelectionAfterReplace::Kind::unchanged) notifyDelegateAboutSelectionChange();
 }
 
 void PluginTableViewController::selectRow(int row) {
-  QItemSelectionModel* selection = tableView_->selectionModel();
+  QItemSelectionModel* selection = d_->tableView->selectionModel();
   if (itemAt(items(), row) == nullptr) {
     selection->clearSelection();
     return;
   }
-  const QModelIndex index = model_->index(row);
+  const QModelIndex index = d_->model->index(row);
   selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-  tableView_->scrollTo(index);
+  d_->tableView->scrollTo(index);
 }
 
 void PluginTableViewController::notifyDelegateAboutSelectionChange() {
   const auto identifier = selectedPluginIdentifier(items(), selectedRow());
-  if (delegate_ == nullptr) return;
-  delegate_->didSelectPlugin(identifier);
+  if (d_->delegate == nullptr) return;
+  d_->delegate->didSelectPlugin(identifier);
+}
+
+PluginTableViewController::~PluginTableViewController() = default;
+
+void PluginTableViewController::setDelegate(PluginTableViewControllerDelegate* delegate) {
+  d_->delegate = delegate;
+}
+
+PluginTableViewControllerDelegate* PluginTableViewController::delegate() const {
+  return d_->delegate;
+}
+
+QListView* PluginTableViewController::tableView() const { return d_->tableView; }
+
+PluginTableModel* PluginTableViewController::model() const { return d_->model; }
+
+const std::vector<PluginTableViewController::Item>& PluginTableViewController::items() const {
+  return d_->model->items();
 }
 
 }  // namespace quillantra

@@ -3,6 +3,7 @@
 
 #include <QListView>
 #include <QObject>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -33,18 +34,20 @@ class QUILLANTRA_EXPORT PluginTableViewController final : public QObject {
 
   // Takes over `tableView` (not owned): its model, its painting and its selection.
   explicit PluginTableViewController(QListView* tableView, QObject* parent = nullptr);
+  // Leaves the list view as it is.
+  ~PluginTableViewController() override;
 
   // Not owned; it must outlive this controller or be cleared. Initially none.
-  void setDelegate(PluginTableViewControllerDelegate* delegate) { delegate_ = delegate; }
+  void setDelegate(PluginTableViewControllerDelegate* delegate);
   // The object told about selection changes; none when not set.
-  [[nodiscard]] PluginTableViewControllerDelegate* delegate() const { return delegate_; }
+  [[nodiscard]] PluginTableViewControllerDelegate* delegate() const;
 
   // The list view it runs.
-  [[nodiscard]] QListView* tableView() const { return tableView_; }
+  [[nodiscard]] QListView* tableView() const;
   // The rows' model.
-  [[nodiscard]] PluginTableModel* model() const { return model_; }
+  [[nodiscard]] PluginTableModel* model() const;
   // The rows, in order.
-  [[nodiscard]] const std::vector<Item>& items() const { return model_->items(); }
+  [[nodiscard]] const std::vector<Item>& items() const;
 
   // Replaces every row. A selected plugin is selected again at its first new row, or no row
   // stays selected when it is gone, and the delegate then hears of the selection once; a
@@ -62,10 +65,10 @@ class QUILLANTRA_EXPORT PluginTableViewController final : public QObject {
  private:
   void notifyDelegateAboutSelectionChange();
 
-  QListView* tableView_;
-  PluginTableModel* model_;
-  PluginTableViewControllerDelegate* delegate_ = nullptr;
-  bool replacing_ = false;
+  // The state lives behind this pointer, so that it can change without changing the class's
+  // size for hosts built against the library.
+  struct Private;
+  std::unique_ptr<Private> d_;
 };
 
 }  // namespace quillantra

@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "quillantra-qt/shortcut_recorder.h"
 #include "quillantra-qt/internal/wrapping_label.h"
+#include "quillantra-qt/shortcut_recorder.h"
 #include "quillantra/presentation/localized_strings.h"
 #include "ui_plugin_view_controller.h"
 
@@ -33,50 +33,64 @@ void apply(QPushButton* button, const ButtonState& state) {
 
 }  // namespace
 
-PluginViewController::PluginViewController(QWidget* parent)
-    : QWidget(parent), ui_(std::make_unique<Ui::PluginViewController>()) {
-  ui_->setupUi(this);
-  ui_->shortcutRecordView->setClearButtonEnabled(true);
+struct PluginViewController::Private {
+  std::unique_ptr<Ui::PluginViewController> ui = std::make_unique<Ui::PluginViewController>();
+  std::shared_ptr<PluginConfigurationEventHandler> eventHandler;
+  std::optional<PluginIdentifier> pluginIdentifier;
+  PluginDetail detail;
+  std::optional<PluginViewModel> shown;
+  ShortcutProvider shortcutProvider;
+  TakenShortcutProvider takenShortcutProvider;
+  HostLinesProvider hostLinesProvider;
+  bool settingShortcut = false;
+  QKeySequence reportedShortcut;  // what the recorder showed or reported last
+};
 
-  QFont titleFont = ui_->titleLabel->font();
+PluginViewController::PluginViewController(QWidget* parent)
+    : QWidget(parent), d_(std::make_unique<Private>()) {
+  d_->ui->setupUi(this);
+  d_->ui->shortcutRecordView->setClearButtonEnabled(true);
+
+  QFont titleFont = d_->ui->titleLabel->font();
   titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
   titleFont.setBold(true);
-  ui_->titleLabel->setFont(titleFont);
-  ui_->shortcutMessage->hide();
-  ui_->hostLinesView->hide();
+  d_->ui->titleLabel->setFont(titleFont);
+  d_->ui->shortcutMessage->hide();
+  d_->ui->hostLinesView->hide();
 
-  connect(ui_->installButton, &QPushButton::clicked, this, [this] { installPlugin(); });
-  connect(ui_->uninstallButton, &QPushButton::clicked, this, [this] { uninstallPlugin(); });
-  connect(ui_->enableButton, &QPushButton::clicked, this, [this] { enablePlugin(); });
-  connect(ui_->disableButton, &QPushButton::clicked, this, [this] { disablePlugin(); });
-  for (QPushButton* button :
-       {ui_->installButton, ui_->uninstallButton, ui_->enableButton, ui_->disableButton}) {
+  connect(d_->ui->installButton, &QPushButton::clicked, this, [this] { installPlugin(); });
+  connect(d_->ui->uninstallButton, &QPushButton::clicked, this, [this] { uninstallPlugin(); });
+  connect(d_->ui->enableButton, &QPushButton::clicked, this, [this] { enablePlugin(); });
+  connect(d_->ui->disableButton, &QPushButton::clicked, this, [this] { disablePlugin(); });
+  for (QPushButton* button : {d_->ui->installButton, d_->ui->uninstallButton, d_->ui->enableButton,
+                              d_->ui->disableButton}) {
     button->installEventFilter(this);
   }
   // A recorded combination, or the cleared shortcut, is reported once; showing a plugin's
   // shortcut is not recording.
   const auto report = [this](const QKeySequence& shortcut) {
-    if (settingShortcut_ || !pluginIdentifier_ || shortcut == reportedShortcut_) return;
+    if (d_->settingShortcut || !d_->pluginIdentifier || shortcut == d_->reportedShortcut) return;
     showShortcutMessage(QString());
-    reportedShortcut_ = shortcut;
-    emit shortcutChanged(*pluginIdentifier_, shortcut);
+    d_->reportedShortcut = shortcut;
+    emit shortcutChanged(*d_->pluginIdentifier, shortcut);
   };
-  connect(ui_->shortcutRecordView, &ShortcutRecorder::shortcutRecorded, this, report);
-  connect(ui_->shortcutRecordView, &QKeySequenceEdit::keySequenceChanged, this,
+  connect(d_->ui->shortcutRecordView, &ShortcutRecorder::shortcutRecorded, this, report);
+  connect(d_->ui->shortcutRecordView, &QKeySequenceEdit::keySequenceChanged, this,
           [report](const QKeySequence& shortcut) {
             if (shortcut.isEmpty()) report(shortcut);  // the clear button
           });
-  connect(ui_->shortcutRecordView, &ShortcutRecorder::refused, this, [this](const QString& why) {
+  connect(d_->ui->shortcutRecordView, &ShortcutRecorder::refused, this, [this](const QString& why) {
     // Esc or a refusal: the field keeps the shortcut it had.
     showShortcutMessage(why);
-    settingShortcut_ = true;
-    ui_->shortcutRecordView->setKeySequence(reportedShortcut_);
-    settingShortcut_ = false;
+    d_->settingShortcut = true;
+    d_->ui->shortcutRecordView->setKeySequence(d_->reportedShortcut);
+    d_->settingShortcut = false;
   });
-  ui_->shortcutRecordView->setTakenBy([this](const QKeySequence& keys) -> std::optional<QString> {
-    if (!takenShortcutProvider_ || !pluginIdentifier_) return std::nullopt;
-    return takenShortcutProvider_(*pluginIdentifier_, keys);
-  });
+  d_->ui->shortcutRecordView->setTakenBy(
+      [this](const QKeySequence& keys) -> std::optional<QString> {
+        if (!d_->takenShortcutProvider || !d_->pluginIdentifier) return std::nullopt;
+        return d_->takenShortcutProvider(*d_->pluginIdentifier, keys);
+      });
 
   applyStaticTexts();
   apply(PluginDetail::loaded());
@@ -85,61 +99,86 @@ PluginViewController::PluginViewController(QWidget* parent)
 PluginViewController::~PluginViewController() {
   // The form goes before the widgets it names, which may still signal (the recorder finishes
   // its editing when it loses the focus on the way out).
-  ui_->shortcutRecordView->disconnect(this);
+  d_->ui->shortcutRecordView->disconnect(this);
 }
 
+const std::shared_ptr<PluginConfigurationEventHandler>& PluginViewController::eventHandler() const {
+  return d_->eventHandler;
+}
+
+void PluginViewController::setEventHandler(
+    std::shared_ptr<PluginConfigurationEventHandler> handler) {
+  d_->eventHandler = std::move(handler);
+}
+
+void PluginViewController::setShortcutProvider(ShortcutProvider provider) {
+  d_->shortcutProvider = std::move(provider);
+}
+
+void PluginViewController::setTakenShortcutProvider(TakenShortcutProvider provider) {
+  d_->takenShortcutProvider = std::move(provider);
+}
+
+const std::optional<PluginIdentifier>& PluginViewController::pluginIdentifier() const {
+  return d_->pluginIdentifier;
+}
+
+const PluginDetail& PluginViewController::detail() const { return d_->detail; }
+
 void PluginViewController::show(const PluginViewModel& plugin) {
-  shown_ = plugin;
+  d_->shown = plugin;
   apply(PluginDetail::of(plugin));
 }
 
 void PluginViewController::apply(const PluginDetail& detail) {
   // Enable and Disable swap in place: the focus stays where it was, on the one now there.
-  const bool actionFocused = ui_->enableButton->hasFocus() || ui_->disableButton->hasFocus();
-  const bool samePlugin = pluginIdentifier_ == detail.pluginIdentifier;
-  detail_ = detail;
-  pluginIdentifier_ = detail.pluginIdentifier;
-  ui_->titleLabel->setText(qt(detail.title));
-  ui_->descriptionLabel->setText(qt(detail.description));
-  ui_->authorsLabel->setText(qt(detail.authors));
-  ui_->versionLabel->setText(qt(detail.version));
-  ui_->releaseDateLabel->setText(qt(detail.releaseDate));
+  const bool actionFocused = d_->ui->enableButton->hasFocus() || d_->ui->disableButton->hasFocus();
+  const bool samePlugin = d_->pluginIdentifier == detail.pluginIdentifier;
+  d_->detail = detail;
+  d_->pluginIdentifier = detail.pluginIdentifier;
+  d_->ui->titleLabel->setText(qt(detail.title));
+  d_->ui->descriptionLabel->setText(qt(detail.description));
+  d_->ui->authorsLabel->setText(qt(detail.authors));
+  d_->ui->versionLabel->setText(qt(detail.version));
+  d_->ui->releaseDateLabel->setText(qt(detail.releaseDate));
   updateSubviewEnablement(detail.informationEnabled);
 
-  ui_->warningView->setWarning(detail.warning);
-  ui_->warningView->setHidden(!detail.warningShown);
-  quillantra::apply(ui_->enableButton, detail.enableButton);
-  ui_->enableButton->setText(qt(detail.enableButtonTitle));
-  quillantra::apply(ui_->disableButton, detail.disableButton);
-  quillantra::apply(ui_->uninstallButton, detail.uninstallButton);
+  d_->ui->warningView->setWarning(detail.warning);
+  d_->ui->warningView->setHidden(!detail.warningShown);
+  quillantra::apply(d_->ui->enableButton, detail.enableButton);
+  d_->ui->enableButton->setText(qt(detail.enableButtonTitle));
+  quillantra::apply(d_->ui->disableButton, detail.disableButton);
+  quillantra::apply(d_->ui->uninstallButton, detail.uninstallButton);
 
-  ui_->inputsTokenField->setTokens(qtList(detail.inputTokens));
-  ui_->outputsTokenField->setTokens(qtList(detail.outputTokens));
-  ui_->inputsTokenField->setEnabled(detail.tokenFieldsEnabled);
-  ui_->outputsTokenField->setEnabled(detail.tokenFieldsEnabled);
-  quillantra::apply(ui_->installButton, detail.installButton);
+  d_->ui->inputsTokenField->setTokens(qtList(detail.inputTokens));
+  d_->ui->outputsTokenField->setTokens(qtList(detail.outputTokens));
+  d_->ui->inputsTokenField->setEnabled(detail.tokenFieldsEnabled);
+  d_->ui->outputsTokenField->setEnabled(detail.tokenFieldsEnabled);
+  quillantra::apply(d_->ui->installButton, detail.installButton);
 
   if (actionFocused && samePlugin) {
-    QPushButton* inPlace = ui_->enableButton->isHidden() ? ui_->disableButton : ui_->enableButton;
+    QPushButton* inPlace =
+        d_->ui->enableButton->isHidden() ? d_->ui->disableButton : d_->ui->enableButton;
     if (!inPlace->isHidden()) inPlace->setFocus(Qt::OtherFocusReason);
   }
   if (!samePlugin) showShortcutMessage(QString());
   refreshHostLines();
 
-  settingShortcut_ = true;
-  reportedShortcut_ = pluginIdentifier_ && shortcutProvider_ ? shortcutProvider_(*pluginIdentifier_)
-                                                             : QKeySequence();
-  ui_->shortcutRecordView->setKeySequence(reportedShortcut_);
-  settingShortcut_ = false;
+  d_->settingShortcut = true;
+  d_->reportedShortcut = d_->pluginIdentifier && d_->shortcutProvider
+                             ? d_->shortcutProvider(*d_->pluginIdentifier)
+                             : QKeySequence();
+  d_->ui->shortcutRecordView->setKeySequence(d_->reportedShortcut);
+  d_->settingShortcut = false;
 
   // Accessible names that say which plugin the buttons act on.
-  ui_->titleLabel->setAccessibleName(qt(detail.title));
-  ui_->authorsLabel->setAccessibleName(qt(detail.authors));
-  ui_->descriptionLabel->setAccessibleName(qt(detail.description));
-  ui_->versionLabel->setAccessibleName(qt(detail.version));
-  ui_->releaseDateLabel->setAccessibleName(qt(detail.releaseDate));
-  for (QPushButton* button :
-       {ui_->enableButton, ui_->disableButton, ui_->uninstallButton, ui_->installButton}) {
+  d_->ui->titleLabel->setAccessibleName(qt(detail.title));
+  d_->ui->authorsLabel->setAccessibleName(qt(detail.authors));
+  d_->ui->descriptionLabel->setAccessibleName(qt(detail.description));
+  d_->ui->versionLabel->setAccessibleName(qt(detail.version));
+  d_->ui->releaseDateLabel->setAccessibleName(qt(detail.releaseDate));
+  for (QPushButton* button : {d_->ui->enableButton, d_->ui->disableButton, d_->ui->uninstallButton,
+                              d_->ui->installButton}) {
     button->setAccessibleName(detail.title.empty()
                                   ? button->text()
                                   : QStringLiteral("%1 %2").arg(button->text(), qt(detail.title)));
@@ -147,39 +186,41 @@ void PluginViewController::apply(const PluginDetail& detail) {
 }
 
 void PluginViewController::setHostLinesProvider(HostLinesProvider provider) {
-  hostLinesProvider_ = std::move(provider);
+  d_->hostLinesProvider = std::move(provider);
   refreshHostLines();
 }
 
 void PluginViewController::refreshHostLines() {
-  const QStringList lines = hostLinesProvider_ && pluginIdentifier_
-                                ? hostLinesProvider_(*pluginIdentifier_)
+  const QStringList lines = d_->hostLinesProvider && d_->pluginIdentifier
+                                ? d_->hostLinesProvider(*d_->pluginIdentifier)
                                 : QStringList();
   if (lines == hostLines()) return;
-  for (auto* line : ui_->hostLinesView->findChildren<WrappingLabel*>(Qt::FindDirectChildrenOnly)) {
+  for (auto* line :
+       d_->ui->hostLinesView->findChildren<WrappingLabel*>(Qt::FindDirectChildrenOnly)) {
     delete line;
   }
   for (const QString& text : lines) {
-    auto* line = new WrappingLabel(ui_->hostLinesView);
+    auto* line = new WrappingLabel(d_->ui->hostLinesView);
     line->setObjectName(QStringLiteral("hostLine"));
     line->setText(text);
     line->setAccessibleName(text);
-    ui_->hostLinesView->layout()->addWidget(line);
+    d_->ui->hostLinesView->layout()->addWidget(line);
   }
-  ui_->hostLinesView->setHidden(lines.isEmpty());
+  d_->ui->hostLinesView->setHidden(lines.isEmpty());
 }
 
 QStringList PluginViewController::hostLines() const {
   QStringList lines;
-  for (auto* line : ui_->hostLinesView->findChildren<WrappingLabel*>(Qt::FindDirectChildrenOnly)) {
+  for (auto* line :
+       d_->ui->hostLinesView->findChildren<WrappingLabel*>(Qt::FindDirectChildrenOnly)) {
     lines << line->text();
   }
   return lines;
 }
 
 void PluginViewController::showShortcutMessage(const QString& text) {
-  ui_->shortcutMessage->setText(text);
-  ui_->shortcutMessage->setHidden(text.isEmpty());
+  d_->ui->shortcutMessage->setText(text);
+  d_->ui->shortcutMessage->setHidden(text.isEmpty());
 }
 
 bool PluginViewController::eventFilter(QObject* watched, QEvent* event) {
@@ -209,19 +250,19 @@ void PluginViewController::applyStaticTexts() {
   const auto text = [](const char* key, const char* comment) {
     return qt(localizedString(key, comment));
   };
-  ui_->installButton->setText(text("Install", "Quillantra.plugin.installButton title"));
-  ui_->uninstallButton->setText(text("Uninstall", "Quillantra.plugin.uninstallButton title"));
-  ui_->disableButton->setText(text("Disable", "Quillantra.plugin.disableButton title"));
-  ui_->inputsCaption->setText(
+  d_->ui->installButton->setText(text("Install", "Quillantra.plugin.installButton title"));
+  d_->ui->uninstallButton->setText(text("Uninstall", "Quillantra.plugin.uninstallButton title"));
+  d_->ui->disableButton->setText(text("Disable", "Quillantra.plugin.disableButton title"));
+  d_->ui->inputsCaption->setText(
       text("Reads", "Quillantra.plugin.inputs caption before the data that a plugin reads"));
-  ui_->outputsCaption->setText(text(
+  d_->ui->outputsCaption->setText(text(
       "May Change", "Quillantra.plugin.outputs caption before the changes a plugin may ask for"));
-  ui_->shortcutCaption->setText(
+  d_->ui->shortcutCaption->setText(
       text("Shortcut", "Quillantra.plugin.shortcut caption before the shortcut recorder"));
-  ui_->inputsTokenField->setAccessibleName(ui_->inputsCaption->text());
-  ui_->outputsTokenField->setAccessibleName(ui_->outputsCaption->text());
-  ui_->shortcutRecordView->setAccessibleName(ui_->shortcutCaption->text());
-  ui_->warningView->setAccessibleName(
+  d_->ui->inputsTokenField->setAccessibleName(d_->ui->inputsCaption->text());
+  d_->ui->outputsTokenField->setAccessibleName(d_->ui->outputsCaption->text());
+  d_->ui->shortcutRecordView->setAccessibleName(d_->ui->shortcutCaption->text());
+  d_->ui->warningView->setAccessibleName(
       qt(localizedString("Plugin Integrity Warning: ", "Plugin integrity warning title")));
 }
 
@@ -229,44 +270,44 @@ void PluginViewController::changeEvent(QEvent* event) {
   // A translator installed or removed while the view exists: every text is looked up again.
   if (event->type() == QEvent::LanguageChange) {
     applyStaticTexts();
-    apply(shown_ ? PluginDetail::of(*shown_) : PluginDetail::loaded());
+    apply(d_->shown ? PluginDetail::of(*d_->shown) : PluginDetail::loaded());
   }
   QWidget::changeEvent(event);
 }
 
 void PluginViewController::updateSubviewEnablement(bool enabled) {
-  for (QWidget* label :
-       std::initializer_list<QWidget*>{ui_->titleLabel, ui_->authorsLabel, ui_->descriptionLabel,
-                                       ui_->versionLabel, ui_->releaseDateLabel}) {
+  for (QWidget* label : std::initializer_list<QWidget*>{
+           d_->ui->titleLabel, d_->ui->authorsLabel, d_->ui->descriptionLabel, d_->ui->versionLabel,
+           d_->ui->releaseDateLabel}) {
     label->setEnabled(enabled);
   }
-  ui_->inputsTokenField->setEnabled(true);
-  ui_->outputsTokenField->setEnabled(true);
-  ui_->shortcutRecordView->setEnabled(enabled);
+  d_->ui->inputsTokenField->setEnabled(true);
+  d_->ui->outputsTokenField->setEnabled(true);
+  d_->ui->shortcutRecordView->setEnabled(enabled);
 }
 
 void PluginViewController::installPlugin() {
   // A copy: the handler may replace itself while it runs.
-  if (auto handler = eventHandler_; handler && pluginIdentifier_) {
-    handler->installPlugin(*pluginIdentifier_);
+  if (auto handler = d_->eventHandler; handler && d_->pluginIdentifier) {
+    handler->installPlugin(*d_->pluginIdentifier);
   }
 }
 void PluginViewController::uninstallPlugin() {
   // A copy: the handler may replace itself while it runs.
-  if (auto handler = eventHandler_; handler && pluginIdentifier_) {
-    handler->uninstallPlugin(*pluginIdentifier_);
+  if (auto handler = d_->eventHandler; handler && d_->pluginIdentifier) {
+    handler->uninstallPlugin(*d_->pluginIdentifier);
   }
 }
 void PluginViewController::enablePlugin() {
   // A copy: the handler may replace itself while it runs.
-  if (auto handler = eventHandler_; handler && pluginIdentifier_) {
-    handler->enablePlugin(*pluginIdentifier_);
+  if (auto handler = d_->eventHandler; handler && d_->pluginIdentifier) {
+    handler->enablePlugin(*d_->pluginIdentifier);
   }
 }
 void PluginViewController::disablePlugin() {
   // A copy: the handler may replace itself while it runs.
-  if (auto handler = eventHandler_; handler && pluginIdentifier_) {
-    handler->disablePlugin(*pluginIdentifier_);
+  if (auto handler = d_->eventHandler; handler && d_->pluginIdentifier) {
+    handler->disablePlugin(*d_->pluginIdentifier);
   }
 }
 

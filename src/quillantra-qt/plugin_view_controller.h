@@ -54,20 +54,14 @@ class QUILLANTRA_EXPORT PluginViewController : public QWidget {
   ~PluginViewController() override;
 
   // Held strongly; the list gives its forwarding handler here.
-  [[nodiscard]] const std::shared_ptr<PluginConfigurationEventHandler>& eventHandler() const {
-    return eventHandler_;
-  }
+  [[nodiscard]] const std::shared_ptr<PluginConfigurationEventHandler>& eventHandler() const;
   // Sets the handler of the buttons; null for none.
-  void setEventHandler(std::shared_ptr<PluginConfigurationEventHandler> handler) {
-    eventHandler_ = std::move(handler);
-  }
+  void setEventHandler(std::shared_ptr<PluginConfigurationEventHandler> handler);
 
   // Sets what the shortcut recorder shows for a plugin; empty for nothing.
-  void setShortcutProvider(ShortcutProvider provider) { shortcutProvider_ = std::move(provider); }
+  void setShortcutProvider(ShortcutProvider provider);
   // Sets who answers whether a combination is taken; empty: only the fixed rules apply.
-  void setTakenShortcutProvider(TakenShortcutProvider provider) {
-    takenShortcutProvider_ = std::move(provider);
-  }
+  void setTakenShortcutProvider(TakenShortcutProvider provider);
   // Sets the host's lines and shows them for the plugin shown now; empty for none.
   void setHostLinesProvider(HostLinesProvider provider);
   // Asks the host's provider again for the plugin shown, when the host's lines changed
@@ -81,11 +75,9 @@ class QUILLANTRA_EXPORT PluginViewController : public QWidget {
   using QWidget::show;
 
   // The plugin shown last: the target of the button actions.
-  [[nodiscard]] const std::optional<PluginIdentifier>& pluginIdentifier() const {
-    return pluginIdentifier_;
-  }
+  [[nodiscard]] const std::optional<PluginIdentifier>& pluginIdentifier() const;
   // What the view shows now.
-  [[nodiscard]] const PluginDetail& detail() const { return detail_; }
+  [[nodiscard]] const PluginDetail& detail() const;
 
   // The button actions.
   void installPlugin();
@@ -114,16 +106,10 @@ class QUILLANTRA_EXPORT PluginViewController : public QWidget {
   void applyStaticTexts();
   void updateSubviewEnablement(bool enabled);
 
-  std::unique_ptr<Ui::PluginViewController> ui_;
-  std::shared_ptr<PluginConfigurationEventHandler> eventHandler_;
-  std::optional<PluginIdentifier> pluginIdentifier_;
-  PluginDetail detail_;
-  std::optional<PluginViewModel> shown_;
-  ShortcutProvider shortcutProvider_;
-  TakenShortcutProvider takenShortcutProvider_;
-  HostLinesProvider hostLinesProvider_;
-  bool settingShortcut_ = false;
-  QKeySequence reportedShortcut_;  // what the recorder showed or reported last
+  // The state lives behind this pointer, so that it can change without changing the class's
+  // size for hosts built against the library.
+  struct Private;
+  std::unique_ptr<Private> d_;
 };
 
 }  // namespace quillantra

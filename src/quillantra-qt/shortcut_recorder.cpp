@@ -26,7 +26,16 @@ QString text(const char* key, const char* comment) {
 
 }  // namespace
 
-ShortcutRecorder::ShortcutRecorder(QWidget* parent) : QKeySequenceEdit(parent) {}
+struct ShortcutRecorder::Private {
+  TakenBy takenBy;
+};
+
+ShortcutRecorder::ShortcutRecorder(QWidget* parent)
+    : QKeySequenceEdit(parent), d_(std::make_unique<Private>()) {}
+
+ShortcutRecorder::~ShortcutRecorder() = default;
+
+void ShortcutRecorder::setTakenBy(TakenBy takenBy) { d_->takenBy = std::move(takenBy); }
 
 std::optional<QString> ShortcutRecorder::refusal(const QKeySequence& keys, const TakenBy& takenBy) {
   if (keys.isEmpty()) return std::nullopt;
@@ -87,7 +96,7 @@ void ShortcutRecorder::keyPressEvent(QKeyEvent* event) {
     return;
   }
   const QKeySequence keys(QKeyCombination(modifiers, static_cast<Qt::Key>(key)));
-  if (const auto reason = refusal(keys, takenBy_)) {
+  if (const auto reason = refusal(keys, d_->takenBy)) {
     emit refused(*reason);
     return;
   }

@@ -5,6 +5,7 @@
 #include <QKeySequenceEdit>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "quillantra/export.h"
@@ -25,9 +26,11 @@ class QUILLANTRA_EXPORT ShortcutRecorder : public QKeySequenceEdit {
 
   // An empty recorder with no one to ask about taken combinations.
   explicit ShortcutRecorder(QWidget* parent = nullptr);
+  // Releases its state.
+  ~ShortcutRecorder() override;
 
   // Sets who answers whether a combination is taken; empty for nobody.
-  void setTakenBy(TakenBy takenBy) { takenBy_ = std::move(takenBy); }
+  void setTakenBy(TakenBy takenBy);
 
   // Why `keys` cannot be a shortcut, or none when it can: more than one combination, Esc, a key
   // without Ctrl, Alt or Meta (F1 to F35 aside), or a combination that `takenBy` names. The
@@ -50,7 +53,10 @@ class QUILLANTRA_EXPORT ShortcutRecorder : public QKeySequenceEdit {
   void keyReleaseEvent(QKeyEvent* event) override;
 
  private:
-  TakenBy takenBy_;
+  // The state lives behind this pointer, so that it can change without changing the class's
+  // size for hosts built against the library.
+  struct Private;
+  std::unique_ptr<Private> d_;
 };
 
 }  // namespace quillantra

@@ -47,6 +47,7 @@ class KeyboardTest : public testing::Test {
     QApplication::setActiveWindow(manager_.get());
     manager_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(manager_.get(), kWaitMilliseconds));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager_->loading(); }, kWaitMilliseconds));
     ASSERT_TRUE(manager_->list().selectPlugin(PluginIdentifier("beta")));
     press(button("enableButton"), Qt::Key_Space);
   }
@@ -143,6 +144,7 @@ TEST_F(KeyboardTest, EnterReturnAndSpaceEachPressTheFocusedButtonAndTheFocusStay
 TEST_F(KeyboardTest, AReEnableKeepsTheFocusOnTheButtonNowInItsPlace) {
   root_.write("user/beta/main.js", "output.insertText = 'changed';");
   manager_->reload();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !manager_->loading(); }, kWaitMilliseconds));
   ASSERT_TRUE(manager_->list().selectPlugin(PluginIdentifier("beta")));
   QPushButton* reEnable = button("enableButton");
   ASSERT_TRUE(reEnable->isVisible());

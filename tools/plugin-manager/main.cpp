@@ -122,6 +122,8 @@ int main(int argc, char** argv) {
   window.setWindowTitle(QString::fromStdString(
       quillantra::localizedString("Plugins", "Accessible name of the list of plugins")));
   quillantra::fitWindowToScreen(window, QSize(900, 560), QStringLiteral("manager"));
+  // Selecting a plugin and the picture need the catalogue; the window alone shows at once.
+  if (!select.empty() || !screenshot.empty()) window.waitForLoad();
   if (!select.empty() && !window.list().selectPlugin(quillantra::PluginIdentifier(select))) {
     printError("no plugin with the identifier \"" + select + "\" is loaded");
     return 1;

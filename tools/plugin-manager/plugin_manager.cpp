@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -196,10 +197,10 @@ PluginManager::PluginManager(PluginManagerOptions options, std::vector<Installed
   } else {
     loadErrors_.push_back(qt(watcher.error().describe()));
   }
-  // The window is not shown before its first catalogue; later loads happen off this thread.
-  const auto folders = allFolders(options_);
-  takeFolders(loadPluginFolders(options_.builtInFolders, options_.userFolders),
-              pluginFolderTree(folders));
+  // Every load happens off this thread (a plugin folder of many files takes a while): the
+  // window shows at once with the records read, saying that the plugins are loading.
+  rebuild();
+  reloadInBackground();
 }
 
 PluginManager::~PluginManager() {
@@ -209,20 +210,16 @@ PluginManager::~PluginManager() {
   writer_.waitForDone();
 }
 
-void PluginManager::reload() {
-  if (!options_.stateFile.empty() && pendingWrites_ == 0) {
-    auto read = readRecordFile(options_.stateFile);
-    if (read) {
-      records_ = std::move(*read);
-      confirmedRecords_ = records_;
-      recordError_.clear();
-    } else {
-      // The folders are shown again, with the records last read.
-      recordError_ = qt(read.error().describe());
-    }
-  }
-  takeFolders(loadPluginFolders(options_.builtInFolders, options_.userFolders),
-              pluginFolderTree(allFolders(options_)));
+void PluginManager::reload() { reloadInBackground(); }
+
+void PluginManager::waitForLoad() {
+  if (!loading_) return;
+  QEventLoop loop;
+  const auto connection = connect(this, &PluginManager::reloaded, &loop, [&] {
+    if (!loading_) loop.quit();
+  });
+  loop.exec();
+  disconnect(connection);
 }
 
 void PluginManager::takeFolders(PluginFolders folders, const std::vector<std::string>& tree) {
@@ -250,6 +247,7 @@ void PluginManager::reloadInBackground() {
     return;
   }
   loading_ = true;
+  list_->setLoading(true);
   QPointer<PluginManager> self(this);
   loader_.start([self, builtIn = options_.builtInFolders, user = options_.userFolders,
                  all = allFolders(options_)] {
@@ -259,7 +257,9 @@ void PluginManager::reloadInBackground() {
         self,
         [self, folders, tree] {
           if (!self) return;
-          self->loading_ = false;
+          // Still loading when another load is due: the list keeps saying so.
+          self->loading_ = self->loadAgain_;
+          self->list_->setLoading(self->loading_);
           if (!self->options_.stateFile.empty() && self->pendingWrites_ == 0) {
             auto read = readRecordFile(self->options_.stateFile);
             if (read) {
@@ -271,7 +271,10 @@ void PluginManager::reloadInBackground() {
             }
           }
           self->takeFolders(std::move(*folders), *tree);
-          if (std::exchange(self->loadAgain_, false)) self->reloadInBackground();
+          if (std::exchange(self->loadAgain_, false)) {
+            self->loading_ = false;
+            self->reloadInBackground();
+          }
         },
         Qt::QueuedConnection);
   });
@@ -403,8 +406,10 @@ void PluginManager::uninstall(const PluginIdentifier& identifier) {
   if (!confirmation_(this, PluginViewModel::from(*state))) return;
   // Disabled first, then moved: a folder brought back from the trash comes back disabled.
   auto moved = uninstallPluginFolder(*folder, identifier, options_.stateFile);
+  // Kept over the reload that follows, which shows the messages again.
+  actionError_ = moved ? QString() : qt(moved.error().describe());
   reload();
-  if (!moved) setMessage(qt(moved.error().describe()));
+  showMessages();
 }
 
 void PluginManager::watchFolders(const std::vector<std::string>& tree) {
@@ -462,6 +467,7 @@ void PluginManager::showMessages() {
   QStringList lines = loadErrors_;
   if (!recordError_.isEmpty()) lines.push_back(recordError_);
   if (!shortcutError_.isEmpty()) lines.push_back(shortcutError_);
+  if (!actionError_.isEmpty()) lines.push_back(actionError_);
   if (showDroppedShortcuts_ && !shortcuts_.dropped().isEmpty()) {
     QStringList names;
     for (const QString& id : shortcuts_.dropped()) {

@@ -66,9 +66,15 @@ class PluginManager : public QWidget {
   void setConfirmation(Confirmation confirmation) { confirmation_ = std::move(confirmation); }
   void setConsent(Consent consent) { consent_ = std::move(consent); }
 
-  // Builds the catalogue again from the folders and the record file and shows it, on this
-  // thread; changes on disk are taken in by the watch, off it.
+  // Loads the catalogue again from the folders and the record file off the window's thread,
+  // and shows it when it is in (reloaded follows); changes on disk are taken in the same way by
+  // the watch.
   void reload();
+  // Whether plugins are being loaded now; the list says so meanwhile.
+  [[nodiscard]] bool loading() const { return loading_; }
+  // Returns once no load is under way, handling events meanwhile; for the command line's
+  // --select and --screenshot, which need the catalogue.
+  void waitForLoad();
   // Whether record changes are still on their way to the file.
   [[nodiscard]] bool writingRecords() const { return pendingWrites_ > 0; }
 
@@ -118,6 +124,8 @@ class PluginManager : public QWidget {
   QString recordError_;
   ShortcutFile shortcuts_;
   QString shortcutError_;
+  // Why the last uninstall failed, until the next one.
+  QString actionError_;
   // Whether the line naming the shortcuts dropped at start still shows: until the next one
   // is recorded.
   bool showDroppedShortcuts_ = true;

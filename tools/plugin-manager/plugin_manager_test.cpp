@@ -63,7 +63,13 @@ class PluginManagerTest : public testing::Test {
     });
     (*manager)->resize(900, 560);
     (*manager)->show();
+    waitForLoad(**manager);
     return std::move(*manager);
+  }
+
+  // Until the catalogue on its way from the loader is shown.
+  static void waitForLoad(PluginManager& manager) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !manager.loading(); }, 30000));
   }
 
   static QPushButton* button(PluginManager& manager, const char* name) {
@@ -187,12 +193,40 @@ TEST_F(PluginManagerTest, AHeldLockIsAMessageAndWritesNothing) {
   EXPECT_TRUE(manager->message().isEmpty());
 }
 
+TEST_F(PluginManagerTest, TheWindowShowsAtOnceAndSaysWhileThePluginsLoad) {
+  // Loading happens off the window's thread: the window is there before the plugins, saying
+  // so over the list; an explicit reload says so again while the rows shown stay usable.
+  auto opened = PluginManager::open(
+      {{root_.pathOf("builtin")}, {root_.pathOf("user")}, root_.pathOf("enabled.json")});
+  ASSERT_TRUE(opened);
+  PluginManager& manager = **opened;
+  manager.show();
+  auto* line = manager.findChild<QLabel*>("noMatchLabel");
+  ASSERT_NE(line, nullptr);
+  EXPECT_TRUE(manager.loading());
+  EXPECT_TRUE(line->isVisible());
+  EXPECT_EQ(line->text(), QString::fromUtf8("Loading plugins\u2026"));
+  EXPECT_TRUE(manager.list().viewModel().disabled().empty());
+
+  waitForLoad(manager);
+  EXPECT_FALSE(line->isVisible());
+  EXPECT_EQ(manager.list().viewModel().disabled().size(), 2u);
+
+  manager.reload();
+  EXPECT_TRUE(line->isVisible());
+  EXPECT_TRUE(manager.list().selectPlugin(PluginIdentifier("beta")));
+  waitForLoad(manager);
+  EXPECT_FALSE(line->isVisible());
+  EXPECT_EQ(manager.list().selectedPlugin(), PluginIdentifier("beta"));
+}
+
 TEST_F(PluginManagerTest, NothingIsWrittenWhileAFolderCannotBeListed) {
   const std::string before = contentOf(root_.pathOf("enabled.json"));
   auto manager = PluginManager::open({{root_.pathOf("builtin"), root_.pathOf("missing")},
                                       {root_.pathOf("user")},
                                       root_.pathOf("enabled.json")});
   ASSERT_TRUE(manager);
+  waitForLoad(**manager);
   (*manager)->setConsent([](QWidget*, const ConsentText&) { return true; });
   (*manager)->list().selectPlugin(PluginIdentifier("beta"));
   (*manager)->list().pluginDetailViewController()->enablePlugin();
@@ -285,6 +319,7 @@ TEST_F(PluginManagerTest, UninstallMovesAUserPluginIntoTheTrashOnceConfirmed) {
 
   answer = true;
   QTest::mouseClick(button(*manager, "uninstallButton"), Qt::LeftButton);
+  waitForLoad(*manager);
   EXPECT_FALSE(exists(root_.pathOf("user/beta")));
   EXPECT_EQ(contentOf(root_.pathOf("user/.trash/beta/main.js")), "output.insertText = 'b';");
   EXPECT_TRUE(manager->list().viewModel().disabled().size() == 1);  // Alpha alone
@@ -318,6 +353,7 @@ TEST_F(PluginManagerTest, TwoFoldersOfOneNameShowTheOneInUseAndUninstallMovesIt)
                          "Not signed"}));
 
   QTest::mouseClick(button(*manager, "uninstallButton"), Qt::LeftButton);
+  waitForLoad(*manager);
   EXPECT_EQ(contentOf(root_.pathOf("user/.trash/beta-copy/main.js")),
             "output.insertText = 'copy';");
   EXPECT_TRUE(exists(root_.pathOf("user/beta/main.js")));

@@ -43,6 +43,7 @@ TEST(WindowScale, TheManagerFitsTheScreenAndEveryButtonCanBeReached) {
   ASSERT_TRUE(opened) << opened.error();
   PluginManager& window = **opened;
   fitWindowToScreen(window, QSize(900, 560), QStringLiteral("manager"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.loading(); }, 30000));
   ASSERT_TRUE(window.list().selectPlugin(PluginIdentifier("beta")));
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
