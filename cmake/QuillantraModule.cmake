@@ -106,8 +106,28 @@ function(quillantra_module)
   if(QUILLANTRA_BUILD_TESTS AND tests)
     add_executable(${MOD_NAME}_tests ${tests} ${test_support})
     target_link_libraries(${MOD_NAME}_tests PRIVATE ${target} ${MOD_TEST_DEPS} GTest::gmock_main quillantra_warnings)
-    gtest_discover_tests(${MOD_NAME}_tests DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "QUILLANTRA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    quillantra_discover_tests(${MOD_NAME}_tests
+      ENVIRONMENT "QUILLANTRA_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${QUILLANTRA_TEST_ENVIRONMENT})
+  endif()
+endfunction()
+
+# quillantra_discover_tests(<test program> [ENVIRONMENT <NAME=value>...])
+#
+# The tests of a GoogleTest program, found when ctest runs, each with every ENVIRONMENT entry.
+# gtest_discover_tests hands its PROPERTIES on as one flat list, so of "ENVIRONMENT A=1;B=2"
+# only A=1 arrives and B=2 is taken for a property's name. The entries are set instead by a
+# script that ctest reads after the program's tests are listed. (Tests whose names hold square
+# brackets are left out of that list, and so get no entries.)
+function(quillantra_discover_tests program)
+  cmake_parse_arguments(DISCOVER "" "" "ENVIRONMENT" ${ARGN})
+  gtest_discover_tests(${program} DISCOVERY_MODE PRE_TEST TEST_LIST ${program}_TESTS)
+  if(DISCOVER_ENVIRONMENT)
+    set(script "${CMAKE_CURRENT_BINARY_DIR}/${program}_environment.cmake")
+    file(WRITE "${script}" "if(${program}_TESTS)\n"
+      "  set_tests_properties(\${${program}_TESTS}\n"
+      "    PROPERTIES ENVIRONMENT [==[${DISCOVER_ENVIRONMENT}]==])\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
   endif()
 endfunction()
 

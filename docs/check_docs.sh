@@ -6,6 +6,8 @@
 set -euo pipefail
 doxyfile=$1
 output=$2
+# Doxygen leaves the pages of an earlier run that it no longer writes: start afresh.
+rm -rf "$output/html"
 mkdir -p "$output"
 log=$(QUILLANTRA_DOCS_OUTPUT="$output" doxygen "$doxyfile" 2>&1) || { echo "$log" >&2; exit 1; }
 if [ -n "$log" ]; then

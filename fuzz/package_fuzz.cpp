@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "quillantra/host/internal/plugin_package.h"
+#include "quillantra/host/plugin_package.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -40,7 +40,7 @@
 #include "quillantra-qt/plugin_list_view_controller.h"
 #include "quillantra-qt/qt_localized_strings.h"
 #include "quillantra/host/plugin_folders.h"
-#include "quillantra/host/internal/plugin_package.h"
+#include "quillantra/host/plugin_package.h"
 #include "quillantra/host/record_file.h"
 #include "plugin_console_window.h"
 #include "run_failure_dialog.h"

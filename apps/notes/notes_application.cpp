@@ -15,7 +15,7 @@
 #include "main_window.h"
 #include "quillantra/host/internal/enabled_files.h"
 #include "quillantra/host/internal/plugin_detail_lines.h"
-#include "quillantra/host/internal/plugin_install.h"
+#include "quillantra/host/plugin_install.h"
 #include "quillantra-qt/shortcut_recorder.h"
 #include "quillantra/host/plugin_folders.h"
 #include "quillantra/host/internal/plugin_uninstall.h"

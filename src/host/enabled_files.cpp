@@ -7,7 +7,7 @@
 #include "quillantra/checksum/internal/checksum_file_loading.h"
 #include "quillantra/files/internal/file_reading.h"
 #include "quillantra/host/internal/atomic_file.h"
-#include "quillantra/host/internal/plugin_files.h"
+#include "quillantra/host/plugin_files.h"
 #include "quillantra/text/internal/unicode_text.h"
 
 namespace quillantra {

@@ -3,7 +3,7 @@
 
 #include "quillantra/host/internal/app_version_note.h"
 #include "quillantra/host/internal/enabled_files.h"
-#include "quillantra/host/internal/plugin_provenance.h"
+#include "quillantra/host/plugin_provenance.h"
 
 namespace quillantra {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/host/internal/plugin_files.h"
+#include "quillantra/host/plugin_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>

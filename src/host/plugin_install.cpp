@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/host/internal/plugin_install.h"
+#include "quillantra/host/plugin_install.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,7 +14,7 @@
 #include "quillantra/files/file_error.h"
 #include "quillantra/host/internal/atomic_file.h"
 #include "quillantra/host/plugin_folders.h"
-#include "quillantra/host/internal/plugin_provenance.h"
+#include "quillantra/host/plugin_provenance.h"
 #include "quillantra/plugin/plugin.h"
 
 namespace quillantra {

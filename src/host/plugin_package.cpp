@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/host/internal/plugin_package.h"
+#include "quillantra/host/plugin_package.h"
 
 #include <archive.h>
 #include <archive_entry.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/host/internal/plugin_package.h"
+#include "quillantra/host/plugin_package.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -12,8 +12,8 @@
 #include <map>
 #include <sstream>
 
-#include "quillantra/host/internal/plugin_install.h"
-#include "quillantra/host/internal/plugin_provenance.h"
+#include "quillantra/host/plugin_install.h"
+#include "quillantra/host/plugin_provenance.h"
 #include "quillantra/checksum/internal/checksum_file_loading.h"
 #include "support/plugin_folder_fixture.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/host/internal/plugin_provenance.h"
+#include "quillantra/host/plugin_provenance.h"
 
 #include <nlohmann/json.hpp>
 

@@ -200,9 +200,11 @@ std::expected<void, RecordFileError> writeRecordFile(const std::string& path,
 
   // Owner and group before the mode, as a change of owner clears set-id bits. Whoever may not
   // give the file away may still keep its group, if they belong to it; beyond that the new
-  // file is the writer's, as any file they write.
-  if (owner && ::fchown(file.get(), owner->first, owner->second) != 0) {
-    (void)::fchown(file.get(), static_cast<uid_t>(-1), owner->second);
+  // file is the writer's, as any file they write. Its group is then the writer's, and the old
+  // file's group bits would open it to a group that had no access to the records: they go.
+  if (owner && ::fchown(file.get(), owner->first, owner->second) != 0 &&
+      ::fchown(file.get(), static_cast<uid_t>(-1), owner->second) != 0) {
+    mode &= ~mode_t{070};
   }
   if (::fchmod(file.get(), mode) != 0) return failure("chmod " + temporary, errno);
   if (!writeAll(file.get(), recordFileText(records))) return failure("write " + temporary, errno);
@@ -311,7 +313,7 @@ std::vector<InstalledPlugin> updatedRecords(const std::vector<InstalledPlugin>& 
 }
 
 std::vector<PluginState> statesChangedSince(const std::vector<InstalledPlugin>& records,
-                                           const std::vector<PluginState>& states) {
+                                            const std::vector<PluginState>& states) {
   // As the store reads them: the last record of an identifier counts.
   std::unordered_map<PluginIdentifier, const Checksum*> recorded;
   for (const auto& record : records) recorded.insert_or_assign(record.id(), &record.checksum());

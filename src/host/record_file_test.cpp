@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
@@ -258,15 +259,54 @@ TEST_F(RecordFileTest, AFailedFolderFlushSaysTheNewContentIsInPlace) {
 }
 
 // Rewriting a file of another user (say, root tidying a user's records) leaves it that user's.
+// A writer who may not give the file away keeps its group where they belong to it; where not,
+// the file becomes theirs and loses the group bits, which would otherwise open it to their own
+// group.
 TEST_F(RecordFileTest, ReplacingKeepsTheOwnerAndGroupWhereTheWriterMay) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
-  folder_.write("state.json", "[]");
-  ASSERT_EQ(::chown(path_.c_str(), 4321, 8765), 0);
-  ASSERT_TRUE(writeRecordFile(path_, {record("a", '1')}));
-  struct stat info {};
-  ASSERT_EQ(::stat(path_.c_str(), &info), 0);
-  EXPECT_EQ(info.st_uid, 4321u);
-  EXPECT_EQ(info.st_gid, 8765u);
+  constexpr uid_t kNobody = 65534;
+  constexpr gid_t kNogroup = 65534;
+  struct Case {
+    const char* name;
+    bool asNobody;  // written by an unprivileged user rather than root
+    gid_t group;
+    mode_t mode;
+    uid_t wantOwner;
+    gid_t wantGroup;
+    mode_t wantMode;
+  };
+  const Case cases[] = {
+      {"root gives it back", false, 8765, 0640, 4321, 8765, 0640},
+      {"the writer's own group is kept", true, kNogroup, 0664, kNobody, kNogroup, 0664},
+      {"a foreign group is dropped with its bits", true, 8765, 0660, kNobody, kNogroup, 0600},
+  };
+  ASSERT_EQ(::chmod(folder_.path().c_str(), 0777), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder_.write("state.json", "[]");
+    ASSERT_EQ(::chown(path_.c_str(), 4321, c.group), 0);
+    ASSERT_EQ(::chmod(path_.c_str(), c.mode), 0);
+    if (c.asNobody) {
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        const bool dropped =
+            ::setgroups(0, nullptr) == 0 && ::setgid(kNogroup) == 0 && ::setuid(kNobody) == 0;
+        ::_exit(!dropped ? 10 : writeRecordFile(path_, {record("a", '1')}) ? 0 : 11);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status));
+      ASSERT_EQ(WEXITSTATUS(status), 0) << "10: could not become nobody, 11: the write failed";
+    } else {
+      ASSERT_TRUE(writeRecordFile(path_, {record("a", '1')}));
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(path_.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, c.wantOwner);
+    EXPECT_EQ(info.st_gid, c.wantGroup);
+    EXPECT_EQ(info.st_mode & 07777, c.wantMode);
+  }
 }
 
 class UpdatedRecordsTest : public ::testing::Test {

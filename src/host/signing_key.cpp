@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/host/internal/signing_key.h"
+#include "quillantra/host/signing_key.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,7 +15,7 @@
 #include "quillantra/files/file_error.h"
 #include "quillantra/files/internal/file_reading.h"
 #include "quillantra/host/internal/atomic_file.h"
-#include "quillantra/host/internal/plugin_files.h"
+#include "quillantra/host/plugin_files.h"
 
 namespace quillantra {
 

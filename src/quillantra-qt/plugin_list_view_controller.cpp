@@ -45,42 +45,56 @@ class PluginListViewController::DetailContainer final : public ChildContainer<QW
   QWidget* view_;
 };
 
+// Declared in this order so that the form goes last, after the views that name its widgets.
+struct PluginListViewController::Private {
+  std::unique_ptr<Ui::PluginListViewController> ui =
+      std::make_unique<Ui::PluginListViewController>();
+  PluginOverviewViewModel viewModel = PluginOverviewViewModel({}, byTitle);
+  PluginTableViewController* pluginTableViewController = nullptr;
+  std::shared_ptr<EventHandlerForwarding> eventHandlerForwarder =
+      std::make_shared<EventHandlerForwarding>();
+  std::unique_ptr<PluginViewController> pluginDetailViewController;
+  std::unique_ptr<EmptyViewController> emptySelectionDetailViewController;
+  QWidget* activeViewController = nullptr;
+  std::unique_ptr<DetailContainer> detailContainer;
+  bool applyingPalette = false;
+  QLabel* noMatchLabel = nullptr;
+  bool loading = false;
+};
+
 PluginListViewController::PluginListViewController(QWidget* parent)
-    : QWidget(parent),
-      ui_(std::make_unique<Ui::PluginListViewController>()),
-      viewModel_({}, byTitle),
-      eventHandlerForwarder_(std::make_shared<EventHandlerForwarding>()) {
-  ui_->setupUi(this);
-  ui_->splitter->setStretchFactor(0, 0);
-  ui_->splitter->setStretchFactor(1, 1);
-  ui_->splitter->setSizes({240, 520});
-  pluginTableViewController_ = new PluginTableViewController(ui_->tableView, this);
-  noMatchLabel_ = new QLabel(ui_->tableView->viewport());
-  noMatchLabel_->setObjectName(QStringLiteral("noMatchLabel"));
-  noMatchLabel_->setTextFormat(Qt::PlainText);
-  noMatchLabel_->hide();
-  detailContainer_ = std::make_unique<DetailContainer>(ui_->detailContainerView);
+    : QWidget(parent), d_(std::make_unique<Private>()) {
+  d_->ui->setupUi(this);
+  d_->ui->splitter->setStretchFactor(0, 0);
+  d_->ui->splitter->setStretchFactor(1, 1);
+  d_->ui->splitter->setSizes({240, 520});
+  d_->pluginTableViewController = new PluginTableViewController(d_->ui->tableView, this);
+  d_->noMatchLabel = new QLabel(d_->ui->tableView->viewport());
+  d_->noMatchLabel->setObjectName(QStringLiteral("noMatchLabel"));
+  d_->noMatchLabel->setTextFormat(Qt::PlainText);
+  d_->noMatchLabel->hide();
+  d_->detailContainer = std::make_unique<DetailContainer>(d_->ui->detailContainerView);
 
   // The wiring a loaded form gets: the empty detail first, so that the area is never blank,
   // then the list's delegate, then the plugin detail with the forwarder as its handler.
-  emptySelectionDetailViewController_ = std::make_unique<EmptyViewController>();
-  setActiveViewController(emptySelectionDetailViewController_.get());
-  pluginTableViewController_->setDelegate(this);
-  pluginDetailViewController_ = std::make_unique<PluginViewController>();
-  pluginDetailViewController_->hide();
-  pluginDetailViewController_->setEventHandler(eventHandlerForwarder_);
-  connect(pluginDetailViewController_.get(), &PluginViewController::shortcutChanged, this,
+  d_->emptySelectionDetailViewController = std::make_unique<EmptyViewController>();
+  setActiveViewController(d_->emptySelectionDetailViewController.get());
+  d_->pluginTableViewController->setDelegate(this);
+  d_->pluginDetailViewController = std::make_unique<PluginViewController>();
+  d_->pluginDetailViewController->hide();
+  d_->pluginDetailViewController->setEventHandler(d_->eventHandlerForwarder);
+  connect(d_->pluginDetailViewController.get(), &PluginViewController::shortcutChanged, this,
           &PluginListViewController::shortcutChanged);
 
-  connect(ui_->filterField, &QLineEdit::textChanged, this, [this] { refreshRows(); });
+  connect(d_->ui->filterField, &QLineEdit::textChanged, this, [this] { refreshRows(); });
   // Ctrl+F (or the platform's Find) goes to the filter; Down from the filter into the list.
   auto* find = new QShortcut(QKeySequence::Find, this);
   connect(find, &QShortcut::activated, this, [this] {
-    ui_->filterField->setFocus(Qt::ShortcutFocusReason);
-    ui_->filterField->selectAll();
+    d_->ui->filterField->setFocus(Qt::ShortcutFocusReason);
+    d_->ui->filterField->selectAll();
   });
-  ui_->filterField->installEventFilter(this);
-  ui_->tableView->viewport()->installEventFilter(this);
+  d_->ui->filterField->installEventFilter(this);
+  d_->ui->tableView->viewport()->installEventFilter(this);
   applyTexts();
   refreshRows();
   applyReadablePalette();
@@ -88,110 +102,124 @@ PluginListViewController::PluginListViewController(QWidget* parent)
 
 PluginListViewController::~PluginListViewController() {
   // The form goes before the widgets it names, which may still send events and signals.
-  ui_->filterField->removeEventFilter(this);
-  ui_->tableView->viewport()->removeEventFilter(this);
-  ui_->filterField->disconnect(this);
-  pluginTableViewController_->setDelegate(nullptr);
+  d_->ui->filterField->removeEventFilter(this);
+  d_->ui->tableView->viewport()->removeEventFilter(this);
+  d_->ui->filterField->disconnect(this);
+  d_->pluginTableViewController->setDelegate(nullptr);
   // The children are owned here, not by the container's view.
-  detailContainer_->detachAllChildren();
+  d_->detailContainer->detachAllChildren();
+}
+
+const PluginOverviewViewModel& PluginListViewController::viewModel() const { return d_->viewModel; }
+
+PluginViewController* PluginListViewController::pluginDetailViewController() const {
+  return d_->pluginDetailViewController.get();
+}
+
+QWidget* PluginListViewController::activeViewController() const { return d_->activeViewController; }
+
+bool PluginListViewController::isLoading() const { return d_->loading; }
+
+PluginTableViewController* PluginListViewController::pluginTableViewController() const {
+  return d_->pluginTableViewController;
 }
 
 std::shared_ptr<PluginConfigurationEventHandler> PluginListViewController::eventHandler() const {
-  return eventHandlerForwarder_->base();
+  return d_->eventHandlerForwarder->base();
 }
 
 void PluginListViewController::setEventHandler(
     std::shared_ptr<PluginConfigurationEventHandler> handler) {
-  eventHandlerForwarder_->setBase(std::move(handler));
+  d_->eventHandlerForwarder->setBase(std::move(handler));
 }
 
 void PluginListViewController::show(PluginOverviewViewModel plugins) {
-  viewModel_ = std::move(plugins);
+  d_->viewModel = std::move(plugins);
   refreshRows();
 }
 
 void PluginListViewController::refreshRows() {
-  const QString filter = ui_->filterField->text();
+  const QString filter = d_->ui->filterField->text();
   // Without a filter the rows come straight from the overview, without a filtered copy.
   auto items = filter.trimmed().isEmpty()
-                   ? pluginTableItems(viewModel_)
-                   : pluginTableItems(filtered(viewModel_, filter.toStdString()));
+                   ? pluginTableItems(d_->viewModel)
+                   : pluginTableItems(filtered(d_->viewModel, filter.toStdString()));
   const bool noMatch = !filter.trimmed().isEmpty() &&
                        std::none_of(items.begin(), items.end(),
                                     [](const PluginTableItem& item) { return !item.isGroup(); });
-  pluginTableViewController_->replace(std::move(items));
+  d_->pluginTableViewController->replace(std::move(items));
   // Said over the list, below the "Enabled Plugins" header that stays its first row.
-  noMatchLabel_->setText(QString::fromStdString(
-      loading_ ? localizedString("Loading plugins\u2026",
-                                 "Line over the list of plugins while they are being loaded")
-               : localizedString("No plugins match",
-                                 "Line over the list of plugins when the filter matches none")));
+  d_->noMatchLabel->setText(QString::fromStdString(
+      d_->loading ? localizedString("Loading plugins\u2026",
+                                    "Line over the list of plugins while they are being loaded")
+                  : localizedString("No plugins match",
+                                    "Line over the list of plugins when the filter matches none")));
   placeListLine();
-  noMatchLabel_->setVisible(noMatch || loading_);
+  d_->noMatchLabel->setVisible(noMatch || d_->loading);
 }
 
 void PluginListViewController::placeListLine() {
-  const int headerHeight = ui_->tableView->sizeHintForRow(0);
-  noMatchLabel_->move(12, std::max(headerHeight, 0) + 8);
-  noMatchLabel_->resize(std::max(ui_->tableView->viewport()->width() - 24, 40),
-                        noMatchLabel_->sizeHint().height());
+  const int headerHeight = d_->ui->tableView->sizeHintForRow(0);
+  d_->noMatchLabel->move(12, std::max(headerHeight, 0) + 8);
+  d_->noMatchLabel->resize(std::max(d_->ui->tableView->viewport()->width() - 24, 40),
+                           d_->noMatchLabel->sizeHint().height());
 }
 
 void PluginListViewController::setLoading(bool loading) {
-  if (loading_ == loading) return;
-  loading_ = loading;
+  if (d_->loading == loading) return;
+  d_->loading = loading;
   refreshRows();
 }
 
 std::optional<PluginIdentifier> PluginListViewController::selectedPlugin() const {
-  return selectedPluginIdentifier(pluginTableViewController_->items(),
-                                  pluginTableViewController_->selectedRow());
+  return selectedPluginIdentifier(d_->pluginTableViewController->items(),
+                                  d_->pluginTableViewController->selectedRow());
 }
 
 bool PluginListViewController::selectPlugin(const PluginIdentifier& identifier) {
-  const auto& items = pluginTableViewController_->items();
+  const auto& items = d_->pluginTableViewController->items();
   for (std::size_t row = 0; row < items.size(); ++row) {
     const auto* model = items[row].pluginViewModel();
     if (model != nullptr && model->id() == identifier) {
-      pluginTableViewController_->selectRow(static_cast<int>(row));
+      d_->pluginTableViewController->selectRow(static_cast<int>(row));
       return true;
     }
   }
-  pluginTableViewController_->selectRow(-1);
+  d_->pluginTableViewController->selectRow(-1);
   return false;
 }
 
-QString PluginListViewController::filterText() const { return ui_->filterField->text(); }
+QString PluginListViewController::filterText() const { return d_->ui->filterField->text(); }
 
 void PluginListViewController::setFilterText(const QString& text) {
-  ui_->filterField->setText(text);
+  d_->ui->filterField->setText(text);
 }
 
 void PluginListViewController::didSelectPlugin(const std::optional<PluginIdentifier>& identifier) {
-  replace(PluginListContent::forSelection(viewModel_, identifier));
+  replace(PluginListContent::forSelection(d_->viewModel, identifier));
 }
 
 void PluginListViewController::replace(const PluginListContent& content) {
   if (const PluginViewModel* model = content.pluginViewModel()) {
     // Switch first, so that the detail is in place before it is filled.
-    setActiveViewController(pluginDetailViewController_.get());
-    pluginDetailViewController_->show(*model);
+    setActiveViewController(d_->pluginDetailViewController.get());
+    d_->pluginDetailViewController->show(*model);
   } else {
-    setActiveViewController(emptySelectionDetailViewController_.get());
+    setActiveViewController(d_->emptySelectionDetailViewController.get());
   }
 }
 
 void PluginListViewController::setActiveViewController(QWidget* controller) {
-  setActiveChild(activeViewController_, controller, *detailContainer_);
+  setActiveChild(d_->activeViewController, controller, *d_->detailContainer);
 }
 
 void PluginListViewController::applyTexts() {
-  ui_->filterField->setPlaceholderText(QString::fromStdString(
+  d_->ui->filterField->setPlaceholderText(QString::fromStdString(
       localizedString("Filter", "Placeholder of the field that filters the list of plugins")));
   const QString listName =
       QString::fromStdString(localizedString("Plugins", "Accessible name of the list of plugins"));
-  ui_->tableView->setAccessibleName(listName);
-  ui_->filterField->setAccessibleName(ui_->filterField->placeholderText());
+  d_->ui->tableView->setAccessibleName(listName);
+  d_->ui->filterField->setAccessibleName(d_->ui->filterField->placeholderText());
 }
 
 void PluginListViewController::changeEvent(QEvent* event) {
@@ -207,15 +235,15 @@ void PluginListViewController::changeEvent(QEvent* event) {
 }
 
 void PluginListViewController::applyReadablePalette() {
-  if (applyingPalette_) return;
-  applyingPalette_ = true;
+  if (d_->applyingPalette) return;
+  d_->applyingPalette = true;
   // The palette the screen would have on its own, its greyed-out and placeholder texts made
   // legible: a disabled plugin's labels stay disabled widgets, drawn readable.
   const QPalette inherited =
       parentWidget() != nullptr ? parentWidget()->palette() : QApplication::palette(this);
   const QPalette readable = readablePalette(inherited);
   if (readable != palette()) setPalette(readable);
-  applyingPalette_ = false;
+  d_->applyingPalette = false;
 }
 
 }  // namespace quillantra
@@ -224,15 +252,15 @@ namespace quillantra {
 
 bool PluginListViewController::eventFilter(QObject* watched, QEvent* event) {
   // The line over the list spans the list, however wide it becomes.
-  if (watched == ui_->tableView->viewport() && event->type() == QEvent::Resize) placeListLine();
-  if (watched == ui_->filterField && event->type() == QEvent::KeyPress &&
+  if (watched == d_->ui->tableView->viewport() && event->type() == QEvent::Resize) placeListLine();
+  if (watched == d_->ui->filterField && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down) {
-    ui_->tableView->setFocus(Qt::TabFocusReason);
-    if (pluginTableViewController_->selectedRow() < 0) {
-      const auto& items = pluginTableViewController_->items();
+    d_->ui->tableView->setFocus(Qt::TabFocusReason);
+    if (d_->pluginTableViewController->selectedRow() < 0) {
+      const auto& items = d_->pluginTableViewController->items();
       for (std::size_t row = 0; row < items.size(); ++row) {
         if (!items[row].isGroup()) {
-          pluginTableViewController_->selectRow(static_cast<int>(row));
+          d_->pluginTableViewController->selectRow(static_cast<int>(row));
           break;
         }
       }

@@ -62,7 +62,7 @@ class QUILLANTRA_EXPORT PluginListViewController : public QWidget,
   using QWidget::show;
 
   // The overview shown last; initially that of no plugins.
-  [[nodiscard]] const PluginOverviewViewModel& viewModel() const { return viewModel_; }
+  [[nodiscard]] const PluginOverviewViewModel& viewModel() const;
 
   // The selected plugin; none when nothing or a group row is selected.
   [[nodiscard]] std::optional<PluginIdentifier> selectedPlugin() const;
@@ -74,7 +74,7 @@ class QUILLANTRA_EXPORT PluginListViewController : public QWidget,
   // the rows shown meanwhile (none at first) stay usable.
   void setLoading(bool loading);
   // Whether the list says that the plugins are being loaded.
-  [[nodiscard]] bool isLoading() const { return loading_; }
+  [[nodiscard]] bool isLoading() const;
 
   // The filter field's text: only plugins whose texts hold it are listed.
   [[nodiscard]] QString filterText() const;
@@ -83,15 +83,11 @@ class QUILLANTRA_EXPORT PluginListViewController : public QWidget,
 
   // What a host may need to reach: the detail (for its shortcut provider), the child the
   // detail area shows now, and the list.
-  [[nodiscard]] PluginViewController* pluginDetailViewController() const {
-    return pluginDetailViewController_.get();
-  }
+  [[nodiscard]] PluginViewController* pluginDetailViewController() const;
   // The child the detail area shows now: the detail or the empty view.
-  [[nodiscard]] QWidget* activeViewController() const { return activeViewController_; }
+  [[nodiscard]] QWidget* activeViewController() const;
   // The controller of the list.
-  [[nodiscard]] PluginTableViewController* pluginTableViewController() const {
-    return pluginTableViewController_;
-  }
+  [[nodiscard]] PluginTableViewController* pluginTableViewController() const;
 
  signals:
   // The user recorded or cleared a plugin's shortcut in the detail view.
@@ -116,17 +112,10 @@ class QUILLANTRA_EXPORT PluginListViewController : public QWidget,
   void placeListLine();
   void applyReadablePalette();
 
-  std::unique_ptr<Ui::PluginListViewController> ui_;
-  PluginOverviewViewModel viewModel_;
-  PluginTableViewController* pluginTableViewController_ = nullptr;
-  std::shared_ptr<EventHandlerForwarding> eventHandlerForwarder_;
-  std::unique_ptr<PluginViewController> pluginDetailViewController_;
-  std::unique_ptr<EmptyViewController> emptySelectionDetailViewController_;
-  QWidget* activeViewController_ = nullptr;
-  std::unique_ptr<DetailContainer> detailContainer_;
-  bool applyingPalette_ = false;
-  QLabel* noMatchLabel_ = nullptr;
-  bool loading_ = false;
+  // The state lives behind this pointer, so that it can change without changing the class's
+  // size for hosts built against the library.
+  struct Private;
+  std::unique_ptr<Private> d_;
 };
 
 }  // namespace quillantra

@@ -6,7 +6,8 @@
 # OLD_FILE keeps the package version it has there; a new one gets VERSION. So an unchanged
 # library reproduces OLD_FILE exactly, and a removed or changed symbol shows as a changed line
 # in review. The reviewed file names symbols in their readable (c++) form; with --mangled the
-# lines name them as the linker does, which is the form a binary package carries.
+# lines name them as the linker does, which is the form a binary package carries. The version
+# nodes are listed too, as dpkg-gensymbols lists them.
 # Usage: abi_symbols.sh [--mangled] OLD_FILE VERSION LIBRARY...
 set -euo pipefail
 mangled=0
@@ -25,6 +26,15 @@ for library in "$@"; do
   dev_package=libquillantra-dev
   [ "$package" != libquillantra-qt0 ] || dev_package=libquillantra-qt-dev
   [ $mangled -eq 1 ] || echo "* Build-Depends-Package: $dev_package"
+  # The symbol version nodes themselves (QUILLANTRA_0), which the dynamic symbol table holds as
+  # absolute symbols and dpkg-gensymbols lists first.
+  nm -D --defined-only --with-symbol-versions "$library" | awk '$2 == "A" { print $3 }' |
+    sed -E 's/@.*//' | LC_ALL=C sort -u | while read -r node; do
+      known=$(grep -F -m1 " $node@$node " "$old_file" 2>/dev/null || true)
+      symbol_version=$version
+      [ -z "$known" ] || symbol_version=${known##* }
+      echo " $node@$node $symbol_version"
+    done
   # "mangled<TAB>demangled", both with the symbol version, sorted by the readable form.
   nm -D --defined-only --with-symbol-versions "$library" | awk '$2 != "A" { print $3 }' |
     sed -E 's/@@/@/' | LC_ALL=C sort -u >"${TMPDIR:-/tmp}/abi_symbols.$$"

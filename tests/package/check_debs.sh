@@ -23,7 +23,8 @@ done
 
 if command -v lintian >/dev/null; then
   changes=$(ls "$debs_dir"/*.changes | head -n1)
-  lintian --pedantic --fail-on error,warning,info,pedantic "$changes"
+  # Informational tags are shown, and so fail the check, only when asked for.
+  lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$changes"
 fi
 
 # Our packages that a package depends on, itself included.

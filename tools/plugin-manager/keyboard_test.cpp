@@ -155,6 +155,27 @@ TEST_F(KeyboardTest, AReEnableKeepsTheFocusOnTheButtonNowInItsPlace) {
   EXPECT_EQ(manager_->list().selectedPlugin(), PluginIdentifier("beta"));
 }
 
+TEST_F(KeyboardTest, TheFirstArrowKeyInAListWithNothingSelectedSelectsTheFirstPlugin) {
+  // A window opens with the list focused and nothing selected: Down (or Up) selects the first
+  // plugin, past the group header, rather than the one after it.
+  for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up}) {
+    manager_.reset();
+    auto opened = PluginManager::open({{}, {root_.pathOf("user")}, root_.pathOf("enabled.json")});
+    ASSERT_TRUE(opened) << opened.error();
+    manager_ = std::move(*opened);
+    manager_->show();
+    QApplication::setActiveWindow(manager_.get());
+    manager_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(manager_.get(), kWaitMilliseconds));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager_->loading(); }, kWaitMilliseconds));
+    auto* list = manager_->findChild<QListView*>("tableView");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, kWaitMilliseconds));
+    EXPECT_FALSE(manager_->list().selectedPlugin());
+    QTest::keyClick(list, key);
+    EXPECT_EQ(manager_->list().selectedPlugin(), PluginIdentifier("beta"));
+  }
+}
+
 TEST_F(KeyboardTest, ADoubleClickOnDisableDisablesOnceAndLeavesItDisabled) {
   // The first click swaps Disable for Enable under the pointer; the second press of the
   // double-click was never aimed at Enable.

@@ -8,8 +8,8 @@
 
 #include "commands.h"
 #include "error_line.h"
-#include "quillantra/host/internal/plugin_files.h"
 #include "quillantra/checksum/internal/checksum_file_loading.h"
+#include "quillantra/host/plugin_files.h"
 
 namespace quillantra::tool {
 

@@ -10,9 +10,9 @@
 #include "commands.h"
 #include "error_line.h"
 #include "quillantra/decoding/decoding_error.h"
-#include "quillantra/host/internal/plugin_install.h"
-#include "quillantra/host/internal/plugin_package.h"
-#include "quillantra/host/internal/signing_key.h"
+#include "quillantra/host/plugin_install.h"
+#include "quillantra/host/plugin_package.h"
+#include "quillantra/host/signing_key.h"
 #include "terminal_text.h"
 
 namespace quillantra::tool {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "quillantra/host/internal/package_error.h"
+#include "quillantra/host/package_error.h"
 
 namespace quillantra {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "quillantra/host/internal/package_error.h"
+#include "quillantra/host/package_error.h"
 #include "quillantra/host/plugin_folders.h"
 #include "quillantra/presentation/file_change.h"
 #include "quillantra/store/installed_plugin.h"

@@ -3,11 +3,14 @@
 
 #include <string>
 
+#include "quillantra/export.h"
+
 namespace quillantra {
 
 // Why a plugin could not be packed, verified or installed, or a key made or read. Every
 // refusal of a package comes before anything is written.
-struct PackageError {
+struct QUILLANTRA_EXPORT PackageError {
+  // What kind of refusal it is.
   enum class Kind {
     // A file, folder or key could not be read or written; the message names it and the cause.
     fileSystem,
@@ -33,7 +36,7 @@ struct PackageError {
     alreadyInstalled,
   };
 
-  Kind kind;
+  Kind kind;  // what kind of refusal it is
   // What was refused and where, e.g. "plugin/../evil: the name holds \"..\"".
   std::string message;
 

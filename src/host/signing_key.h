@@ -14,14 +14,15 @@
 #include <string_view>
 #include <vector>
 
-#include "quillantra/host/internal/package_error.h"
+#include "quillantra/export.h"
+#include "quillantra/host/package_error.h"
 
 struct evp_pkey_st;
 
 namespace quillantra {
 
 // An Ed25519 public key: its 32 raw bytes.
-class PublicKey {
+class QUILLANTRA_EXPORT PublicKey {
  public:
   // From 64 hexadecimal digits; no value for any other text.
   [[nodiscard]] static std::optional<PublicKey> fromHex(std::string_view hex);
@@ -44,7 +45,7 @@ class PublicKey {
 };
 
 // An Ed25519 private key; owns the engine's key object.
-class SigningKey {
+class QUILLANTRA_EXPORT SigningKey {
  public:
   // A new random key.
   [[nodiscard]] static std::expected<SigningKey, PackageError> generate();
@@ -56,12 +57,13 @@ class SigningKey {
   [[nodiscard]] std::expected<void, PackageError> writeFiles(const std::string& folder,
                                                              const std::string& name) const;
 
+  // The public key that verifies this key's signatures.
   [[nodiscard]] PublicKey publicKey() const;
   // The 64-byte signature of message, as 128 lowercase hexadecimal digits.
   [[nodiscard]] std::string sign(std::string_view message) const;
 
  private:
-  struct Free {
+  struct QUILLANTRA_EXPORT Free {
     void operator()(evp_pkey_st* key) const;
   };
   explicit SigningKey(evp_pkey_st* key) : key_(key) {}
@@ -69,7 +71,7 @@ class SigningKey {
 };
 
 // The public keys a user trusts: each NAME.pub file of a folder, named NAME.
-class TrustedKeys {
+class QUILLANTRA_EXPORT TrustedKeys {
  public:
   TrustedKeys() = default;
   // Every *.pub file directly in the folder; a file that holds no Ed25519 key fails.
@@ -83,8 +85,9 @@ class TrustedKeys {
   std::vector<std::pair<std::string, PublicKey>> keys_;
 };
 
-// Bytes as lowercase hexadecimal digits, and back (no value for odd or non-hex text).
-[[nodiscard]] std::string hexOf(std::string_view bytes);
-[[nodiscard]] std::optional<std::string> bytesOfHex(std::string_view hex);
+// Bytes as lowercase hexadecimal digits.
+[[nodiscard]] QUILLANTRA_EXPORT std::string hexOf(std::string_view bytes);
+// The bytes that hexadecimal digits spell; no value for an odd count or other characters.
+[[nodiscard]] QUILLANTRA_EXPORT std::optional<std::string> bytesOfHex(std::string_view hex);
 
 }  // namespace quillantra

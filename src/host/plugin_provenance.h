@@ -17,31 +17,33 @@
 #include <string>
 #include <vector>
 
-#include "quillantra/host/internal/package_error.h"
-#include "quillantra/host/internal/plugin_package.h"
+#include "quillantra/export.h"
+#include "quillantra/host/package_error.h"
+#include "quillantra/host/plugin_package.h"
 #include "quillantra/plugin/plugin.h"
 #include "quillantra/store/plugin_type.h"
 
 namespace quillantra {
 
+// Where one installed plugin came from.
 struct PluginProvenance {
-  PackageSigner signer;
-  std::string contentDigest;
-  std::string fingerprint;
+  PackageSigner signer;       // who signed the package it was installed from
+  std::string contentDigest;  // the content digest of the package's files
+  std::string fingerprint;    // the installed folder's fingerprint, right after the install
 
   bool operator==(const PluginProvenance&) const = default;
 };
 
 // The provenance file of a user plugin folder.
-[[nodiscard]] std::string provenanceFilePath(const std::string& userFolder);
+[[nodiscard]] QUILLANTRA_EXPORT std::string provenanceFilePath(const std::string& userFolder);
 
 // Records the plugin's provenance in the folder's file, keeping the other plugins' entries.
-[[nodiscard]] std::expected<void, PackageError> recordProvenance(
+[[nodiscard]] QUILLANTRA_EXPORT std::expected<void, PackageError> recordProvenance(
     const std::string& userFolder, const std::string& pluginName,
     const PluginProvenance& provenance);
 
 // The provenance of the plugins of some user folders, read once for a screen or a listing.
-class ProvenanceBook {
+class QUILLANTRA_EXPORT ProvenanceBook {
  public:
   ProvenanceBook() = default;
   // The files of the folders; a missing or unreadable file counts as empty (its plugins then

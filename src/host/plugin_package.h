@@ -18,24 +18,27 @@
 #include <string_view>
 #include <vector>
 
-#include "quillantra/host/internal/package_error.h"
-#include "quillantra/host/internal/plugin_files.h"
-#include "quillantra/host/internal/signing_key.h"
+#include "quillantra/export.h"
+#include "quillantra/host/package_error.h"
+#include "quillantra/host/plugin_files.h"
+#include "quillantra/host/signing_key.h"
 
 namespace quillantra {
 
-struct PackageIndex {
+// The index of a package: the plugin it holds, its digests and its signature.
+struct QUILLANTRA_EXPORT PackageIndex {
+  // The author's signature over signedText().
   struct Signature {
     std::string publicKey;  // 64 hexadecimal digits
     std::string value;      // 128 hexadecimal digits
     bool operator==(const Signature&) const = default;
   };
 
-  std::string name;
-  std::string version;
-  std::string fingerprint;
-  std::string contentDigest;
-  std::optional<Signature> signature;
+  std::string name;                    // the plugin's name, from its manifest
+  std::string version;                 // the plugin's version, from its manifest
+  std::string fingerprint;             // the plugin folder's fingerprint, times included
+  std::string contentDigest;           // the content digest of its files (contentDigest)
+  std::optional<Signature> signature;  // none for a package that is not signed
 
   // What the signature signs: a fixed first line, then the other fields as compact JSON in a
   // fixed order.
@@ -53,16 +56,17 @@ inline constexpr std::string_view kPackageIndexName = "quillantra-package.json";
 
 // A package as read, before anything of it is trusted.
 struct PluginPackage {
-  PackageIndex index;
+  PackageIndex index;             // the index as the package states it
   std::vector<PluginFile> files;  // sorted as sortPluginFiles sorts them
 };
 
 // Who signed a package.
-struct PackageSigner {
+struct QUILLANTRA_EXPORT PackageSigner {
+  // Not signed, signed by a key the user trusts, or by a key they do not know.
   enum class Kind { notSigned, trusted, unknownKey };
-  Kind kind = Kind::notSigned;
-  std::string name;            // a trusted key's name
-  std::string keyFingerprint;  // the key's fingerprint, when signed
+  Kind kind = Kind::notSigned;  // which of them
+  std::string name;             // a trusted key's name
+  std::string keyFingerprint;   // the key's fingerprint, when signed
 
   // "signed by NAME", "signed by an unknown key FINGERPRINT" or "not signed".
   [[nodiscard]] std::string describe() const;
@@ -73,27 +77,27 @@ struct PackageSigner {
 // "..", a sub-folder or is not valid UTF-8; a link, device, FIFO or socket; an entry outside
 // "plugin/" other than the index, or one given twice; more than kMaxPluginFiles files or
 // kMaxPluginBytes bytes; an archive that is damaged or cut short, or has no index.
-[[nodiscard]] std::expected<PluginPackage, PackageError> readPluginPackage(std::string_view bytes);
+[[nodiscard]] QUILLANTRA_EXPORT std::expected<PluginPackage, PackageError> readPluginPackage(
+    std::string_view bytes);
 // The same for the package file at path, read no further than a package may be long.
-[[nodiscard]] std::expected<PluginPackage, PackageError> readPluginPackageFile(
+[[nodiscard]] QUILLANTRA_EXPORT std::expected<PluginPackage, PackageError> readPluginPackageFile(
     const std::string& path);
 
 // Checks that the index describes the files (content digest, fingerprint, and the name and
 // version of their manifest.json) and that a signature verifies with the key it names; gives
 // the signer, named when `trusted` holds the key.
-[[nodiscard]] std::expected<PackageSigner, PackageError> verifyPluginPackage(
+[[nodiscard]] QUILLANTRA_EXPORT std::expected<PackageSigner, PackageError> verifyPluginPackage(
     const PluginPackage& package, const TrustedKeys& trusted);
 
 // Packs the plugin folder into a package at `output` (written beside it first, then renamed
 // into place), signed with `key` when one is given. The folder must load as a plugin. Gives the
 // index written.
-[[nodiscard]] std::expected<PackageIndex, PackageError> packPlugin(const std::string& folder,
-                                                                   const std::string& output,
-                                                                   const SigningKey* key);
+[[nodiscard]] QUILLANTRA_EXPORT std::expected<PackageIndex, PackageError> packPlugin(
+    const std::string& folder, const std::string& output, const SigningKey* key);
 
 // The package's bytes for these files and this index, as packPlugin writes them; for tests and
 // tools that build packages of their own.
-[[nodiscard]] std::expected<std::string, PackageError> packageBytes(
+[[nodiscard]] QUILLANTRA_EXPORT std::expected<std::string, PackageError> packageBytes(
     const PackageIndex& index, const std::vector<PluginFile>& files);
 
 }  // namespace quillantra

@@ -12,25 +12,28 @@
 #include <string>
 #include <vector>
 
-#include "quillantra/host/internal/package_error.h"
-#include "quillantra/host/internal/plugin_package.h"
-#include "quillantra/host/internal/signing_key.h"
+#include "quillantra/export.h"
+#include "quillantra/host/package_error.h"
+#include "quillantra/host/plugin_package.h"
+#include "quillantra/host/signing_key.h"
 
 namespace quillantra {
 
+// Where a plugin is installed, and what is asked of it.
 struct InstallOptions {
-  std::string userFolder;
+  std::string userFolder;  // the user plugin folder that receives the plugin
   // A package naming a plugin of these folders is refused.
   std::vector<std::string> builtInFolders;
-  TrustedKeys trusted;
-  bool replace = false;
+  TrustedKeys trusted;   // the keys whose signatures name their signer
+  bool replace = false;  // whether a plugin of the same name is replaced rather than refused
 };
 
-struct InstallResult {
-  std::string name;    // the plugin's name
-  std::string folder;  // where it now is
-  PackageSigner signer;
-  std::string contentDigest;
+// What an install did.
+struct QUILLANTRA_EXPORT InstallResult {
+  std::string name;           // the plugin's name
+  std::string folder;         // where it now is
+  PackageSigner signer;       // who signed the package; not signed for a folder
+  std::string contentDigest;  // the content digest of the installed files
   // Whether the installed folder's fingerprint is the author's; not when the file system
   // could not keep the modification times (a coarser clock).
   bool fingerprintKept = false;
@@ -45,7 +48,7 @@ struct InstallResult {
 };
 
 // Installs the package file, or the plugin folder, at `source` (see above).
-[[nodiscard]] std::expected<InstallResult, PackageError> installPlugin(
+[[nodiscard]] QUILLANTRA_EXPORT std::expected<InstallResult, PackageError> installPlugin(
     const std::string& source, const InstallOptions& options);
 
 }  // namespace quillantra
