@@ -634,9 +634,8 @@ INSTANTIATE_TEST_SUITE_P(Environments, RunawayPluginTest, ::testing::Values(true
                          [](const auto& info) { return info.param ? "Isolated" : "InProcess"; });
 
 TEST_P(RunawayPluginTest, LeavesTheWindowResponsiveAndIsCancelled) {
-  // In this process the abandoned script ends at its time limit, before the test's end waits
-  // for it; a runner process is ended by Cancel itself, long before its limit.
-  open(GetParam() ? 600 : 2, GetParam());
+  // Cancel itself ends the script, in this process as in a runner, long before its limit.
+  open(600, GetParam());
   EXPECT_EQ(app_->runner().isolated(), GetParam());
   addEnabledPlugin("runaway", R"({"insertText": true})", "while (true) {}");
   NoteEditor* editor = openNote("Todo.md");
@@ -652,9 +651,7 @@ TEST_P(RunawayPluginTest, LeavesTheWindowResponsiveAndIsCancelled) {
   EXPECT_FALSE(app_->runner().busy());
   EXPECT_FALSE(window_->cancelButton()->isVisible());
   EXPECT_THAT(statusText().toStdString(), HasSubstr("cancelled"));
-  if (GetParam()) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return app_->runner().allThreadsEnded(); }, 60000));
-  }
+  EXPECT_TRUE(QTest::qWaitFor([&] { return app_->runner().allThreadsEnded(); }, 60000));
   // The next run starts at once.
   EXPECT_TRUE(run(kWordCount).ran);
 }

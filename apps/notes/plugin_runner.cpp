@@ -7,19 +7,19 @@
 #include <chrono>
 #include <exception>
 #include <mutex>
-#include <type_traits>
 
 #include "quillantra/host/timestamp_note_id_extractor.h"
 #include "quillantra/isolation/isolated_environment.h"
 #include "quillantra/script/environment.h"
+#include "quillantra/script/script_environment.h"
 
 namespace quillantra::notes {
 
-// Lets Cancel on the user-interface thread reach the isolated context that a worker thread
-// made for its run. A cancel that comes before the context exists reaches it when it does.
+// Lets Cancel on the user-interface thread reach the context that a worker thread made for
+// its run. A cancel that comes before the context exists reaches it when it does.
 class RunCancellation {
  public:
-  void attach(std::shared_ptr<IsolatedContext> context) {
+  void attach(std::shared_ptr<ScriptContext> context) {
     std::lock_guard lock(mutex_);
     if (cancelled_) context->cancel();
     context_ = std::move(context);
@@ -33,7 +33,7 @@ class RunCancellation {
  private:
   std::mutex mutex_;
   bool cancelled_ = false;
-  std::shared_ptr<IsolatedContext> context_;
+  std::shared_ptr<ScriptContext> context_;
 };
 
 namespace {
@@ -48,16 +48,41 @@ class LastRunSink : public DiagnosticsSink {
   RunDiagnostics diagnostics_;
 };
 
-// One run in either kind of environment: they take the same input and give the same answer.
-template <class E>
-RunOutcome runIn(const E& environment, const Plugin& plugin, RunCancellation& cancellation) {
+// Where a run's plugin runs: this process, bounded in CPU time and, so that the failure dialog
+// never holds an error of any size, as isolated runs are; or a runner process of its own,
+// bounded in wall time as well. The sink asks for the script's console and the warnings.
+std::expected<std::shared_ptr<ScriptEnvironment>, QString> runEnvironment(
+    std::shared_ptr<InputProvider> provider, std::optional<double> timeLimit, bool isolated,
+    std::shared_ptr<DiagnosticsSink> sink) {
+  std::optional<std::chrono::duration<double>> limit;
+  if (timeLimit) limit = std::chrono::duration<double>(*timeLimit);
+  auto extractor = std::make_shared<TimestampNoteIDExtractor>();
+  if (!isolated) {
+    return Environment::make(std::move(provider), std::move(extractor), limit, std::move(sink),
+                             OutputBounds::standard());
+  }
+  IsolationLimits limits;
+  limits.cpuTime = limit;
+  limits.wallClock = limit.value_or(std::chrono::duration<double>(0));
+  // A run's environment serves that run only: no runners kept waiting.
+  RunnerOptions options;
+  options.warmRunners = 0;
+  auto environment =
+      IsolatedEnvironment::make(std::move(provider), std::move(extractor), limits, options);
+  if (!environment) return std::unexpected(QString::fromStdString(environment.error().describe()));
+  return std::move(*environment);
+}
+
+// One run, wherever the environment runs it: the same input gives the same answer.
+RunOutcome runIn(const ScriptEnvironment& environment, const Plugin& plugin,
+                 RunCancellation& cancellation) {
   RunOutcome outcome;
-  auto context = environment.context(plugin.manifest());
+  auto context = environment.scriptContext(plugin.manifest());
   if (!context) {
     outcome.error = QString::fromStdString(context.error().describe());
     return outcome;
   }
-  if constexpr (std::is_same_v<E, IsolatedEnvironment>) cancellation.attach(*context);
+  cancellation.attach(*context);
   auto effects = (*context)->execute(plugin.javaScript());
   if (!effects) {
     // The place in main.js first, so that the failure dialog shows the line.
@@ -75,32 +100,15 @@ RunOutcome run(const Plugin& plugin, InputSnapshot snapshot, std::optional<doubl
                bool isolated, RunCancellation& cancellation) {
   RunOutcome outcome;
   try {
-    std::optional<std::chrono::duration<double>> limit;
-    if (timeLimit) limit = std::chrono::duration<double>(*timeLimit);
-    auto provider = std::make_shared<SnapshotInputProvider>(std::move(snapshot));
-    auto extractor = std::make_shared<TimestampNoteIDExtractor>();
-    if (!isolated) {
-      // Bounded as isolated runs are, so that the failure dialog never holds an error of any
-      // size; the sink asks for the script's console and the warnings.
-      auto sink = std::make_shared<LastRunSink>();
-      outcome =
-          runIn(*Environment::make(provider, extractor, limit, sink, OutputBounds::standard()),
-                plugin, cancellation);
-      outcome.diagnostics = sink->take();
-      return outcome;
-    }
-    IsolationLimits limits;
-    limits.cpuTime = limit;
-    limits.wallClock = limit.value_or(std::chrono::duration<double>(0));
-    // A run's environment serves that run only: no runners kept waiting.
-    RunnerOptions options;
-    options.warmRunners = 0;
-    auto environment = IsolatedEnvironment::make(provider, extractor, limits, options);
+    auto sink = std::make_shared<LastRunSink>();
+    auto environment = runEnvironment(
+        std::make_shared<SnapshotInputProvider>(std::move(snapshot)), timeLimit, isolated, sink);
     if (!environment) {
-      outcome.error = QString::fromStdString(environment.error().describe());
+      outcome.error = environment.error();
       return outcome;
     }
-    return runIn(**environment, plugin, cancellation);
+    outcome = runIn(**environment, plugin, cancellation);
+    outcome.diagnostics = sink->take();
   } catch (const std::exception& e) {
     outcome.error = QString::fromStdString(e.what());
   } catch (...) {

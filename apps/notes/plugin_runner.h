@@ -33,9 +33,8 @@ struct RunOutcome {
 // that the window stays responsive; the outcome is handed back on the user-interface thread.
 // Isolated, each run's script runs in a sandboxed runner process bounded in CPU time, wall
 // time and memory; otherwise in this process, bounded in CPU time. Cancel ends the wait at
-// once and drops whatever the run still produces. Isolated, it also ends the run's runner
-// process; in this process the abandoned script is stopped at its limit. Every thread is
-// joined before the runner goes.
+// once and drops whatever the run still produces; it also stops the script (isolated, by
+// ending the run's runner process). Every thread is joined before the runner goes.
 class PluginRunner : public QObject {
   Q_OBJECT
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "quillantra/base/internal/try.h"
 #include "quillantra/checksum/internal/checksum_file_loading.h"
 #include "quillantra/files/internal/file_reading.h"
 #include "quillantra/host/internal/atomic_file.h"
@@ -63,10 +64,9 @@ std::string enabledFilesPath(const std::string& recordFilePath) {
 }
 
 std::expected<EnabledFiles, PackageError> enabledFilesOf(const std::string& folder) {
-  auto files = readPluginFiles(folder);
-  if (!files) return std::unexpected(std::move(files).error());
-  EnabledFiles entry{fingerprintOf(*files), {}};
-  for (const auto& file : *files) {
+  const std::vector<PluginFile> files = QUILLANTRA_TRY(readPluginFiles(folder));
+  EnabledFiles entry{fingerprintOf(files), {}};
+  for (const auto& file : files) {
     entry.files.push_back(
         EnabledFiles::File{file.name, fileContentDigest(file.content),
                            modificationTimeText(file.modified.secondsSince1970())});

@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 
+#include "quillantra/base/internal/try.h"
 #include "quillantra/checksum/internal/checksum_file_loading.h"
 #include "quillantra/checksum/internal/sha256.h"
 #include "quillantra/files/file_error.h"
@@ -69,6 +70,17 @@ void appendBigEndian(std::string& out, std::uint64_t value) {
   }
 }
 
+// The files by name as Unicode text (the NFC forms' scalar values), then by their bytes.
+std::vector<const PluginFile*> inNameOrder(const std::vector<PluginFile>& files) {
+  std::vector<const PluginFile*> order;
+  for (const auto& file : files) order.push_back(&file);
+  std::stable_sort(order.begin(), order.end(), [](const PluginFile* a, const PluginFile* b) {
+    const int byKey = nfc(a->name).compare(nfc(b->name));
+    return byKey != 0 ? byKey < 0 : a->name < b->name;
+  });
+  return order;
+}
+
 }  // namespace
 
 bool isPlainFileName(const std::string& name) {
@@ -125,10 +137,9 @@ std::expected<std::vector<PluginFile>, PackageError> readPluginFiles(const std::
       return std::unexpected(PackageError{PackageError::Kind::unsafeEntry,
                                           path + ": " + std::string(kindOfMode(info.st_mode))});
     }
-    auto content = readOpenFile(file.fd, path, kMaxPluginBytes - total);
-    if (!content) return std::unexpected(std::move(content).error());
-    total += content->size();
-    files.push_back(PluginFile{name, std::move(*content),
+    std::string content = QUILLANTRA_TRY(readOpenFile(file.fd, path, kMaxPluginBytes - total));
+    total += content.size();
+    files.push_back(PluginFile{name, std::move(content),
                                FileTime{static_cast<std::int64_t>(info.st_mtim.tv_sec),
                                         static_cast<std::uint32_t>(info.st_mtim.tv_nsec)}});
   }
@@ -150,12 +161,7 @@ void sortPluginFiles(std::vector<PluginFile>& files) {
 }
 
 std::string contentDigest(const std::vector<PluginFile>& files) {
-  std::vector<const PluginFile*> order;
-  for (const auto& file : files) order.push_back(&file);
-  std::stable_sort(order.begin(), order.end(), [](const PluginFile* a, const PluginFile* b) {
-    const int byKey = nfc(a->name).compare(nfc(b->name));
-    return byKey != 0 ? byKey < 0 : a->name < b->name;
-  });
+  const std::vector<const PluginFile*> order = inNameOrder(files);
   Sha256 sha256;
   sha256.begin();
   std::string header;
@@ -177,29 +183,15 @@ std::string fileContentDigest(const std::string& content) {
 }
 
 std::string fingerprintOf(const std::vector<PluginFile>& files) {
-  // The three levels of the folder fingerprint: per file the digest of "time digest,content
-  // digest", then one "name,value" line per file in name order, digested.
-  std::vector<const PluginFile*> order;
-  for (const auto& file : files) order.push_back(&file);
-  std::stable_sort(order.begin(), order.end(), [](const PluginFile* a, const PluginFile* b) {
-    const int byKey = nfc(a->name).compare(nfc(b->name));
-    return byKey != 0 ? byKey < 0 : a->name < b->name;
-  });
-  Sha256 sha256;
-  std::string lines;
-  for (const PluginFile* file : order) {
-    sha256.begin();
-    sha256.update(modificationTimeText(file->modified.secondsSince1970()));
-    const std::string timeDigest = sha256.finish();
-    const std::string contentPart = fileContentDigest(file->content);
-    sha256.begin();
-    sha256.update(timeDigest + "," + contentPart);
-    if (!lines.empty()) lines += '\n';
-    lines += file->name + "," + sha256.finish();
+  std::vector<FingerprintEntry> entries;
+  entries.reserve(files.size());
+  for (const PluginFile& file : files) {
+    entries.push_back(FingerprintEntry{file.name, file.content, file.modified.secondsSince1970()});
   }
-  sha256.begin();
-  sha256.update(lines);
-  return sha256.finish();
+  // Plugin files have UTF-8 names and are far below the size the fingerprint refuses; an
+  // empty value, which no fingerprint equals, stands for the failure that cannot happen.
+  const auto checksum = fingerprintEntries(entries);
+  return checksum ? checksum->value() : std::string();
 }
 
 }  // namespace quillantra

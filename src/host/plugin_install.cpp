@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "quillantra/base/internal/try.h"
 #include "quillantra/decoding/internal/json_text.h"
 #include "quillantra/files/file_error.h"
 #include "quillantra/host/internal/atomic_file.h"
@@ -139,17 +140,14 @@ std::expected<Source, PackageError> readSource(const std::string& source,
       return std::unexpected(
           PackageError{PackageError::Kind::notAPlugin, source + ": " + plugin.error().describe()});
     }
-    auto files = readPluginFiles(source);
-    if (!files) return std::unexpected(std::move(files).error());
-    PackageIndex index{plugin->name(), plugin->manifest().version().string(), fingerprintOf(*files),
-                       contentDigest(*files), std::nullopt};
-    return Source{PluginPackage{std::move(index), std::move(*files)}, PackageSigner{}};
+    std::vector<PluginFile> files = QUILLANTRA_TRY(readPluginFiles(source));
+    PackageIndex index{plugin->name(), plugin->manifest().version().string(), fingerprintOf(files),
+                       contentDigest(files), std::nullopt};
+    return Source{PluginPackage{std::move(index), std::move(files)}, PackageSigner{}};
   }
-  auto package = readPluginPackageFile(source);
-  if (!package) return std::unexpected(std::move(package).error());
-  auto signer = verifyPluginPackage(*package, trusted);
-  if (!signer) return std::unexpected(std::move(signer).error());
-  return Source{std::move(*package), std::move(*signer)};
+  PluginPackage package = QUILLANTRA_TRY(readPluginPackageFile(source));
+  PackageSigner signer = QUILLANTRA_TRY(verifyPluginPackage(package, trusted));
+  return Source{std::move(package), std::move(signer)};
 }
 
 }  // namespace
@@ -169,9 +167,8 @@ std::vector<std::string> InstallResult::lines() const {
 
 std::expected<InstallResult, PackageError> installPlugin(const std::string& source,
                                                          const InstallOptions& options) {
-  auto read = readSource(source, options.trusted);
-  if (!read) return std::unexpected(std::move(read).error());
-  const PluginPackage& package = read->package;
+  const Source read = QUILLANTRA_TRY(readSource(source, options.trusted));
+  const PluginPackage& package = read.package;
   const std::string& name = package.index.name;
 
   for (const auto& plugin : loadPluginFolders(options.builtInFolders, {}).plugins) {
@@ -231,9 +228,7 @@ std::expected<InstallResult, PackageError> installPlugin(const std::string& sour
                      plugin ? "the unpacked plugin is named " + jsonQuoted(plugin->name())
                             : "the unpacked plugin does not load: " + plugin.error().describe()});
   }
-  auto unpackedFiles = readPluginFiles(pattern);
-  if (!unpackedFiles) return std::unexpected(std::move(unpackedFiles).error());
-  const std::string digest = contentDigest(*unpackedFiles);
+  const std::string digest = contentDigest(QUILLANTRA_TRY(readPluginFiles(pattern)));
   if (digest != package.index.contentDigest) {
     return std::unexpected(PackageError{PackageError::Kind::indexMismatch,
                                         "the unpacked files have the content digest " + digest +
@@ -243,13 +238,11 @@ std::expected<InstallResult, PackageError> installPlugin(const std::string& sour
   InstallResult result;
   result.name = name;
   result.folder = target;
-  result.signer = read->signer;
+  result.signer = read.signer;
   result.contentDigest = digest;
   result.fingerprintKept = plugin->checksum().value() == package.index.fingerprint;
   if (existing) {
-    auto trashed = moveToTrash(options.userFolder, *existing);
-    if (!trashed) return std::unexpected(std::move(trashed).error());
-    result.replacedInto = *trashed;
+    result.replacedInto = QUILLANTRA_TRY(moveToTrash(options.userFolder, *existing));
   }
   if (::rename(pattern.c_str(), target.c_str()) != 0) {
     const int error = errno;

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "quillantra/base/internal/try.h"
 #include "quillantra/decoding/internal/json_reader.h"
 #include "quillantra/decoding/internal/json_text.h"
 #include "quillantra/files/file_error.h"
@@ -173,9 +174,7 @@ std::expected<PluginPackage, PackageError> readArchive(archive* a) {
       content.append(buffer, static_cast<std::size_t>(got));
     }
     if (isIndex) {
-      auto parsed = PackageIndex::fromJson(content);
-      if (!parsed) return std::unexpected(std::move(parsed).error());
-      index = std::move(*parsed);
+      index = QUILLANTRA_TRY(PackageIndex::fromJson(content));
       continue;
     }
     total += content.size();
@@ -413,10 +412,9 @@ std::expected<PackageIndex, PackageError> packPlugin(const std::string& folder,
     return std::unexpected(
         PackageError{PackageError::Kind::notAPlugin, folder + ": " + plugin.error().describe()});
   }
-  auto files = readPluginFiles(folder);
-  if (!files) return std::unexpected(std::move(files).error());
-  PackageIndex index{plugin->name(), plugin->manifest().version().string(), fingerprintOf(*files),
-                     contentDigest(*files), std::nullopt};
+  const std::vector<PluginFile> files = QUILLANTRA_TRY(readPluginFiles(folder));
+  PackageIndex index{plugin->name(), plugin->manifest().version().string(), fingerprintOf(files),
+                     contentDigest(files), std::nullopt};
   // The files read are the ones the plugin was loaded from, unless the folder changed between.
   if (index.fingerprint != plugin->checksum().value()) {
     return std::unexpected(PackageError{PackageError::Kind::fileSystem,
@@ -426,8 +424,7 @@ std::expected<PackageIndex, PackageError> packPlugin(const std::string& folder,
     index.signature =
         PackageIndex::Signature{key->publicKey().hex(), key->sign(index.signedText())};
   }
-  auto bytes = packageBytes(index, *files);
-  if (!bytes) return std::unexpected(std::move(bytes).error());
+  const std::string bytes = QUILLANTRA_TRY(packageBytes(index, files));
 
   // Written beside the output and renamed over it, so that a failure leaves no half package.
   const auto slash = output.rfind('/');
@@ -445,7 +442,7 @@ std::expected<PackageIndex, PackageError> packPlugin(const std::string& folder,
                                         output + ": cannot write it: " + errorNumberText(errno)});
   }
   bool ok = ::fchmod(fd, 0644) == 0;
-  ok = ok && writeWhole(fd, *bytes);
+  ok = ok && writeWhole(fd, bytes);
   ok = ok && ::fsync(fd) == 0;
   int error = errno;
   if (::close(fd) != 0 && ok) {

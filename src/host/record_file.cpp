@@ -19,6 +19,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "quillantra/base/internal/overloaded.h"
+#include "quillantra/base/internal/try.h"
 #include "quillantra/files/file_error.h"
 #include "quillantra/files/internal/file_reading.h"
 #include "quillantra/store/installed_plugin_json.h"
@@ -27,14 +29,6 @@
 namespace quillantra {
 
 namespace {
-
-template <class... Fs>
-struct Overloaded : Fs... {
-  using Fs::operator()...;
-};
-// clang 16 does not deduce an aggregate's template arguments by itself.
-template <class... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
 
 // Closes the descriptor it owns.
 class FileDescriptor {
@@ -265,15 +259,11 @@ RecordFileLock::~RecordFileLock() {
 
 std::expected<std::vector<InstalledPlugin>, RecordFileError> updateRecordFile(
     const std::string& path, const RecordChange& change, std::chrono::milliseconds lockWait) {
-  const auto lock = RecordFileLock::acquire(path, lockWait);
-  if (!lock) return std::unexpected(lock.error());
-  auto onDisk = readRecordFile(path);
-  if (!onDisk) return std::unexpected(std::move(onDisk).error());
-  std::vector<InstalledPlugin> records = change(*onDisk);
-  if (records == *onDisk) return records;
-  if (auto written = writeRecordFile(path, records); !written) {
-    return std::unexpected(std::move(written).error());
-  }
+  const auto lock = QUILLANTRA_TRY(RecordFileLock::acquire(path, lockWait));
+  const std::vector<InstalledPlugin> onDisk = QUILLANTRA_TRY(readRecordFile(path));
+  std::vector<InstalledPlugin> records = change(onDisk);
+  if (records == onDisk) return records;
+  QUILLANTRA_TRY(writeRecordFile(path, records));
   return records;
 }
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "quillantra/base/internal/try.h"
 #include "quillantra/files/file_error.h"
 #include "quillantra/files/internal/file_reading.h"
 #include "quillantra/host/internal/atomic_file.h"
@@ -247,9 +248,8 @@ std::expected<TrustedKeys, PackageError> TrustedKeys::readFolder(const std::stri
     if (!text) {
       return std::unexpected(PackageError{PackageError::Kind::fileSystem, text.error().message()});
     }
-    auto key = PublicKey::fromPem(*text, path);
-    if (!key) return std::unexpected(std::move(key).error());
-    trusted.keys_.emplace_back(name.substr(0, name.size() - 4), *key);
+    trusted.keys_.emplace_back(name.substr(0, name.size() - 4),
+                               QUILLANTRA_TRY(PublicKey::fromPem(*text, path)));
   }
   return trusted;
 }

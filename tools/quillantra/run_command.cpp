@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "run_command.h"
 
-#include "watch_run.h"
-
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -12,12 +10,14 @@
 #include "author_output.h"
 #include "commands.h"
 #include "error_line.h"
-#include "isolated_run.h"
 #include "quillantra/decoding/decoding_error.h"
 #include "quillantra/host/timestamp_note_id_extractor.h"
+#include "quillantra/isolation/isolated_environment.h"
 #include "quillantra/plugin/plugin.h"
 #include "quillantra/script/environment.h"
+#include "quillantra/script/script_environment.h"
 #include "terminal_text.h"
+#include "watch_run.h"
 
 namespace quillantra::tool {
 
@@ -97,20 +97,41 @@ PluginRun executePlugin(const RunOptions& options) {
   if (options.timeoutSeconds > 0) limit = std::chrono::duration<double>(options.timeoutSeconds);
   const auto extractor = std::make_shared<TimestampNoteIDExtractor>();
   const auto sink = std::make_shared<KeepingDiagnosticsSink>();
-  std::vector<std::string> sandboxWarnings;
+  // Where the plugin runs: in this process, bounded as isolated runs are (the tool never
+  // prints or holds an output of any size), or in a runner.
+  std::shared_ptr<ScriptEnvironment> environment;
+  std::shared_ptr<IsolatedEnvironment> isolated;
   if (options.isolated) {
-    run.result =
-        runIsolated(*plugin, provider, extractor, limit, options, sandboxWarnings, sink);
-  } else {
-    // Bounded as isolated runs are: the tool never prints or holds an output of any size.
-    auto environment =
-        Environment::make(provider, extractor, limit, sink, OutputBounds::standard());
-    auto context = environment->context(plugin->manifest());
-    if (!context) {
-      run.failure = context.error().describe();
-    } else {
-      run.result = (*context)->execute(plugin->javaScript());
+    IsolationLimits limits;
+    limits.cpuTime = limit;
+    limits.wallClock = std::chrono::duration<double>(options.wallLimitSeconds);
+    limits.memoryMegabytes = options.memoryLimitMegabytes;
+    RunnerOptions runners;
+    runners.warmRunners = 0;  // one run: nothing to start ahead
+    auto made = IsolatedEnvironment::make(provider, extractor, limits, runners, sink);
+    if (!made) {
+      run.failure = made.error().describe();
+      return run;
     }
+    environment = isolated = std::move(*made);
+  } else {
+    environment = Environment::make(provider, extractor, limit, sink, OutputBounds::standard());
+  }
+  std::vector<std::string> sandboxWarnings;
+  auto context = environment->scriptContext(plugin->manifest());
+  if (!context) {
+    run.failure = context.error().describe();
+  } else {
+    // Known once the runner has started.
+    if (const auto layers = isolated ? isolated->layers() : std::nullopt) {
+      if (const auto missing = layers->missing(); !missing.empty()) {
+        std::string names;
+        for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
+        sandboxWarnings.push_back("the plugin runs isolated without these layers of the sandbox: " +
+                                  names);
+      }
+    }
+    run.result = (*context)->execute(plugin->javaScript());
   }
   // Notes are read while the context is made; their failure says more than the context's.
   if (provider->failure()) run.failure = notesErrorLine(*provider->failure());

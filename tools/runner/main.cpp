@@ -33,11 +33,7 @@
 #include "quillantra/isolation/internal/outgoing_frame.h"
 #include "quillantra/script/context.h"
 #include "quillantra/script/internal/diagnostics_recorder.h"
-#include "quillantra/script/internal/execution_time_limit.h"
-#include "quillantra/script/internal/js_context_group.h"
-#include "quillantra/script/internal/js_group_lock.h"
-#include "quillantra/script/internal/output_js_exports.h"
-#include "quillantra/script/internal/promise_rejection_tracker.h"
+#include "quillantra/script/internal/engine_group.h"
 #include "quillantra/script/utils.h"
 #include "sandbox.h"
 
@@ -155,21 +151,12 @@ class ChannelExtractor : public ExtractsNoteID {
 
 // Runs what a plugin typically touches once, so that the engine has loaded and set up
 // everything (time zone, locale data, helper threads) while files may still be opened.
-// What every context of the runner's one group shares.
-struct Engine {
-  JSGroupLock groupLock;
-  JSContextGroup group = JSContextGroup::create();
-  std::unique_ptr<PromiseRejectionTracker> rejections;  // released before the group
-  std::unique_ptr<PropertyDefiner> definer;             // likewise
-};
-
-void warmUp(const Engine& engine) {
+void warmUp(const EngineGroup& engine) {
   tzset();
   auto context = Context::make(
       EnvironmentInput(std::nullopt, std::nullopt),
       EnvironmentOutput{Manifest::Output(std::nullopt, defaultFileChangeCompletion, std::nullopt)},
-      Utils::make(nullptr), engine.group.get(), engine.groupLock, *engine.rejections,
-      *engine.definer);
+      Utils::make(nullptr), engine);
   if (!context) return;
   (void)(*context)->execute(
       JavaScript{"const d = new Date(2021, 2, 4, 12, 30); String(d); d.toLocaleString();"
@@ -363,10 +350,9 @@ int serve(const Arguments& arguments) {
   channel::Ready report = selfReport();
   const PeakResidentSize peak;
 
-  Engine engine;
-  if (!engine.group) return 6;
-  engine.rejections = std::make_unique<PromiseRejectionTracker>(engine.group.get());
-  engine.definer = std::make_unique<PropertyDefiner>(engine.group.get());
+  // The runner's one group, which every context it opens lives in.
+  const EngineGroup engine;
+  if (!engine.usable()) return 6;
   warmUp(engine);
 
   report.layers = closeOff(arguments.inNamespaces);
@@ -411,17 +397,12 @@ int serve(const Arguments& arguments) {
     }
     if (open) {
       context.reset();
-      // A budget armed for an earlier context must not bound this one.
-      {
-        const auto hold = engine.groupLock.hold();
-        clearExecutionTimeLimit(engine.group.get());
-      }
+      // Each run arms its own budget and removes it when it ends.
       std::optional<double> cpu;
       if (open->cpuLimitSeconds > 0) cpu = open->cpuLimitSeconds;
       diagnostics = open->diagnostics ? std::make_shared<KeptDiagnostics>() : nullptr;
       auto made = Context::make(std::move(open->input), EnvironmentOutput{open->output},
-                                Utils::make(extractor), engine.group.get(), engine.groupLock,
-                                *engine.rejections, *engine.definer, cpu, diagnostics,
+                                Utils::make(extractor), engine, cpu, diagnostics,
                                 OutputBounds{open->effectBytes, open->errorMessageBytes});
       if (made) context = std::move(*made);
     } else if (auto* execute = std::get_if<channel::Execute>(&message)) {

@@ -49,6 +49,23 @@ std::string_view writeTime(double secondsSince1970, TimeBuffer& buffer) {
   return {buffer.data(), text.size() + 2};
 }
 
+// An entry's fingerprint from its content's digest and its modification time: the digest of
+// "time digest,content digest". The time text and the joined digests are ASCII, which is its
+// own UTF-8 form, and far below the size limit: they are digested without checks that could
+// only pass.
+Digits entryValue(const Digits& contentDigest, double modificationDate, Sha256& sha256) {
+  TimeBuffer timeBuffer;
+  sha256.begin();
+  sha256.update(writeTime(modificationDate, timeBuffer));
+  const Digits timeDigest = sha256.finishDigits();
+
+  sha256.begin();
+  sha256.update(view(timeDigest));
+  sha256.update(",");
+  sha256.update(view(contentDigest));
+  return sha256.finishDigits();
+}
+
 // The fingerprint of the entry at `path`; `url` makes the entry's URL for the errors that
 // carry it (building it for every entry would cost more than it is worth).
 template <typename MakeURL>
@@ -89,20 +106,7 @@ std::expected<Digits, ChecksumFailure> fingerprintEntry(const std::string& path,
                           : readFileInPieces(path, *attributes, consume);
   if (!read) return failure(std::move(read).error());
   if (length >= ChecksumError::kMaxLength) return failure(ChecksumError::DataTooLarge{length});
-  const Digits contentDigest = sha256.finishDigits();
-
-  // The time text and the joined digests are ASCII, which is its own UTF-8 form, and far
-  // below the size limit: they are digested without checks that could only pass.
-  TimeBuffer timeBuffer;
-  sha256.begin();
-  sha256.update(writeTime(*attributes->modificationDate, timeBuffer));
-  const Digits timeDigest = sha256.finishDigits();
-
-  sha256.begin();
-  sha256.update(view(timeDigest));
-  sha256.update(",");
-  sha256.update(view(contentDigest));
-  return sha256.finishDigits();
+  return entryValue(sha256.finishDigits(), *attributes->modificationDate, sha256);
 }
 
 bool isAscii(std::string_view text) {
@@ -119,6 +123,51 @@ struct Record {
     return nfcPath.empty() ? std::string_view(path) : std::string_view(nfcPath);
   }
 };
+
+// The folder's fingerprint from its entries' records: a line "path,value" per entry in path
+// order, joined by line feeds and digested.
+std::expected<Checksum, ChecksumFailure> combinedValue(const std::vector<Record>& records,
+                                                       Sha256& sha256) {
+  // By the scalar values of the NFC forms (textCompare's order): the keys are NFC already,
+  // and UTF-8 byte order is scalar-value order. Two names that differ only in composition
+  // ("e" + U+0301 beside U+00E9) can sit side by side on this file system; their bytes
+  // break the tie, so that the value never depends on the listing order.
+  std::vector<const Record*> order;
+  order.reserve(records.size());
+  for (const auto& record : records) order.push_back(&record);
+  std::sort(order.begin(), order.end(), [](const Record* a, const Record* b) {
+    const int byKey = a->sortKey().compare(b->sortKey());
+    return byKey != 0 ? byKey < 0 : a->path < b->path;
+  });
+
+  std::size_t length = 0;
+  bool allValid = true;
+  for (const auto& record : records) {
+    length += record.path.size() + 1 + record.value.size() + 1;
+    // The digits and separators are ASCII; only a path can lack a UTF-8 form.
+    if (!record.nfcPath.empty() || !isAscii(record.path)) {
+      allValid = allValid && isValidUtf8(record.path);
+    }
+  }
+  std::string lines;
+  lines.reserve(length);
+  for (const Record* record : order) {
+    if (record != order.front()) lines += '\n';
+    lines += record->path;
+    lines += ',';
+    lines += view(record->value);
+  }
+  if (!allValid) return failure(ChecksumError::CannotGetUTF8DataFromString{std::move(lines)});
+  auto value = sha256.digest(bytesOf(lines));
+  if (!value) return failure(std::move(value).error());
+  return Checksum(std::move(*value));
+}
+
+Record recordOf(std::string path, const Digits& value) {
+  std::string nfcPath = isAscii(path) ? std::string() : nfc(path);
+  if (nfcPath == path) nfcPath.clear();
+  return Record{std::move(path), std::move(nfcPath), value};
+}
 
 }  // namespace
 
@@ -169,47 +218,35 @@ std::expected<FolderFingerprint, ChecksumFailure> fingerprintFolderKeeping(
       const auto value = QUILLANTRA_TRY(fingerprintEntry(
           entryPath, [&] { return folder.url().appendingPathComponent(path); }, kept, fileManager,
           sha256));
-      std::string nfcPath = isAscii(path) ? std::string() : nfc(path);
-      if (nfcPath == path) nfcPath.clear();
-      records.push_back(Record{std::move(path), std::move(nfcPath), value});
+      records.push_back(recordOf(std::move(path), value));
     }
 
-    // By the scalar values of the NFC forms (textCompare's order): the keys are NFC already,
-    // and UTF-8 byte order is scalar-value order. Two names that differ only in composition
-    // ("e" + U+0301 beside U+00E9) can sit side by side on this file system; their bytes
-    // break the tie, so that the value never depends on the listing order.
-    std::vector<const Record*> order;
-    order.reserve(records.size());
-    for (const auto& record : records) order.push_back(&record);
-    std::sort(order.begin(), order.end(), [](const Record* a, const Record* b) {
-      const int byKey = a->sortKey().compare(b->sortKey());
-      return byKey != 0 ? byKey < 0 : a->path < b->path;
-    });
-
-    std::size_t length = 0;
-    bool allValid = true;
-    for (const auto& record : records) {
-      length += record.path.size() + 1 + record.value.size() + 1;
-      // The digits and separators are ASCII; only a path can lack a UTF-8 form.
-      if (!record.nfcPath.empty() || !isAscii(record.path)) {
-        allValid = allValid && isValidUtf8(record.path);
-      }
-    }
-    std::string lines;
-    lines.reserve(length);
-    for (const Record* record : order) {
-      if (record != order.front()) lines += '\n';
-      lines += record->path;
-      lines += ',';
-      lines += view(record->value);
-    }
-    if (!allValid) return failure(ChecksumError::CannotGetUTF8DataFromString{std::move(lines)});
-    auto value = sha256.digest(bytesOf(lines));
-    if (!value) return failure(std::move(value).error());
-    result.checksum = Checksum(std::move(*value));
+    result.checksum = QUILLANTRA_TRY(combinedValue(records, sha256));
     return result;
   } catch (const std::bad_alloc&) {
     return outOfMemory(folder.path());
+  }
+}
+
+std::expected<Checksum, ChecksumFailure> fingerprintEntries(
+    const std::vector<FingerprintEntry>& entries) {
+  try {
+    Sha256 sha256;
+    std::vector<Record> records;
+    records.reserve(entries.size());
+    for (const FingerprintEntry& entry : entries) {
+      if (entry.content.size() >= static_cast<std::size_t>(ChecksumError::kMaxLength)) {
+        return failure(
+            ChecksumError::DataTooLarge{static_cast<std::int64_t>(entry.content.size())});
+      }
+      sha256.begin();
+      sha256.update(entry.content);
+      records.push_back(
+          recordOf(entry.path, entryValue(sha256.finishDigits(), entry.modificationDate, sha256)));
+    }
+    return combinedValue(records, sha256);
+  } catch (const std::bad_alloc&) {
+    return outOfMemory("the plugin's files");
   }
 }
 

@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstring>
 
+#include "quillantra/base/internal/try.h"
+
 namespace quillantra {
 namespace {
 
@@ -127,9 +129,7 @@ std::expected<std::uint64_t, ChannelError> PayloadReader::u64(std::string_view w
 }
 
 std::expected<double, ChannelError> PayloadReader::f64(std::string_view what) {
-  auto bits = u64(what);
-  if (!bits) return std::unexpected(std::move(bits).error());
-  return std::bit_cast<double>(*bits);
+  return std::bit_cast<double>(QUILLANTRA_TRY(u64(what)));
 }
 
 std::expected<std::string, ChannelError> PayloadReader::bytes(std::string_view what) {
@@ -166,9 +166,8 @@ std::expected<std::string, ChannelError> PayloadReader::bytes(std::string_view w
 
 std::expected<std::uint64_t, ChannelError> PayloadReader::count(std::string_view what,
                                                                 std::size_t minItemSize) {
-  auto value = u64(what);
-  if (!value) return std::unexpected(std::move(value).error());
-  if (minItemSize > 0 && *value > remaining() / minItemSize) {
+  const std::uint64_t value = QUILLANTRA_TRY(u64(what));
+  if (minItemSize > 0 && value > remaining() / minItemSize) {
     return std::unexpected(
         ChannelError{"the count of " + std::string(what) + " is larger than the message can hold"});
   }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "quillantra/base/internal/try.h"
 #include "quillantra/isolation/internal/channel_frame.h"
 #include "quillantra/script/internal/error_place.h"
 
@@ -259,16 +260,14 @@ std::expected<std::expected<Effects, JavaScriptError>, ChannelError> readValue(P
     // A place is a line and column from 1, as the engine counts them.
     const auto position =
         [&](const char* what) -> std::expected<std::optional<std::int64_t>, ChannelError> {
-      auto present = in.u8(what);
-      if (!present) return std::unexpected(std::move(present).error());
-      if (*present > 1) return invalid(std::string(what) + " is not 0 or 1");
-      if (*present == 0) return std::nullopt;
-      auto value = in.u64(what);
-      if (!value) return std::unexpected(std::move(value).error());
-      if (*value < 1 || *value > kMaxPosition) {
+      const std::uint8_t present = QUILLANTRA_TRY(in.u8(what));
+      if (present > 1) return invalid(std::string(what) + " is not 0 or 1");
+      if (present == 0) return std::nullopt;
+      const std::uint64_t value = QUILLANTRA_TRY(in.u64(what));
+      if (value < 1 || value > kMaxPosition) {
         return invalid(std::string(what) + " is out of range");
       }
-      return static_cast<std::int64_t>(*value);
+      return static_cast<std::int64_t>(value);
     };
     QUILLANTRA_READ(line, position("the error's line"));
     QUILLANTRA_READ(column, position("the error's column"));
@@ -426,7 +425,7 @@ std::expected<Message, ChannelError> decode(std::uint8_t kind, PayloadReader& in
       return invalid("unknown message kind " + std::to_string(kind));
   }
   if (!message) return message;
-  if (auto done = in.finish(); !done) return std::unexpected(std::move(done).error());
+  QUILLANTRA_TRY(in.finish());
   return message;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "quillantra/base/internal/try.h"
 #include "quillantra/isolation/internal/result_check.h"
 #include "quillantra/isolation/internal/runner_pool.h"
 #include "quillantra/isolation/internal/sealed_memory_file.h"

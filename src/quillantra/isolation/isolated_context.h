@@ -17,6 +17,7 @@
 #include "quillantra/script/javascript_core_error.h"
 #include "quillantra/script/javascript_error.h"
 #include "quillantra/script/run_diagnostics.h"
+#include "quillantra/script/script_context.h"
 
 namespace quillantra {
 
@@ -30,16 +31,14 @@ struct Extracted;
 // A plugin's context whose engine context lives in a runner process: the input gathered in
 // the host, the output declaration, and the runner that holds the script's own globals
 // from one run to the next. Obtained from IsolatedEnvironment::context.
-class IsolatedContext {
+class IsolatedContext final : public ScriptContext {
  public:
-  IsolatedContext(const IsolatedContext&) = delete;
-  IsolatedContext& operator=(const IsolatedContext&) = delete;
-  QUILLANTRA_EXPORT ~IsolatedContext();
+  QUILLANTRA_EXPORT ~IsolatedContext() override;
 
   // The input gathered in the host when the context was made.
-  [[nodiscard]] const EnvironmentInput& input() const { return input_; }
+  [[nodiscard]] const EnvironmentInput& input() const override { return input_; }
   // The manifest's output declaration.
-  [[nodiscard]] const EnvironmentOutput& output() const { return output_; }
+  [[nodiscard]] const EnvironmentOutput& output() const override { return output_; }
 
   // Runs the script in the runner and returns what it wrote, or why it failed; the same
   // answer an in-process run gives, plus the wall-clock and memory limits. The
@@ -48,13 +47,13 @@ class IsolatedContext {
   // passed a limit or lost its runner leaves the context usable: the next run gets a
   // fresh runner (without the globals earlier runs defined).
   [[nodiscard]] QUILLANTRA_EXPORT std::expected<Effects, JavaScriptError> execute(
-      const JavaScript& javaScript);
+      const JavaScript& javaScript) override;
 
   // Ends the run in progress from any thread: its runner is killed, and execute returns
   // "the run was cancelled" with nothing the script wrote. A cancel that arrives while no run
   // is in progress ends the next run as soon as it starts, so a host that cancels before its
   // worker thread reached execute loses nothing to the race.
-  QUILLANTRA_EXPORT void cancel();
+  QUILLANTRA_EXPORT void cancel() override;
 
  private:
   friend class IsolatedEnvironment;

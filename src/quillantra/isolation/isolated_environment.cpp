@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "quillantra/base/internal/try.h"
 #include "quillantra/isolation/internal/runner_location.h"
 #include "quillantra/isolation/internal/runner_pool.h"
 #include "quillantra/script/internal/input_gathering.h"
@@ -60,21 +61,28 @@ IsolatedEnvironment::IsolatedEnvironment(std::shared_ptr<InputProvider> inputPro
       pool_(std::move(pool)),
       diagnosticsSink_(std::move(diagnosticsSink)) {}
 
+IsolatedEnvironment::~IsolatedEnvironment() = default;
+
 const std::string& IsolatedEnvironment::runnerPath() const { return pool_->settings().path; }
 
 std::optional<IsolationLayers> IsolatedEnvironment::layers() const { return pool_->layers(); }
 
 std::expected<std::shared_ptr<IsolatedContext>, JavaScriptCoreError> IsolatedEnvironment::context(
     const Manifest& manifest) const {
-  auto input = gatherContextInput(manifest.input(), inputProvider_.get());
-  if (!input) return std::unexpected(std::move(input).error());
-  auto context = std::shared_ptr<IsolatedContext>(
-      new IsolatedContext(std::move(*input), EnvironmentOutput{manifest.output()}, idExtractor_,
-                          pool_, limits_, diagnosticsSink_));
+  EnvironmentInput input =
+      QUILLANTRA_TRY(gatherContextInput(manifest.input(), inputProvider_.get()));
+  auto context = std::shared_ptr<IsolatedContext>(new IsolatedContext(
+      std::move(input), EnvironmentOutput{manifest.output()}, idExtractor_, pool_, limits_,
+      diagnosticsSink_));
   if (auto opened = context->openRunner(); !opened) {
     return std::unexpected(JavaScriptCoreError::cannotCreateContext(opened.error().describe()));
   }
   return context;
+}
+
+std::expected<std::shared_ptr<ScriptContext>, JavaScriptCoreError>
+IsolatedEnvironment::scriptContext(const Manifest& manifest) const {
+  return std::shared_ptr<ScriptContext>(QUILLANTRA_TRY(context(manifest)));
 }
 
 }  // namespace quillantra

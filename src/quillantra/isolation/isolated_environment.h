@@ -14,13 +14,14 @@
 #include "quillantra/script/extracts_note_id.h"
 #include "quillantra/script/input_provider.h"
 #include "quillantra/script/javascript_core_error.h"
+#include "quillantra/script/script_environment.h"
 
 namespace quillantra {
 
 // Runs plugins as Environment does, each context's scripts in a sandboxed runner process
 // bounded in wall-clock time and memory as well as CPU time. The input is gathered in the
 // host's process, exactly as Environment gathers it; the extractor is called in the host.
-class IsolatedEnvironment {
+class IsolatedEnvironment final : public ScriptEnvironment {
  public:
   // Fails when no runner program is found, and when runners are started warm and the first
   // speaks another version of the channel protocol than this library (another build's).
@@ -37,8 +38,7 @@ class IsolatedEnvironment {
        IsolationLimits limits, RunnerOptions options,
        std::shared_ptr<DiagnosticsSink> diagnosticsSink);
 
-  IsolatedEnvironment(const IsolatedEnvironment&) = delete;
-  IsolatedEnvironment& operator=(const IsolatedEnvironment&) = delete;
+  QUILLANTRA_EXPORT ~IsolatedEnvironment() override;
 
   // The host's provider, asked when a context is made.
   [[nodiscard]] const std::shared_ptr<InputProvider>& inputProvider() const {
@@ -61,6 +61,9 @@ class IsolatedEnvironment {
   [[nodiscard]] QUILLANTRA_EXPORT
       std::expected<std::shared_ptr<IsolatedContext>, JavaScriptCoreError>
       context(const Manifest& manifest) const;
+  // The same context, as the run interface has it.
+  [[nodiscard]] QUILLANTRA_EXPORT std::expected<std::shared_ptr<ScriptContext>, JavaScriptCoreError>
+  scriptContext(const Manifest& manifest) const override;
 
  private:
   IsolatedEnvironment(std::shared_ptr<InputProvider> inputProvider,

@@ -108,14 +108,7 @@ TEST(IsolatedEnvironment, ExtractorTimeIsNotThePlugins) {
             "a!b!");
 }
 
-// An extractor through which a script tells the host that it is running.
-struct Signalling : ExtractsNoteID {
-  std::atomic<bool> running = false;
-  std::optional<std::string> extractNoteID(const std::string&) override {
-    running = true;
-    return std::nullopt;
-  }
-};
+using Signalling = testing::SignallingExtractor;
 
 TEST(IsolatedEnvironment, RunnerKilledFromOutsideFailsTheRunOnly) {
   // The script tells the host, through the extractor, that it is running, then loops.

@@ -5,38 +5,6 @@
 #include "quillantra/script/internal/script_testing.h"
 
 namespace quillantra::testing {
-namespace {
-
-class IsolatedScriptContext : public ScriptContext {
- public:
-  explicit IsolatedScriptContext(std::shared_ptr<IsolatedContext> context)
-      : context_(std::move(context)) {}
-  std::expected<Effects, JavaScriptError> execute(const JavaScript& javaScript) override {
-    return context_->execute(javaScript);
-  }
-  const EnvironmentInput& input() const override { return context_->input(); }
-  std::shared_ptr<Utils> utils() const override { return nullptr; }
-
- private:
-  std::shared_ptr<IsolatedContext> context_;
-};
-
-class IsolatedScriptEnvironment : public ScriptEnvironment {
- public:
-  explicit IsolatedScriptEnvironment(std::shared_ptr<IsolatedEnvironment> environment)
-      : environment_(std::move(environment)) {}
-  std::expected<std::shared_ptr<ScriptContext>, JavaScriptCoreError> context(
-      const Manifest& manifest) const override {
-    auto context = environment_->context(manifest);
-    if (!context) return std::unexpected(context.error());
-    return std::make_shared<IsolatedScriptContext>(std::move(*context));
-  }
-
- private:
-  std::shared_ptr<IsolatedEnvironment> environment_;
-};
-
-}  // namespace
 
 std::shared_ptr<ScriptEnvironment> makeEnvironment(
     std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
@@ -57,7 +25,7 @@ std::shared_ptr<ScriptEnvironment> makeEnvironment(
   auto environment = IsolatedEnvironment::make(std::move(inputProvider), std::move(idExtractor),
                                                limits, RunnerOptions{}, std::move(diagnosticsSink));
   if (!environment) std::abort();  // the build always has its runner
-  return std::make_shared<IsolatedScriptEnvironment>(std::move(*environment));
+  return std::move(*environment);
 }
 
 bool runsIsolated() { return true; }

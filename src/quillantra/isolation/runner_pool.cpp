@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "quillantra/isolation/internal/runner_pool.h"
 
+#include "quillantra/base/internal/try.h"
+
 namespace quillantra {
 namespace {
 
@@ -76,9 +78,7 @@ std::expected<std::unique_ptr<RunnerProcess>, RunnerFailure> RunnerPool::acquire
     }
     const bool pooled = runner != nullptr;
     if (!runner) {
-      auto started = RunnerProcess::start(settings_);
-      if (!started) return std::unexpected(std::move(started).error());
-      runner = std::move(*started);
+      runner = QUILLANTRA_TRY(RunnerProcess::start(settings_));
     }
     auto ready = runner->ready(RunnerProcess::Clock::now() + kStartTime);
     // A pooled runner killed while it waited is found here, not by the caller's first send

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <thread>
 
+#include "quillantra/base/internal/try.h"
 #include "quillantra/isolation/internal/channel_frame.h"
 #include "quillantra/isolation/internal/outgoing_frame.h"
 #include "quillantra/isolation/internal/runner_spawn.h"
@@ -299,9 +300,7 @@ std::expected<std::size_t, RunnerFailure> RunnerProcess::readSome(char* out, std
 std::expected<void, RunnerFailure> RunnerProcess::readExactly(char* out, std::size_t size,
                                                               Clock::time_point deadline) {
   for (std::size_t done = 0; done < size;) {
-    auto got = readSome(out + done, size - done, deadline);
-    if (!got) return std::unexpected(std::move(got).error());
-    done += *got;
+    done += QUILLANTRA_TRY(readSome(out + done, size - done, deadline));
   }
   return {};
 }
@@ -332,9 +331,7 @@ std::expected<channel::Message, RunnerFailure> RunnerProcess::receive(Clock::tim
   if (!healthy_)
     return std::unexpected(RunnerFailure{RunnerFailure::Kind::stopped, "stopped earlier"});
   char headerBytes[FrameHeader::kSize];
-  if (auto read = readExactly(headerBytes, sizeof headerBytes, deadline); !read) {
-    return std::unexpected(std::move(read).error());
-  }
+  QUILLANTRA_TRY(readExactly(headerBytes, sizeof headerBytes, deadline));
   const auto header =
       FrameHeader::decode(std::string_view(headerBytes, sizeof headerBytes), maxInboundBytes_);
   if (!header) {

@@ -6,6 +6,7 @@
 
 #include "quillantra/script/internal/console_routing.h"
 #include "quillantra/script/internal/diagnostics_recorder.h"
+#include "quillantra/script/internal/engine_group.h"
 #include "quillantra/script/internal/error_place.h"
 #include "quillantra/script/internal/execution_time_limit.h"
 #include "quillantra/script/internal/garbage_collection.h"
@@ -34,6 +35,19 @@ std::string secondsText(double seconds) {
 
 JavaScriptError timeLimitError(double seconds) {
   return {"the plugin exceeded its time limit of " + secondsText(seconds) + " seconds"};
+}
+
+JavaScriptError cancelledError() { return {"the run was cancelled"}; }
+
+// A run that the watchdog bounds by `timeLimitSeconds` from now and ends on a cancel.
+ScriptRunState watchedRun(JSContextRef context, std::optional<double> timeLimitSeconds,
+                          const std::atomic<bool>& cancelRequest) {
+  ScriptRunState state;
+  state.timeLimitSeconds = timeLimitSeconds;
+  state.group = JSContextGetGroup(context);
+  state.startCpuSeconds = threadCpuSeconds();
+  state.cancelRequest = &cancelRequest;
+  return state;
 }
 
 // Sets a global and checks that the script now sees that value: an earlier run may have
@@ -74,22 +88,20 @@ struct Context::Engine {
 
 std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Context::make(
     EnvironmentInput input, EnvironmentOutput output, std::shared_ptr<Utils> utils,
-    JSContextGroupRef group, const JSGroupLock& groupLock,
-    const PromiseRejectionTracker& rejections, const PropertyDefiner& definer,
-    std::optional<double> timeLimitSeconds, std::shared_ptr<DiagnosticsSink> diagnosticsSink,
-    OutputBounds bounds) {
-  if (!group) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
-  const JSGroupLock::Hold hold = groupLock.hold();  // also over a failed context's release
-  JSGlobalContext jsContext = JSGlobalContext::create(group);
+    const EngineGroup& group, std::optional<double> timeLimitSeconds,
+    std::shared_ptr<DiagnosticsSink> diagnosticsSink, OutputBounds bounds) {
+  if (!group.usable()) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
+  const JSGroupLock::Hold hold = group.lock().hold();  // also over a failed context's release
+  JSGlobalContext jsContext = JSGlobalContext::create(group.group());
   if (!jsContext) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
-  rejections.track(jsContext.get());
+  group.rejections().track(jsContext.get());
   if (diagnosticsSink && !routeConsole(jsContext.get())) {
     return std::unexpected(JavaScriptCoreError::cannotCreateContext());
   }
-  auto engine = std::make_unique<Engine>(groupLock, std::move(jsContext));
+  auto engine = std::make_unique<Engine>(group.lock(), std::move(jsContext));
   // Now, while no script has run in the context.
   engine->outputAccessors =
-      OutputAccessors::make(engine->context.get(), output.configuration, definer);
+      OutputAccessors::make(engine->context.get(), output.configuration, group.definer());
   if (input.notes()) {
     engine->noteLists = NoteListBuilder::make(engine->context.get());
     if (!engine->noteLists) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
@@ -130,8 +142,10 @@ Context::~Context() {
 
 void Context::releaseInput(JSGlobalContextRef context) {
   if (inputBytes_ < kCollectedInputBytes) return;
-  ScriptRunState state;  // the collection may run finalizers, never script code
+  // Dropping the global may run a setter that a script left on it: bounded as the run was.
+  ScriptRunState state = watchedRun(context, timeLimitSeconds_, cancelRequested_);
   ScriptRunState::Scope scope(state);
+  armExecutionTimeLimit(JSContextGetGroup(context));
   // The run's input objects would stay reachable through the global until the next run.
   // Dropped, they are garbage at once; left to the collector's own pace, a megabyte or more of
   // note strings per run outgrows what it has freed, and every run then pays for fresh pages
@@ -160,9 +174,24 @@ std::expected<Effects, JavaScriptError> Context::execute(const JavaScript& javaS
     const JSGroupLock::Hold hold = engine_->groupLock.hold();
     std::lock_guard lock(runMutex_);
     runningThread_.store(std::this_thread::get_id());
-    result = guardedRun([&] { return run(javaScript, diagnostics ? &*diagnostics : nullptr); });
-    // Here, not inside run(), so that no stack slot of the run still points at its input.
-    releaseInput(engine_->context.get());
+    if (cancelRequested_.exchange(false)) {
+      // A cancel that came before the run ends it as it starts.
+      result = std::unexpected(cancelledError());
+    } else {
+      result = guardedRun([&] { return run(javaScript, diagnostics ? &*diagnostics : nullptr); });
+      // Here, not inside run(), so that no stack slot of the run still points at its input.
+      releaseInput(engine_->context.get());
+      // The watchdog goes with the run, or goes back to the run of the same group that a host
+      // callback ran this one from; a cancel that came during this run ends here with it.
+      JSContextGroupRef group = JSContextGetGroup(engine_->context.get());
+      const ScriptRunState* outer = ScriptRunState::current();
+      if (outer && outer->group == group) {
+        armExecutionTimeLimit(group);
+      } else {
+        clearExecutionTimeLimit(group);
+      }
+      cancelRequested_.store(false);
+    }
     runningThread_.store(std::thread::id{});
   }
   // Outside the locks: the host's sink may itself run a script.
@@ -176,22 +205,30 @@ std::expected<Effects, JavaScriptError> Context::execute(const JavaScript& javaS
   return bounded(std::move(result), bounds_);
 }
 
+void Context::cancel() { cancelRequested_.store(true); }
+
+std::optional<JavaScriptError> Context::stopOf(const ScriptRunState& state) const {
+  if (state.cancelled) return cancelledError();
+  if (state.timedOut && timeLimitSeconds_) return timeLimitError(*timeLimitSeconds_);
+  return std::nullopt;
+}
+
 std::expected<Effects, JavaScriptError> Context::run(const JavaScript& javaScript,
                                                     DiagnosticsRecorder* diagnostics) {
   JSGlobalContextRef context = engine_->context.get();
-  ScriptRunState state;
+  ScriptRunState state = watchedRun(context, timeLimitSeconds_, cancelRequested_);
   state.diagnostics = diagnostics;
   ScriptRunState::Scope scope(state);
   // Armed before anything else: code that an earlier run left behind (a setter on
   // Object.prototype, an accessor on a global) runs while this run's objects are built.
-  if (timeLimitSeconds_) armExecutionTimeLimit(JSContextGetGroup(context), *timeLimitSeconds_);
+  armExecutionTimeLimit(JSContextGetGroup(context));
   absorbPendingTermination(context);
 
   // 1. Fresh collectors; 2. the input's script objects; 3. the globals, in this order.
   const std::shared_ptr<OutputCollector> collector = OutputCollector::make(output_.configuration);
   const OutputScriptObject outputObject(context, collector, engine_->outputAccessors);
   if (!outputObject.object()) {
-    if (state.timedOut) return std::unexpected(timeLimitError(*timeLimitSeconds_));
+    if (auto stop = stopOf(state)) return std::unexpected(std::move(*stop));
     return std::unexpected(
         JavaScriptError{"the plugin's output object could not be built in the script engine"});
   }
@@ -202,7 +239,7 @@ std::expected<Effects, JavaScriptError> Context::run(const JavaScript& javaScrip
   if (!inputObject) {
     // Running without the input, or with part of it missing, would look like a host that
     // has no notes or text: fail instead.
-    if (state.timedOut) return std::unexpected(timeLimitError(*timeLimitSeconds_));
+    if (auto stop = stopOf(state)) return std::unexpected(std::move(*stop));
     return std::unexpected(JavaScriptError{
         "the plugin's input could not be built: the script engine made no object for it or "
         "refused one of its properties"});
@@ -216,7 +253,7 @@ std::expected<Effects, JavaScriptError> Context::run(const JavaScript& javaScrip
       {&names.input, inputValue}, {&names.output, outputValue}, {&names.utils, utilsValue}};
   for (const auto& [name, value] : globals) {
     if (!installGlobal(context, name->get(), value)) {
-      if (state.timedOut) return std::unexpected(timeLimitError(*timeLimitSeconds_));
+      if (auto stop = stopOf(state)) return std::unexpected(std::move(*stop));
       return std::unexpected(JavaScriptError{"the global \"" + name->utf8() +
                                              "\" cannot be installed: an earlier run made it "
                                              "unassignable"});
@@ -236,13 +273,13 @@ std::expected<Effects, JavaScriptError> Context::run(const JavaScript& javaScrip
   // 5. The exception's string form, if any. Converting it runs script code too (the engine
   // itself has already run it once, reporting the exception); after a stop at the limit it
   // is not run again.
-  if (state.timedOut) return std::unexpected(timeLimitError(*timeLimitSeconds_));
+  if (auto stop = stopOf(state)) return std::unexpected(std::move(*stop));
   std::optional<std::string> exceptionText;
   if (exception) {
     JSValueRef conversionException = nullptr;
     exceptionText = scriptStringOf(context, exception, &conversionException);
   }
-  if (state.timedOut) return std::unexpected(timeLimitError(*timeLimitSeconds_));
+  if (auto stop = stopOf(state)) return std::unexpected(std::move(*stop));
   if (exception) {
     if (!exceptionText) {
       return std::unexpected(
@@ -250,7 +287,7 @@ std::expected<Effects, JavaScriptError> Context::run(const JavaScript& javaScrip
     }
     JavaScriptError error{std::move(*exceptionText)};
     addErrorPlace(context, exception, error);
-    if (state.timedOut) return std::unexpected(timeLimitError(*timeLimitSeconds_));
+    if (auto stop = stopOf(state)) return std::unexpected(std::move(*stop));
     return std::unexpected(std::move(error));
   }
   if (!result) {

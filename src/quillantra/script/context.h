@@ -17,45 +17,39 @@
 #include "quillantra/script/javascript_error.h"
 #include "quillantra/script/output_bounds.h"
 #include "quillantra/script/run_diagnostics.h"
+#include "quillantra/script/script_context.h"
 #include "quillantra/script/utils.h"
 
-// The engine's handle types, named here so that this header needs no engine header.
+// The engine's handle type, named here so that this header needs no engine header.
 struct OpaqueJSContext;
-struct OpaqueJSContextGroup;
 
 namespace quillantra {
 
 class DiagnosticsRecorder;
-class JSGroupLock;
-class PromiseRejectionTracker;
-class PropertyDefiner;
+class EngineGroup;
+struct ScriptRunState;
 
 // One plugin's script context: its gathered input, its output declaration, its utils and a
 // JavaScript context of its own. Obtained from Environment::context. Scripts' own globals
 // stay in the context from one run to the next.
-class Context {
+class Context final : public ScriptContext {
  public:
   // \cond INTERNAL
-  // Makes a new, empty engine context in `group`, its promise rejections reported through
-  // `rejections` (of the same group). `timeLimitSeconds` bounds each run. Everything the
-  // context does in the engine, from its making to its release, holds `groupLock`, the lock
-  // of every user of `group`. Used by Environment; not exported.
+  // Makes a new, empty engine context in `engine`'s group. `timeLimitSeconds` bounds each
+  // run. Everything the context does in the engine, from its making to its release, holds
+  // the group's lock. Used by Environment and the runner; not exported.
   [[nodiscard]] static std::expected<std::shared_ptr<Context>, JavaScriptCoreError> make(
       EnvironmentInput input, EnvironmentOutput output, std::shared_ptr<Utils> utils,
-      const OpaqueJSContextGroup* group, const JSGroupLock& groupLock,
-      const PromiseRejectionTracker& rejections, const PropertyDefiner& definer,
-      std::optional<double> timeLimitSeconds = {},
+      const EngineGroup& engine, std::optional<double> timeLimitSeconds = {},
       std::shared_ptr<DiagnosticsSink> diagnosticsSink = nullptr, OutputBounds bounds = {});
   // \endcond
 
-  Context(const Context&) = delete;
-  Context& operator=(const Context&) = delete;
-  QUILLANTRA_EXPORT ~Context();
+  QUILLANTRA_EXPORT ~Context() override;
 
   // The host data gathered when the context was made.
-  [[nodiscard]] const EnvironmentInput& input() const { return input_; }
+  [[nodiscard]] const EnvironmentInput& input() const override { return input_; }
   // The plugin's output declaration.
-  [[nodiscard]] const EnvironmentOutput& output() const { return output_; }
+  [[nodiscard]] const EnvironmentOutput& output() const override { return output_; }
   // The script's `utils` helpers.
   [[nodiscard]] const std::shared_ptr<Utils>& utils() const { return utils_; }
 
@@ -63,7 +57,12 @@ class Context {
   // what it wrote, or why it failed. Runs on one context are serialised; a host callback
   // that runs a script on the context already running fails that inner run.
   [[nodiscard]] QUILLANTRA_EXPORT std::expected<Effects, JavaScriptError> execute(
-      const JavaScript& javaScript);
+      const JavaScript& javaScript) override;
+
+  // Stops the run in progress the way the time limit does, at the engine's next check (within
+  // a few milliseconds of the script's own time). A host callback that is running finishes
+  // first; a chain of short promise jobs, which the time limit does not reach either, runs on.
+  QUILLANTRA_EXPORT void cancel() override;
 
  private:
   // The engine context and the handles that live in it (context.cpp).
@@ -76,6 +75,8 @@ class Context {
   [[nodiscard]] std::expected<Effects, JavaScriptError> run(const JavaScript& javaScript,
                                                             DiagnosticsRecorder* diagnostics);
   void releaseInput(OpaqueJSContext* context);
+  // Why the engine stopped the run, if it did: the time limit or a cancel.
+  [[nodiscard]] std::optional<JavaScriptError> stopOf(const ScriptRunState& state) const;
 
   // Note text from which a run's input counts as large.
   static constexpr std::size_t kLargeInputBytes = std::size_t{32} << 20;
@@ -92,6 +93,8 @@ class Context {
   std::unique_ptr<Engine> engine_;
   std::mutex runMutex_;
   std::atomic<std::thread::id> runningThread_{};
+  // Set by cancel; taken by the run it reaches, or by the next run when none is in progress.
+  std::atomic<bool> cancelRequested_ = false;
 };
 
 }  // namespace quillantra

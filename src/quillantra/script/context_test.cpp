@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "quillantra/script/internal/script_testing.h"
 
 namespace quillantra {
@@ -24,12 +28,12 @@ using testing::TableExtractor;
 
 const Manifest insertManifest = manifestWith(noInput(), insertOutput());
 
-std::shared_ptr<testing::ScriptContext> makeContext(const Manifest& manifest,
-                                     std::shared_ptr<InputProvider> provider,
-                                     std::optional<std::chrono::duration<double>> limit = {}) {
+std::shared_ptr<ScriptContext> makeContext(
+    const Manifest& manifest, std::shared_ptr<InputProvider> provider,
+    std::optional<std::chrono::duration<double>> limit = {}) {
   auto environment =
       testing::makeEnvironment(std::move(provider), std::make_shared<TableExtractor>(), limit);
-  auto context = environment->context(manifest);
+  auto context = environment->scriptContext(manifest);
   EXPECT_TRUE(context);
   return context ? *context : nullptr;
 }
@@ -136,7 +140,7 @@ TEST(Context, InstallsExactlyThreeGlobals) {
   auto environment =
       testing::makeEnvironment(std::make_shared<RecordingProvider>(), std::make_shared<TableExtractor>());
   // The names a bare engine context has, compared with those a run sees.
-  auto context = *environment->context(insertManifest);
+  auto context = *environment->scriptContext(insertManifest);
   const std::string names = insertedText(context->execute(JavaScript{
       "const builtins = new Set(Object.getOwnPropertyNames(Object.getPrototypeOf(globalThis)));"
       "output.insert.text = Object.getOwnPropertyNames(globalThis).filter(n =>"
@@ -198,7 +202,7 @@ TEST(Context, ProviderFailuresMeanNoContext) {
   auto noProvider = testing::makeEnvironment(nullptr, nullptr);
   // The kind stays cannotCreateContext; the description keeps what the host said.
   struct Case {
-    std::shared_ptr<testing::ScriptEnvironment> environment;
+    std::shared_ptr<ScriptEnvironment> environment;
     Manifest::Input input;
     std::string description;
   };
@@ -212,13 +216,13 @@ TEST(Context, ProviderFailuresMeanNoContext) {
        prefix + "the manifest asks for input and the environment has no input provider"},
   };
   for (const Case& c : cases) {
-    const auto context = c.environment->context(manifestWith(c.input, insertOutput()));
+    const auto context = c.environment->scriptContext(manifestWith(c.input, insertOutput()));
     ASSERT_FALSE(context) << c.description;
     EXPECT_EQ(context.error(), JavaScriptCoreError::cannotCreateContext());
     EXPECT_EQ(context.error().describe(), c.description);
   }
   // Without declared input the provider is not needed; without an extractor nothing is found.
-  auto context = environment->context(insertManifest);
+  auto context = environment->scriptContext(insertManifest);
   ASSERT_TRUE(context);
   EXPECT_EQ(insertedText((*context)->execute(
                 JavaScript{"output.insert.text = String(utils.extractNoteID('x'))"})),
@@ -291,6 +295,59 @@ TEST(Context, TimeLimitStopsRunawayScriptsAndTheContextKeepsWorking) {
   EXPECT_EQ(insertedText(unlimited->execute(
                 JavaScript{"let i = 0; while (i < 1e7) i++; output.insert.text = String(i)"})),
             "10000000");
+}
+
+using Signalling = testing::SignallingExtractor;
+
+// A cancel from another thread ends a run wherever the script is spinning, takes nothing the
+// script wrote with it, and leaves the context usable.
+TEST(Context, CancelEndsTheRunAndTheContextKeepsWorking) {
+  const std::string scripts[] = {
+      "output.insert.text = 'lost'; utils.extractNoteID(''); while (true) {}",
+      "utils.extractNoteID(''); Promise.resolve().then(() => { while (true) {} });",
+      "utils.extractNoteID(''); throw {toString() { while (true) {} }}",
+  };
+  for (const std::string& script : scripts) {
+    auto extractor = std::make_shared<Signalling>();
+    auto context = *testing::makeEnvironment(std::make_shared<RecordingProvider>(), extractor)
+                        ->scriptContext(insertManifest);
+    std::thread canceller([&] {
+      while (!extractor->running) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      context->cancel();
+    });
+    const auto result = context->execute(JavaScript{script});
+    canceller.join();
+    EXPECT_EQ(result, std::unexpected(JavaScriptError{"the run was cancelled"})) << script;
+    EXPECT_EQ(insertedText(context->execute(JavaScript{"output.insert.text = 'again'"})), "again")
+        << script;
+  }
+
+  // A cancel that comes before the run ends that run, and only that one.
+  auto context = makeContext(insertManifest, std::make_shared<RecordingProvider>());
+  context->cancel();
+  EXPECT_EQ(context->execute(JavaScript{"while (true) {}"}),
+            std::unexpected(JavaScriptError{"the run was cancelled"}));
+  EXPECT_EQ(insertedText(context->execute(JavaScript{"output.insert.text = 'last'"})), "last");
+}
+
+// A run of another context that a host callback makes in the middle of a run leaves the
+// outer run bounded by its own time limit.
+TEST(Context, TimeLimitStillHoldsAfterANestedRun) {
+  struct Nesting : ExtractsNoteID {
+    std::shared_ptr<ScriptContext> other;
+    std::optional<std::string> extractNoteID(const std::string&) override {
+      return insertedText(other->execute(JavaScript{"output.insert.text = 'inner'"}));
+    }
+  };
+  auto extractor = std::make_shared<Nesting>();
+  auto environment = testing::makeEnvironment(std::make_shared<RecordingProvider>(), extractor,
+                                              std::chrono::duration<double>(0.1));
+  auto context = *environment->scriptContext(insertManifest);
+  extractor->other = *environment->scriptContext(insertManifest);
+  EXPECT_EQ(context->execute(JavaScript{
+                "if (utils.extractNoteID('') !== 'inner') throw 'no inner run'; while (true) {}"}),
+            std::unexpected(JavaScriptError{"the plugin exceeded its time limit of 0.1 seconds"}));
+  extractor->other.reset();
 }
 
 TEST(Context, TimeLimitAlsoBoundsCodeLeftBehindThatRunsWhileARunIsPrepared) {
@@ -366,7 +423,7 @@ void onSmallStack(std::size_t bytes, void (*body)(void*), void* argument) {
 TEST(Context, RunThatCouldNotRunIsNoSuccess) {
   auto context = makeContext(insertManifest, std::make_shared<RecordingProvider>());
   struct Probe {
-    testing::ScriptContext* context;
+    ScriptContext* context;
     std::optional<std::expected<Effects, JavaScriptError>> result;
   } probe{context.get(), std::nullopt};
   onSmallStack(
@@ -394,7 +451,7 @@ TEST(Context, HugeStringsArriveWhole) {
 
 TEST(Context, ReentrantRunOnTheSameContextFails) {
   struct Reentering : ExtractsNoteID {
-    std::shared_ptr<testing::ScriptContext> context;
+    std::shared_ptr<ScriptContext> context;
     std::optional<std::string> extractNoteID(const std::string&) override {
       auto inner = context->execute(JavaScript{"1"});
       return inner ? "ran" : inner.error().message;
@@ -402,7 +459,7 @@ TEST(Context, ReentrantRunOnTheSameContextFails) {
   };
   auto extractor = std::make_shared<Reentering>();
   auto environment = testing::makeEnvironment(nullptr, extractor);
-  auto context = *environment->context(insertManifest);
+  auto context = *environment->scriptContext(insertManifest);
   extractor->context = context;
   EXPECT_EQ(
       insertedText(context->execute(JavaScript{"output.insert.text = utils.extractNoteID('')"})),

@@ -5,21 +5,11 @@
 #include <exception>
 #include <string>
 
+#include "quillantra/base/internal/try.h"
+#include "quillantra/script/internal/engine_group.h"
 #include "quillantra/script/internal/input_gathering.h"
-#include "quillantra/script/internal/js_context_group.h"
-#include "quillantra/script/internal/js_group_lock.h"
-#include "quillantra/script/internal/output_js_exports.h"
-#include "quillantra/script/internal/promise_rejection_tracker.h"
 
 namespace quillantra {
-
-struct Environment::Engine {
-  // Held by every use of the group, here and in its contexts (see js_group_lock.h).
-  JSGroupLock groupLock;
-  JSContextGroup group = JSContextGroup::create();
-  std::unique_ptr<PromiseRejectionTracker> rejections;  // released before the group
-  std::unique_ptr<PropertyDefiner> definer;             // likewise
-};
 
 std::shared_ptr<Environment> Environment::make(
     std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
@@ -49,34 +39,24 @@ Environment::Environment(std::shared_ptr<InputProvider> inputProvider,
       idExtractor_(std::move(idExtractor)),
       timeLimit_(timeLimit),
       diagnosticsSink_(std::move(diagnosticsSink)),
-      engine_(std::make_unique<Engine>()) {
-  const JSGroupLock::Hold hold = engine_->groupLock.hold();
-  if (engine_->group) {
-    engine_->rejections = std::make_unique<PromiseRejectionTracker>(engine_->group.get());
-    engine_->definer = std::make_unique<PropertyDefiner>(engine_->group.get());
-  }
-}
+      engine_(std::make_unique<EngineGroup>()) {}
 
-// Contexts of the group may still run on other threads.
-Environment::~Environment() {
-  const JSGroupLock groupLock = engine_->groupLock;
-  const JSGroupLock::Hold hold = groupLock.hold();
-  engine_.reset();
-}
+Environment::~Environment() = default;
 
 std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Environment::context(
     const Manifest& manifest) const {
   std::shared_ptr<Utils> utils = Utils::make(idExtractor_);
-  auto input = gatherContextInput(manifest.input(), inputProvider_.get());
-  if (!input) return std::unexpected(std::move(input).error());
+  EnvironmentInput input =
+      QUILLANTRA_TRY(gatherContextInput(manifest.input(), inputProvider_.get()));
   std::optional<double> seconds;
   if (timeLimit_) seconds = timeLimit_->count();
-  if (!engine_->group || !engine_->rejections || !engine_->definer) {
-    return std::unexpected(JavaScriptCoreError::cannotCreateContext());
-  }
-  return Context::make(std::move(*input), Output{manifest.output()}, std::move(utils),
-                       engine_->group.get(), engine_->groupLock, *engine_->rejections,
-                       *engine_->definer, seconds, diagnosticsSink_, bounds_);
+  return Context::make(std::move(input), Output{manifest.output()}, std::move(utils), *engine_,
+                       seconds, diagnosticsSink_, bounds_);
+}
+
+std::expected<std::shared_ptr<ScriptContext>, JavaScriptCoreError> Environment::scriptContext(
+    const Manifest& manifest) const {
+  return std::shared_ptr<ScriptContext>(QUILLANTRA_TRY(context(manifest)));
 }
 
 }  // namespace quillantra

@@ -16,14 +16,17 @@
 #include "quillantra/script/javascript_core_error.h"
 #include "quillantra/script/output_bounds.h"
 #include "quillantra/script/run_diagnostics.h"
+#include "quillantra/script/script_environment.h"
 
 namespace quillantra {
+
+class EngineGroup;
 
 // The host's entry to running plugins: its input provider, its note identifier extractor
 // and one engine context group in which every context it makes lives. Contexts of one
 // environment share the group's heap but no objects or globals; the engine runs them one at
 // a time, while contexts of different environments run in parallel.
-class Environment {
+class Environment final : public ScriptEnvironment {
  public:
   // The host data one context hands its scripts.
   using Input = EnvironmentInput;
@@ -44,9 +47,7 @@ class Environment {
       std::optional<std::chrono::duration<double>> timeLimit,
       std::shared_ptr<DiagnosticsSink> diagnosticsSink, OutputBounds bounds = {});
 
-  Environment(const Environment&) = delete;
-  Environment& operator=(const Environment&) = delete;
-  QUILLANTRA_EXPORT ~Environment();
+  QUILLANTRA_EXPORT ~Environment() override;
 
   // The bounds of what each run hands back.
   [[nodiscard]] const OutputBounds& outputBounds() const { return bounds_; }
@@ -71,6 +72,9 @@ class Environment {
   // is missing while the manifest asks for input: no context can then be made for it.
   [[nodiscard]] QUILLANTRA_EXPORT std::expected<std::shared_ptr<Context>, JavaScriptCoreError>
   context(const Manifest& manifest) const;
+  // The same context, as the run interface has it.
+  [[nodiscard]] QUILLANTRA_EXPORT std::expected<std::shared_ptr<ScriptContext>, JavaScriptCoreError>
+  scriptContext(const Manifest& manifest) const override;
 
  private:
   Environment(std::shared_ptr<InputProvider> inputProvider,
@@ -83,9 +87,8 @@ class Environment {
   std::optional<std::chrono::duration<double>> timeLimit_;
   std::shared_ptr<DiagnosticsSink> diagnosticsSink_;
   OutputBounds bounds_;
-  // The engine context group and its promise rejection tracker (environment.cpp).
-  struct Engine;
-  std::unique_ptr<Engine> engine_;
+  // The engine context group that every context of the environment lives in.
+  std::unique_ptr<EngineGroup> engine_;
 };
 
 }  // namespace quillantra

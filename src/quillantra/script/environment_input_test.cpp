@@ -182,7 +182,7 @@ TEST(EnvironmentInput, ManyNotesArriveWholeInOrderAcrossBatches) {
 TEST(EnvironmentInput, ScriptObjectsAreFreshPlainDataForEveryRun) {
   auto provider = providerWithNotes();
   auto environment = testing::makeEnvironment(provider, std::make_shared<testing::TableExtractor>());
-  auto context = environment->context(
+  auto context = environment->scriptContext(
       testing::manifestWith(Manifest::Input({Selection::all}, {}), testing::insertOutput()));
   ASSERT_TRUE(context);
   const JavaScript script{

@@ -41,8 +41,8 @@ TEST(Environment, ContextsShareNoGlobals) {
   auto environment =
       testing::makeEnvironment(std::make_shared<RecordingProvider>(), std::make_shared<TableExtractor>());
   const Manifest manifest = manifestWith(testing::noInput(), testing::insertOutput());
-  auto first = *environment->context(manifest);
-  auto second = *environment->context(manifest);
+  auto first = *environment->scriptContext(manifest);
+  auto second = *environment->scriptContext(manifest);
   ASSERT_TRUE(first->execute(JavaScript{"var mine = 'first';"}));
   EXPECT_EQ(insertedText(second->execute(JavaScript{"output.insert.text = typeof mine"})),
             "undefined");
@@ -51,7 +51,8 @@ TEST(Environment, ContextsShareNoGlobals) {
 TEST(Environment, ContextsOutliveTheirEnvironment) {
   auto environment =
       testing::makeEnvironment(std::make_shared<RecordingProvider>(), std::make_shared<TableExtractor>());
-  auto context = *environment->context(manifestWith(testing::noInput(), testing::insertOutput()));
+  auto context =
+      *environment->scriptContext(manifestWith(testing::noInput(), testing::insertOutput()));
   environment.reset();
   EXPECT_EQ(insertedText(context->execute(JavaScript{"output.insert.text = 'still here'"})),
             "still here");
@@ -59,11 +60,11 @@ TEST(Environment, ContextsOutliveTheirEnvironment) {
 
 // Makes a context, runs a script that keeps objects in it, releases it; what of it the
 // script's objects reach is left to the collector.
-[[gnu::noinline]] std::weak_ptr<Utils> runAndRelease(const testing::ScriptEnvironment& environment,
+[[gnu::noinline]] std::weak_ptr<Utils> runAndRelease(const ScriptEnvironment& environment,
                                                      const Manifest& manifest) {
-  auto context = *environment.context(manifest);
+  auto context = *environment.scriptContext(manifest);
   EXPECT_TRUE(context->execute(JavaScript{"var kept = [output, utils]; Promise.resolve(1);"}));
-  return context->utils();
+  return std::dynamic_pointer_cast<Context>(context)->utils();
 }
 
 // Overwrites the stack below the caller's frame, where the calls before left pointers that the
@@ -82,7 +83,7 @@ TEST(Environment, ReleasedContextsAreCollected) {
   const Manifest manifest = manifestWith(testing::noInput(), testing::insertOutput());
   const std::weak_ptr<Utils> released = runAndRelease(*environment, manifest);
   clearStackBelow();
-  auto survivor = *environment->context(manifest);
+  auto survivor = *environment->scriptContext(manifest);
   // Garbage made in the same group drives the collector over the released context.
   for (int i = 0; i < 200 && !released.expired(); ++i) {
     ASSERT_TRUE(survivor->execute(
@@ -109,7 +110,7 @@ TEST(Environment, ParallelEnvironmentsGiveIndependentResults) {
       const Manifest manifest = manifestWith(
           Manifest::Input({Selection::all}, {Selection::selected}), testing::insertOutput());
       for (int run = 0; run < kRuns; ++run) {
-        auto context = environment->context(manifest);
+        auto context = environment->scriptContext(manifest);
         if (!context) {
           failures[t] = "no context";
           return;
@@ -136,7 +137,7 @@ TEST(Environment, ParallelEnvironmentsGiveIndependentResults) {
 // running one.
 TEST(Environment, AHostCallbackMayRunAnotherContextOfTheSameEnvironment) {
   struct RunsAnother : ExtractsNoteID {
-    std::shared_ptr<testing::ScriptContext> other;
+    std::shared_ptr<ScriptContext> other;
     std::optional<std::string> extractNoteID(const std::string&) override {
       return insertedText(other->execute(JavaScript{"output.insert.text = 'from the other'"}));
     }
@@ -144,8 +145,8 @@ TEST(Environment, AHostCallbackMayRunAnotherContextOfTheSameEnvironment) {
   auto extractor = std::make_shared<RunsAnother>();
   auto environment = testing::makeEnvironment(std::make_shared<RecordingProvider>(), extractor);
   const Manifest manifest = manifestWith(testing::noInput(), testing::insertOutput());
-  auto context = *environment->context(manifest);
-  extractor->other = *environment->context(manifest);
+  auto context = *environment->scriptContext(manifest);
+  extractor->other = *environment->scriptContext(manifest);
   EXPECT_EQ(
       insertedText(context->execute(JavaScript{"output.insert.text = utils.extractNoteID('')"})),
       "from the other");
@@ -163,13 +164,13 @@ TEST(Environment, OneEnvironmentUsedFromSeveralThreads) {
       testing::makeEnvironment(std::make_shared<RecordingProvider>(), std::make_shared<TableExtractor>(),
                         std::chrono::duration<double>(5));
   const Manifest manifest = manifestWith(testing::noInput(), testing::insertOutput());
-  std::vector<std::shared_ptr<testing::ScriptContext>> madeHere(kThreads);
-  for (int t = kThreads / 2; t < kThreads; ++t) madeHere[t] = *environment->context(manifest);
+  std::vector<std::shared_ptr<ScriptContext>> madeHere(kThreads);
+  for (int t = kThreads / 2; t < kThreads; ++t) madeHere[t] = *environment->scriptContext(manifest);
   std::vector<std::string> results(kThreads);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
-      auto context = madeHere[t] ? std::move(madeHere[t]) : *environment->context(manifest);
+      auto context = madeHere[t] ? std::move(madeHere[t]) : *environment->scriptContext(manifest);
       for (int run = 0; run < 20; ++run) {
         results[t] = insertedText(context->execute(
             JavaScript{"var k = (typeof k === 'number' ? k : 0) + 1; output.insert.text = "

@@ -192,7 +192,7 @@ TEST(OutputScriptObject, TextsComeBackWhole) {
 TEST(OutputScriptObject, KeptCollectorsStayUsableAndSeparate) {
   auto environment = testing::makeEnvironment(std::make_shared<testing::RecordingProvider>(),
                                        std::make_shared<testing::TableExtractor>());
-  auto context = environment->context(manifestWith(noInput(), insertOutput()));
+  auto context = environment->scriptContext(manifestWith(noInput(), insertOutput()));
   ASSERT_TRUE(context);
   ASSERT_TRUE((*context)->execute(JavaScript{
       "var keptOutput = output; var keptInsert = output.insert; var keptUtils = utils;"}));

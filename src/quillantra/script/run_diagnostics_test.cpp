@@ -29,10 +29,10 @@ struct ScriptRun {
 
 ScriptRun runWithSink(const Manifest& manifest, const std::string& code) {
   auto sink = std::make_shared<KeepingSink>();
-  auto environment =
-      testing::makeEnvironment(std::make_shared<testing::RecordingProvider>(),
-                               std::make_shared<testing::TableExtractor>(), {}, sink);
-  auto context = environment->context(manifest);
+  auto environment = testing::makeEnvironment(std::make_shared<testing::RecordingProvider>(),
+                                              std::make_shared<testing::TableExtractor>(), {},
+                                              sink);
+  auto context = environment->scriptContext(manifest);
   EXPECT_TRUE(context);
   if (!context) return {std::unexpected(JavaScriptError{"no context"}), {}};
   auto result = (*context)->execute(JavaScript{code});

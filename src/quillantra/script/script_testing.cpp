@@ -51,7 +51,7 @@ std::expected<Effects, JavaScriptError> runOnce(const Manifest& manifest, const 
                                                 std::shared_ptr<InputProvider> provider,
                                                 std::shared_ptr<ExtractsNoteID> extractor) {
   auto environment = makeEnvironment(std::move(provider), std::move(extractor));
-  auto context = environment->context(manifest);
+  auto context = environment->scriptContext(manifest);
   if (!context) return std::unexpected(JavaScriptError{"no context"});
   return (*context)->execute(JavaScript{code});
 }

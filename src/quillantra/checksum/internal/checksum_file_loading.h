@@ -4,6 +4,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "quillantra/checksum/checksum.h"
@@ -35,6 +36,20 @@ struct FolderFingerprint {
 [[nodiscard]] std::expected<FolderFingerprint, ChecksumFailure> fingerprintFolderKeeping(
     const Folder& folder, const std::vector<std::string>& keptPaths,
     const FileManager& fileManager = defaultFileManager());
+
+// One entry of a folder held in memory: its path as a listing gives it, its content and its
+// modification time (seconds since 1970).
+struct FingerprintEntry {
+  std::string path;
+  std::string_view content;
+  double modificationDate = 0;
+};
+
+// The fingerprint of a folder held in memory: what fingerprintFolder gives for a folder that
+// holds exactly these entries. Fails on content too large to be fingerprinted or a path that
+// is not valid UTF-8.
+[[nodiscard]] std::expected<Checksum, ChecksumFailure> fingerprintEntries(
+    const std::vector<FingerprintEntry>& entries);
 
 // The fingerprint of one file, as the folder fingerprint records it for each entry: the
 // digest of "time digest,content digest".

@@ -5,11 +5,15 @@
 
 namespace quillantra {
 
-// Arms the group's watchdog: an evaluation (and each promise job) that uses more than
-// `seconds` of CPU time is stopped, and the current ScriptRunState is marked timed out.
-// Set anew before every run: the engine does not call the watchdog again once it declined
-// to stop a script.
-void armExecutionTimeLimit(JSContextGroupRef group, double seconds);
+// The thread's CPU time so far, in seconds: the clock a run's time limit counts.
+[[nodiscard]] double threadCpuSeconds();
+
+// Arms the group's watchdog for the current ScriptRunState: every few milliseconds of CPU time
+// it stops the evaluation (and each promise job) once the run's time limit has passed, marking
+// the run timed out, or once the run's cancel request is set, marking it cancelled. Set anew
+// before every run: the engine does not call the watchdog again once it declined to stop a
+// script.
+void armExecutionTimeLimit(JSContextGroupRef group);
 
 // Removes the watchdog.
 void clearExecutionTimeLimit(JSContextGroupRef group);

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 
 #include "quillantra/script/javascript_error.h"
+
+struct OpaqueJSContextGroup;
 
 namespace quillantra {
 
@@ -13,7 +16,15 @@ class DiagnosticsRecorder;
 // What the engine's hooks learn while one run is evaluated. The hooks are called on the
 // thread that evaluates, so the run in progress is found through a thread-local pointer.
 struct ScriptRunState {
+  // What the watchdog checks (execution_time_limit.h): the run's CPU-time budget in seconds,
+  // counted from `startCpuSeconds` (none when unbounded), and the host's cancel request.
+  std::optional<double> timeLimitSeconds;
+  const OpaqueJSContextGroup* group = nullptr;  // the group the run evaluates in
+  double startCpuSeconds = 0;
+  const std::atomic<bool>* cancelRequest = nullptr;
+  // Why the watchdog stopped the run.
   bool timedOut = false;
+  bool cancelled = false;
   // The first promise rejection that no handler took: the reason's string form, and where
   // it was raised when the reason is an error.
   std::optional<JavaScriptError> unhandledRejection;

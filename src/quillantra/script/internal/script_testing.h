@@ -4,6 +4,7 @@
 // Test fixtures for the script runtime: manifests with given inputs and outputs, a provider
 // that records its calls, an extractor with a fixed table, and one-call runs.
 
+#include <atomic>
 #include <chrono>
 #include <expected>
 #include <map>
@@ -14,6 +15,7 @@
 
 #include "quillantra/manifest/manifest.h"
 #include "quillantra/script/environment.h"
+#include "quillantra/script/script_environment.h"
 
 namespace quillantra::testing {
 
@@ -39,6 +41,16 @@ class RecordingProvider : public InputProvider {
   std::optional<std::string> text(Selection selection) override;
 };
 
+// Through which a script tells the host that it is running: each call sets `running`.
+class SignallingExtractor : public ExtractsNoteID {
+ public:
+  std::atomic<bool> running = false;
+  std::optional<std::string> extractNoteID(const std::string&) override {
+    running = true;
+    return std::nullopt;
+  }
+};
+
 // Answers from a fixed table; "throw" as the argument makes it throw.
 class TableExtractor : public ExtractsNoteID {
  public:
@@ -46,26 +58,8 @@ class TableExtractor : public ExtractsNoteID {
   std::optional<std::string> extractNoteID(const std::string& text) override;
 };
 
-// A context of the environment the script tests run against: in the host's process, or in
-// a runner process. The same tests run against both.
-class ScriptContext {
- public:
-  virtual ~ScriptContext() = default;
-  [[nodiscard]] virtual std::expected<Effects, JavaScriptError> execute(
-      const JavaScript& javaScript) = 0;
-  [[nodiscard]] virtual const EnvironmentInput& input() const = 0;
-  // The context's utils object; none when the context lives in a runner.
-  [[nodiscard]] virtual std::shared_ptr<Utils> utils() const = 0;
-};
-
-class ScriptEnvironment {
- public:
-  virtual ~ScriptEnvironment() = default;
-  [[nodiscard]] virtual std::expected<std::shared_ptr<ScriptContext>, JavaScriptCoreError> context(
-      const Manifest& manifest) const = 0;
-};
-
-// The environment under test, as Environment::make takes it (each test program links one
+// The environment under test, as Environment::make takes it: in the host's process or in a
+// runner process, and the same tests run against both (each test program links one
 // *_environment_testing.cpp that says which environment that is).
 [[nodiscard]] std::shared_ptr<ScriptEnvironment> makeEnvironment(
     std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
