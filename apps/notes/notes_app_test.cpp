@@ -32,17 +32,19 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "main_window.h"
 #include "note_editor.h"
 #include "notes_application.h"
+#include "plugin_console_window.h"
 #include "preferences_dialog.h"
 #include "quillantra-qt/plugin_list_view_controller.h"
 #include "quillantra-qt/qt_localized_strings.h"
+#include "quillantra/host/internal/enabled_files.h"
 #include "quillantra/host/plugin_folders.h"
 #include "quillantra/host/plugin_package.h"
 #include "quillantra/host/record_file.h"
-#include "plugin_console_window.h"
 #include "run_failure_dialog.h"
 #include "run_plugin_dialog.h"
 #include "support/plugin_folder_fixture.h"
@@ -688,26 +690,38 @@ TEST_F(NotesAppTest, InstallingAPackageShowsWhoSignedIt) {
   EXPECT_TRUE(preferences.messageLabel()->text().startsWith("The plugin was not installed: "));
 }
 
-TEST_F(NotesAppTest, InstallingCopiesOnlyAPluginThatLoads) {
+// A plain folder goes through the same installer as a package: loaded and checked first, then
+// unpacked beside the target under the plugin's name and renamed into place.
+TEST_F(NotesAppTest, InstallingAFolderTakesOnlyAPluginThatLoads) {
   testsupport::TemporaryFolder source;
   testsupport::ManifestFields fields;
   fields.name = "com.example.installed";
   fields.outputJson = R"({"insertText": true, "onCompletion": "shwoFile"})";
   source.write("broken/manifest.json", testsupport::manifestJson(fields));
   source.write("broken/main.js", "output.insert.text = 'hi';");
+  const auto userFolder = [&] {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(root_.pathOf("plugins/user"))) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  };
+  const auto before = userFolder();
   PreferencesDialog preferences(*app_);
   EXPECT_FALSE(preferences.installPluginFrom(QString::fromStdString(source.pathOf("broken"))));
   const auto loadError = Plugin::load(Folder::atPath(source.pathOf("broken")));
   ASSERT_FALSE(loadError);
   EXPECT_EQ(preferences.messageLabel()->text().toStdString(),
-            "The plugin was not installed: " + loadError.error().describe());
-  EXPECT_FALSE(fs::exists(root_.pathOf("plugins/user/broken")));
+            "The plugin was not installed: " + source.pathOf("broken") + ": " +
+                loadError.error().describe());
+  EXPECT_EQ(userFolder(), before);
 
   fields.outputJson = R"({"insertText": true})";
   source.write("good/manifest.json", testsupport::manifestJson(fields));
   source.write("good/main.js", "output.insert.text = 'hi';");
   EXPECT_TRUE(preferences.installPluginFrom(QString::fromStdString(source.pathOf("good"))));
-  EXPECT_EQ(contentOf(root_.pathOf("plugins/user/good/main.js")), "output.insert.text = 'hi';");
+  EXPECT_EQ(contentOf(root_.pathOf("plugins/user/com.example.installed/main.js")),
+            "output.insert.text = 'hi';");
   EXPECT_TRUE(app_->pluginState(PluginIdentifier("com.example.installed")));
 
   // The same name again is refused unless the user lets it replace the installed one.
@@ -727,12 +741,15 @@ TEST_F(NotesAppTest, InstallingCopiesOnlyAPluginThatLoads) {
   EXPECT_FALSE(preferences.installPluginFrom(QString::fromStdString(source.pathOf("again"))));
   EXPECT_EQ(preferences.messageLabel()->text(),
             "The plugin was not installed: “Example Plugin” is installed under the same name.");
-  EXPECT_FALSE(fs::exists(root_.pathOf("plugins/user/again")));
+  EXPECT_EQ(contentOf(root_.pathOf("plugins/user/com.example.installed/main.js")),
+            "output.insert.text = 'hi';");
   replace = true;
   EXPECT_TRUE(preferences.installPluginFrom(QString::fromStdString(source.pathOf("again"))));
   EXPECT_EQ(asked, 2);
-  EXPECT_TRUE(fs::exists(root_.pathOf("plugins/user/.trash/good/main.js")));
-  EXPECT_EQ(contentOf(root_.pathOf("plugins/user/again/main.js")), "output.insert.text = 'again';");
+  EXPECT_EQ(contentOf(root_.pathOf("plugins/user/.trash/com.example.installed/main.js")),
+            "output.insert.text = 'hi';");
+  EXPECT_EQ(contentOf(root_.pathOf("plugins/user/com.example.installed/main.js")),
+            "output.insert.text = 'again';");
   // The replaced plugin's record went with it: the new folder is not enabled without the user.
   EXPECT_TRUE(
       std::holds_alternative<PluginState::Available>(app_->pluginState(installed)->state()));
@@ -740,8 +757,9 @@ TEST_F(NotesAppTest, InstallingCopiesOnlyAPluginThatLoads) {
   app_->store()->enablePlugin(installed);
   waitForRecords();
   EXPECT_EQ(app_->uninstallPlugin(installed), std::nullopt);
-  EXPECT_FALSE(fs::exists(root_.pathOf("plugins/user/again")));
-  EXPECT_TRUE(fs::exists(root_.pathOf("plugins/user/.trash/again/main.js")));
+  waitForRecords();
+  EXPECT_FALSE(fs::exists(root_.pathOf("plugins/user/com.example.installed")));
+  EXPECT_TRUE(fs::exists(root_.pathOf("plugins/user/.trash/com.example.installed 2/main.js")));
   EXPECT_FALSE(app_->pluginState(installed));
   for (const auto& record : readRecordFile(root_.pathOf("state/enabled.json"))
                                 .value_or(std::vector<InstalledPlugin>{})) {
@@ -800,6 +818,7 @@ TEST_F(NotesAppTest, PreferencesEnableUninstallAndShowEditedPluginsWithWarnings)
   // Uninstall moves the user plugin's folder to the trash.
   ASSERT_TRUE(screen.selectPlugin(kTodoCollector));
   QTest::mouseClick(screen.findChild<QPushButton*>("uninstallButton"), Qt::LeftButton);
+  waitForRecords();
   EXPECT_FALSE(fs::exists(root_.pathOf("plugins/user/todo-collector")));
   EXPECT_TRUE(fs::exists(root_.pathOf("plugins/user/.trash/todo-collector/main.js")));
   EXPECT_FALSE(app_->pluginState(kTodoCollector));
@@ -910,8 +929,9 @@ TEST_F(NotesAppTest, GermanThroughoutOnceTheCataloguesAreInstalled) {
                              "Deaktivieren", "Geben Sie ein Tastenkürzel ein", "Plugin-&Konsole"}) {
     EXPECT_TRUE(shown.contains(QString::fromUtf8(german))) << german;
   }
-  for (const char* english : {"&File", "&Edit", "&Run Plugin…", "Filter notes", "Preferences",
-                              "Install Plugin…", "Disable", "Press shortcut", "Cancel", "Plugin &Console"}) {
+  for (const char* english :
+       {"&File", "&Edit", "&Run Plugin…", "Filter notes", "Preferences", "Install Plugin…",
+        "Disable", "Press shortcut", "Cancel", "Plugin &Console"}) {
     EXPECT_FALSE(shown.contains(QString::fromUtf8(english))) << english;
   }
   window->close();
@@ -992,6 +1012,58 @@ TEST_F(NotesAppTest, AHeldRecordLockIsAStatusLineAndWritesNothing) {
   EXPECT_NE(window_->pluginAction(kTitleCase), nullptr);
   EXPECT_EQ(statusText().toStdString(),
             root_.pathOf("state/enabled.json") + ": the record file is locked by another program");
+}
+
+// The app keeps the side file of each enabled plugin's files, through the same writer as the
+// records, so that after an edit on disk the detail says which file changed.
+TEST_F(NotesAppTest, EnablingKeepsTheFilesSoAnEditSaysWhichFileChanged) {
+  ASSERT_TRUE(writeRecordFile(root_.pathOf("state/enabled.json"), {}));
+  app_->reloadPlugins();
+  app_->store()->enablePlugin(kTodoCollector);
+  waitForRecords();
+  const auto side = readEnabledFiles(root_.pathOf("state/enabled.json"));
+  ASSERT_TRUE(side.contains(kTodoCollector.rawValue()));
+  EXPECT_EQ(side.at(kTodoCollector.rawValue()).checksum,
+            app_->pluginState(kTodoCollector)->plugin().checksum().value());
+
+  std::ofstream(root_.pathOf("plugins/user/todo-collector/main.js"), std::ios::app) << "\n";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->pluginsNeedingReEnabling().size() == 1; }, 20000));
+  EXPECT_TRUE(app_->detailLines(kTodoCollector).contains("main.js: content changed"))
+      << app_->detailLines(kTodoCollector).join('|').toStdString();
+}
+
+// Another program holds the record file's lock while the user enables a plugin and then
+// uninstalls it: both wait, and are written in the order made, so the enable's record never
+// comes back after the folder went to the trash.
+TEST_F(NotesAppTest, AnUninstallWhileAnEnableWaitsForTheLockComesAfterIt) {
+  ASSERT_TRUE(writeRecordFile(root_.pathOf("state/enabled.json"), {}));
+  app_->reloadPlugins();
+  app_->setRecordLockWait(std::chrono::seconds(60));
+  const int held = ::open(root_.pathOf("state").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  // Released from another thread, in case a step blocks this one while it waits for the lock.
+  std::thread release([held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::close(held);
+  });
+  app_->store()->enablePlugin(kTodoCollector);
+  std::optional<std::optional<QString>> uninstalled;
+  EXPECT_EQ(app_->uninstallPlugin(
+                kTodoCollector, [&](const std::optional<QString>& error) { uninstalled = error; }),
+            std::nullopt);
+  waitForRecords();
+  release.join();
+
+  ASSERT_TRUE(uninstalled);
+  EXPECT_EQ(*uninstalled, std::nullopt);
+  const auto records = readRecordFile(root_.pathOf("state/enabled.json"));
+  ASSERT_TRUE(records);
+  EXPECT_TRUE(records->empty());
+  EXPECT_FALSE(fs::exists(root_.pathOf("plugins/user/todo-collector")));
+  EXPECT_TRUE(fs::exists(root_.pathOf("plugins/user/.trash/todo-collector/main.js")));
+  EXPECT_FALSE(
+      readEnabledFiles(root_.pathOf("state/enabled.json")).contains(kTodoCollector.rawValue()));
+  EXPECT_FALSE(app_->pluginState(kTodoCollector));
 }
 
 // The command-line actions of the real program.

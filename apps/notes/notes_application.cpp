@@ -10,15 +10,15 @@
 #include <QUrl>
 #include <algorithm>
 #include <filesystem>
+#include <future>
 #include <system_error>
 
 #include "main_window.h"
+#include "quillantra-qt/shortcut_recorder.h"
 #include "quillantra/host/internal/enabled_files.h"
 #include "quillantra/host/internal/plugin_detail_lines.h"
-#include "quillantra/host/plugin_install.h"
-#include "quillantra-qt/shortcut_recorder.h"
 #include "quillantra/host/plugin_folders.h"
-#include "quillantra/host/internal/plugin_uninstall.h"
+#include "quillantra/host/plugin_install.h"
 #include "quillantra/host/record_file.h"
 #include "quillantra/isolation/internal/runner_location.h"
 #include "quillantra/pathutils/folder.h"
@@ -73,17 +73,6 @@ void sortByTitle(std::vector<PluginState>& states) {
   });
 }
 
-std::string parentFolderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-std::string fileNameOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 QString settingsKey(const PluginIdentifier& id) {
   return "shortcuts/" +
          QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(id.rawValue())));
@@ -128,7 +117,8 @@ NotesApplication::NotesApplication(AppPaths paths, std::optional<double> timeLim
       delegate_(std::make_shared<StoreDelegate>(*this)),
       settings_(paths_.settingsFile(), QSettings::IniFormat),
       runner_(std::make_unique<PluginRunner>(timeLimitSeconds,
-                                             isolated && findRunner(std::nullopt).has_value())) {
+                                             isolated && findRunner(std::nullopt).has_value())),
+      writer_(std::make_unique<RecordWriter>(paths_.stateFile.toStdString())) {
   // A change of several files (an editor's save, a copy) settles before the reload.
   pluginReload_.setSingleShot(true);
   pluginReload_.setInterval(250);
@@ -138,10 +128,12 @@ NotesApplication::NotesApplication(AppPaths paths, std::optional<double> timeLim
   recordsReload_.setInterval(50);
   connect(&recordsReload_, &QTimer::timeout, this, &NotesApplication::reloadRecords);
   loader_.setMaxThreadCount(1);
-  writer_.setMaxThreadCount(1);
-  if (auto watcher = FolderWatcher::make()) {
+  if (auto watcher = CatalogueWatcher::make(
+          paths_.stateFile.toStdString(),
+          {paths_.builtInPlugins().toStdString(), paths_.userPlugins().toStdString()})) {
     pluginWatcher_.emplace(std::move(*watcher));
-    pluginNotifier_ = new QSocketNotifier(pluginWatcher_->descriptor(), QSocketNotifier::Read, this);
+    pluginNotifier_ =
+        new QSocketNotifier(pluginWatcher_->descriptor(), QSocketNotifier::Read, this);
     connect(pluginNotifier_, &QSocketNotifier::activated, this, &NotesApplication::takeChanges);
   }
   connect(&notesWatcher_, &QFileSystemWatcher::directoryChanged, this,
@@ -150,9 +142,10 @@ NotesApplication::NotesApplication(AppPaths paths, std::optional<double> timeLim
 
 NotesApplication::~NotesApplication() {
   for (const auto& window : windows_) delete window.data();
-  // The workers' results are posted to the app, which drops them once it is gone.
+  // The changes given are still written; their results, and the loader's, are posted to the
+  // app, which drops them once it is gone.
+  writer_.reset();
   loader_.waitForDone();
-  writer_.waitForDone();
 }
 
 std::optional<QString> NotesApplication::load() {
@@ -375,39 +368,13 @@ void NotesApplication::reloadRecords() {
 }
 
 void NotesApplication::watchPluginFolders(const std::vector<std::string>& tree) {
-  if (!pluginWatcher_) return;
-  // One watch per folder, never per file; watching a folder again keeps its watch and the
-  // changes already waiting. The record file's folder is watched for other writers: a watch
-  // on the file itself would end at its first atomic replacement.
-  (void)pluginWatcher_->watch(parentFolderOf(paths_.stateFile.toStdString()));
-  for (const auto& folder : tree) (void)pluginWatcher_->watch(folder);
-  watchedTree_ = tree;
+  if (pluginWatcher_) pluginWatcher_->watch(tree);
 }
 
 void NotesApplication::takeChanges() {
-  const std::string state = paths_.stateFile.toStdString();
-  const std::string recordFolder = parentFolderOf(state);
-  const std::string recordName = fileNameOf(state);
-  const std::vector<std::string> top = {paths_.builtInPlugins().toStdString(),
-                                        paths_.userPlugins().toStdString()};
-  for (const auto& change : pluginWatcher_->takeChanges()) {
-    if (change.folder.empty()) {
-      // The kernel's queue overflowed: anything may have changed.
-      recordsReload_.start();
-      pluginReload_.start();
-      continue;
-    }
-    if (change.folder == recordFolder) {
-      if (change.name == recordName) recordsReload_.start();
-      if (change.name.starts_with("." + recordName + ".")) continue;
-    }
-    if (std::find(watchedTree_.begin(), watchedTree_.end(), change.folder) == watchedTree_.end()) {
-      continue;
-    }
-    // Entries beside the plugins whose names start with "." (the trash) are not loaded.
-    const bool besideThePlugins = std::find(top.begin(), top.end(), change.folder) != top.end();
-    if (!besideThePlugins || !change.name.starts_with('.')) pluginReload_.start();
-  }
+  const auto changes = pluginWatcher_->takeChanges();
+  if (changes.records) recordsReload_.start();
+  if (changes.plugins) pluginReload_.start();
 }
 
 void NotesApplication::storeDidChange(PluginStore& store) {
@@ -429,35 +396,24 @@ void NotesApplication::storeDidChange(PluginStore& store) {
   records_ = updatedRecords(records_, changed);
   ++pendingWrites_;
   emit pluginsChanged();
-  QPointer<NotesApplication> self(this);
-  writer_.start([self, path = paths_.stateFile.toStdString(), wait = recordLockWait_,
-                 changed = std::move(changed)] {
-    auto written = std::make_shared<std::expected<std::vector<InstalledPlugin>, RecordFileError>>(
-        updateRecordFile(
-            path,
-            [&changed](const std::vector<InstalledPlugin>& onDisk) {
-              return updatedRecords(onDisk, changed);
-            },
-            wait));
+  // The writer ends in the destructor before the app goes, so `this` is alive when the result
+  // is posted; Qt drops posted calls of an object deleted since.
+  writer_->change(std::move(changed), folders_, [this](RecordWriter::Outcome outcome) {
     QMetaObject::invokeMethod(
-        self,
-        [self, written] {
-          if (self) self->finishWrite(std::move(*written));
-        },
+        this, [this, outcome = std::move(outcome)]() mutable { finishWrite(std::move(outcome)); },
         Qt::QueuedConnection);
   });
 }
 
-void NotesApplication::finishWrite(
-    std::expected<std::vector<InstalledPlugin>, RecordFileError> written) {
+void NotesApplication::finishWrite(RecordWriter::Outcome outcome) {
   --pendingWrites_;
-  if (!written) emit message(QString::fromStdString(written.error().describe()));
+  if (outcome.error) emit message(QString::fromStdString(outcome.error->describe()));
   if (pendingWrites_ == 0) {
     // What the file holds now, whoever wrote it; after a failure that is the old content.
     readRecords();
     if (!catalogueError_.isEmpty()) {
       // The file cannot be read now: what was last had from it, or what was just written.
-      if (written) confirmedRecords_ = std::move(*written);
+      if (outcome.records) confirmedRecords_ = std::move(*outcome.records);
       records_ = confirmedRecords_;
     }
     rebuildStore();
@@ -521,100 +477,90 @@ QStringList NotesApplication::detailLines(const PluginIdentifier& id) const {
   const auto state = pluginState(id);
   if (!state) return lines;
   const auto version = Version::fromString(QCoreApplication::applicationVersion().toStdString());
-  for (const auto& line :
-       pluginDetailLines(*state, folders_, {paths_.userPlugins().toStdString()},
-                         paths_.stateFile.toStdString(),
-                         version ? std::optional<Version>(*version) : std::nullopt)) {
+  for (const auto& line : pluginDetailLines(
+           *state, folders_, {paths_.userPlugins().toStdString()}, paths_.stateFile.toStdString(),
+           version ? std::optional<Version>(*version) : std::nullopt)) {
     lines << QString::fromStdString(line);
   }
   return lines;
 }
 
-std::optional<QString> NotesApplication::installPlugin(const QString& folder,
+std::optional<QString> NotesApplication::installPlugin(const QString& source,
                                                        const ReplaceQuestion& replace) {
-  if (QFileInfo(folder).isFile()) return installPackage(folder, replace);
-  auto plugin = Plugin::load(Folder::atPath(folder.toStdString()));
-  if (!plugin) {
-    return tr("The plugin was not installed: %1")
-        .arg(QString::fromStdString(plugin.error().describe()));
-  }
-  // One plugin per name: a second folder of the same name would hide the first.
-  if (const auto installed = pluginState(plugin->id())) {
-    const QString title = QString::fromStdString(installed->plugin().manifest().title());
-    if (!isDeletable(installed->type())) {
-      return tr("The plugin was not installed: “%1” is built in under the same name.").arg(title);
-    }
-    if (!replace || !replace(title)) {
-      return tr("The plugin was not installed: “%1” is installed under the same name.").arg(title);
-    }
-    if (auto error = uninstallPlugin(plugin->id())) return error;
-  }
-  QString name = QFileInfo(QDir(folder).absolutePath()).fileName();
-  if (name.isEmpty() || name.startsWith('.')) name = QString::fromStdString(plugin->name());
-  const QString target = paths_.userPlugins() + "/" + name;
-  if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
-    return tr("The plugin was not installed: the user plugins folder already holds a folder "
-              "named %1.")
-        .arg(name);
-  }
-  if (!copyTree(QDir(folder).absolutePath(), target)) {
-    QDir(target).removeRecursively();
-    return tr("The plugin was not installed: it could not be copied into %1.")
-        .arg(paths_.userPlugins());
-  }
-  reloadPlugins();
-  return std::nullopt;
-}
-
-std::optional<QString> NotesApplication::installPackage(const QString& file,
-                                                        const ReplaceQuestion& replace) {
-  // Verified and checked before anything is written; a plugin of the same name is replaced
-  // only once the user agreed, and as Uninstall would: disabled, its folder in the trash.
+  const auto notInstalled = [](const std::string& reason) {
+    return tr("The plugin was not installed: %1").arg(QString::fromStdString(reason));
+  };
+  // The same installer for packages and plain folders: checked and loaded before anything is
+  // written, unpacked beside the target and renamed into place.
+  const std::string path = QFileInfo(source).absoluteFilePath().toStdString();
+  auto name = pluginNameToInstall(path);
+  if (!name) return notInstalled(name.error().describe());
   InstallOptions options;
   options.userFolder = paths_.userPlugins().toStdString();
   options.builtInFolders = {paths_.builtInPlugins().toStdString()};
   if (const QString trusted = paths_.pluginsFolder + "/trusted-keys"; QFileInfo(trusted).isDir()) {
     auto keys = TrustedKeys::readFolder(trusted.toStdString());
-    if (!keys) {
-      return tr("The plugin was not installed: %1")
-          .arg(QString::fromStdString(keys.error().describe()));
-    }
+    if (!keys) return notInstalled(keys.error().describe());
     options.trusted = std::move(*keys);
   }
-  auto installed = quillantra::installPlugin(file.toStdString(), options);
-  if (!installed && installed.error().kind == PackageError::Kind::alreadyInstalled) {
-    auto package = readPluginPackageFile(file.toStdString());
-    const auto current = package ? pluginState(PluginIdentifier(package->index.name))
-                                 : std::optional<PluginState>();
-    const QString title =
-        current ? QString::fromStdString(current->plugin().manifest().title()) : QString();
-    if (!current || !replace || !replace(title)) {
-      return tr("The plugin was not installed: “%1” is installed under the same name.")
-          .arg(title);
+  // One plugin per name: a second folder of the same name would hide the first. A replaced one
+  // goes as Uninstall would: disabled, its folder in the trash.
+  std::optional<RecordWriter::Replacing> replacing;
+  if (const auto installed = pluginState(PluginIdentifier(*name))) {
+    const QString title = QString::fromStdString(installed->plugin().manifest().title());
+    if (!isDeletable(installed->type())) {
+      return tr("The plugin was not installed: “%1” is built in under the same name.").arg(title);
     }
-    if (auto error = uninstallPlugin(current->id())) return error;
-    installed = quillantra::installPlugin(file.toStdString(), options);
+    const auto folder = folders_.folderInUse(installed->id());
+    if (!folder || !replace || !replace(title)) {
+      return tr("The plugin was not installed: “%1” is installed under the same name.").arg(title);
+    }
+    replacing = RecordWriter::Replacing{*folder, installed->id()};
   }
+  // Behind the record changes given before it; the user waits for the plugin to appear.
+  std::promise<RecordWriter::Outcome> done;
+  auto outcome = done.get_future();
+  writer_->install(path, std::move(options), std::move(replacing),
+                   [&done](RecordWriter::Outcome o) { done.set_value(std::move(o)); });
+  const RecordWriter::Outcome result = outcome.get();
   reloadPlugins();
-  if (!installed) {
-    return tr("The plugin was not installed: %1")
-        .arg(QString::fromStdString(installed.error().describe()));
+  if (!result.installed) {
+    return notInstalled(result.error ? result.error->describe() : std::string());
+  }
+  if (!result.installed->fingerprintKept) {
+    emit message(
+        tr("The plugin was installed. Its fingerprint differs from the author's, as "
+           "this file system does not keep the files' modification times exactly; its "
+           "content is verified."));
   }
   return std::nullopt;
 }
 
-std::optional<QString> NotesApplication::uninstallPlugin(const PluginIdentifier& id) {
+std::optional<QString> NotesApplication::uninstallPlugin(const PluginIdentifier& id,
+                                                         UninstallDone done) {
   const auto folder = pluginFolder(id);
   const auto state = pluginState(id);
   if (!folder || !state || !isDeletable(state->type())) {
     return tr("No user plugin folder holds %1.").arg(QString::fromStdString(id.rawValue()));
   }
-  auto moved = uninstallPluginFolder(folder->toStdString(), id, paths_.stateFile.toStdString());
-  reloadPlugins();
-  if (!moved) {
-    return tr("The plugin was not uninstalled: %1")
-        .arg(QString::fromStdString(moved.error().describe()));
-  }
+  ++pendingWrites_;
+  writer_->uninstall(folder->toStdString(), id,
+                     [this, done = std::move(done)](RecordWriter::Outcome outcome) {
+                       QMetaObject::invokeMethod(
+                           this,
+                           [this, done, outcome = std::move(outcome)] {
+                             --pendingWrites_;
+                             reloadPlugins();
+                             std::optional<QString> error;
+                             if (outcome.error) {
+                               error = tr("The plugin was not uninstalled: %1")
+                                           .arg(QString::fromStdString(outcome.error->describe()));
+                             }
+                             if (done) done(error);
+                             emit recordsWritten();
+                           },
+                           Qt::QueuedConnection);
+                     });
   return std::nullopt;
 }
 

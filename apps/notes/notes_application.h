@@ -20,7 +20,8 @@
 #include <vector>
 
 #include "plugin_runner.h"
-#include "quillantra/host/folder_watcher.h"
+#include "quillantra/host/catalogue_watcher.h"
+#include "quillantra/host/internal/record_writer.h"
 #include "quillantra/host/notes_folder.h"
 #include "quillantra/host/plugin_folders.h"
 #include "quillantra/host/record_file.h"
@@ -109,14 +110,21 @@ class NotesApplication : public QObject {
   // Asked when a plugin of the same name is installed already, with its title; true replaces
   // it (the old folder goes to the trash).
   using ReplaceQuestion = std::function<bool(const QString& title)>;
-  // Loads the plugin in `folder` and, only when it loads, copies it into the user plugins
-  // folder; a message otherwise. A plugin whose name is installed already is refused unless
-  // `replace` agrees; one whose name is built in is refused.
-  [[nodiscard]] std::optional<QString> installPlugin(const QString& folder,
+  // Installs the plugin package or plugin folder at `source` into the user plugins folder with
+  // the host kit's installer (checked, verified, unpacked beside and renamed into place); a
+  // message when nothing was installed. A plugin whose name is installed already is refused
+  // unless `replace` agrees (then it is uninstalled first); one whose name is built in is
+  // refused. Runs after the record changes given before it; waits for its own result.
+  [[nodiscard]] std::optional<QString> installPlugin(const QString& source,
                                                      const ReplaceQuestion& replace = {});
+  // Called once an uninstall is over: none, or the message of what failed.
+  using UninstallDone = std::function<void(const std::optional<QString>& error)>;
   // Disables the user plugin (its record goes) and moves the folder the catalogue shows for it
-  // to the trash folder; a message when it cannot.
-  [[nodiscard]] std::optional<QString> uninstallPlugin(const PluginIdentifier& id);
+  // to the trash folder, off this thread and after the record changes given before it (so an
+  // enable still waiting for the lock never writes the record back afterwards). A message at
+  // once when the catalogue holds no user plugin of that name; `done` follows otherwise.
+  [[nodiscard]] std::optional<QString> uninstallPlugin(const PluginIdentifier& id,
+                                                       UninstallDone done = {});
   // The folder the catalogue's plugin came from and the folders of the same name it hides.
   [[nodiscard]] std::optional<QString> pluginFolder(const PluginIdentifier& id) const;
   [[nodiscard]] QStringList shadowedPluginFolders(const PluginIdentifier& id) const;
@@ -131,7 +139,7 @@ class NotesApplication : public QObject {
   // Whether record changes are still on their way to the record file.
   [[nodiscard]] bool writingRecords() const { return pendingWrites_ > 0; }
   // How long a record change waits for the record file's lock before it gives up.
-  void setRecordLockWait(std::chrono::milliseconds wait) { recordLockWait_ = wait; }
+  void setRecordLockWait(std::chrono::milliseconds wait) { writer_->setLockWait(wait); }
 
   [[nodiscard]] PluginRunner& runner() { return *runner_; }
 
@@ -157,9 +165,7 @@ class NotesApplication : public QObject {
   class StoreDelegate;
   void storeDidChange(PluginStore& store);
   void dropUnsafeShortcuts();
-  [[nodiscard]] std::optional<QString> installPackage(const QString& file,
-                                                      const ReplaceQuestion& replace);
-  void finishWrite(std::expected<std::vector<InstalledPlugin>, RecordFileError> written);
+  void finishWrite(RecordWriter::Outcome outcome);
   void readRecords();
   void rebuildStore();
   void takeFolders(PluginFolders folders, const std::vector<std::string>& tree);
@@ -184,16 +190,15 @@ class NotesApplication : public QObject {
   QString startupMessage_;
   QSettings settings_;
   std::unique_ptr<PluginRunner> runner_;
-  std::optional<FolderWatcher> pluginWatcher_;  // the plugin folders and the record file's folder
+  std::optional<CatalogueWatcher> pluginWatcher_;  // the plugin folders and the record file
   QSocketNotifier* pluginNotifier_ = nullptr;
-  std::vector<std::string> watchedTree_;
   QFileSystemWatcher notesWatcher_;
   QTimer pluginReload_;
   QTimer recordsReload_;
-  std::chrono::milliseconds recordLockWait_ = kRecordFileLockWait;
-  // One thread each: loading never waits behind a record change that waits for the lock.
+  // Loading has a thread of its own: it never waits behind a change that waits for the lock.
   QThreadPool loader_;
-  QThreadPool writer_;
+  // Every record change, uninstall and install, in the order given.
+  std::unique_ptr<RecordWriter> writer_;
   bool loading_ = false;
   bool loadAgain_ = false;
   // The first load has yet to come in: the stored shortcuts are checked then.

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -167,7 +168,11 @@ void PreferencesDialog::uninstall(const PluginIdentifier& id) {
     return;
   }
   if (confirmation_ && !confirmation_(this, title)) return;
-  if (auto error = app_.uninstallPlugin(id)) setMessage(*error);
+  QPointer<PreferencesDialog> self(this);
+  auto refused = app_.uninstallPlugin(id, [self](const std::optional<QString>& error) {
+    if (self && error) self->setMessage(*error);
+  });
+  if (refused) setMessage(*refused);
 }
 
 void PreferencesDialog::enable(const PluginIdentifier& id) {

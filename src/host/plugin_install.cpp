@@ -165,6 +165,12 @@ std::vector<std::string> InstallResult::lines() const {
   return out;
 }
 
+std::expected<std::string, PackageError> pluginNameToInstall(const std::string& source) {
+  auto read = readSource(source, TrustedKeys{});
+  if (!read) return std::unexpected(std::move(read).error());
+  return read->package.index.name;
+}
+
 std::expected<InstallResult, PackageError> installPlugin(const std::string& source,
                                                          const InstallOptions& options) {
   const Source read = QUILLANTRA_TRY(readSource(source, options.trusted));

@@ -47,6 +47,12 @@ struct QUILLANTRA_EXPORT InstallResult {
   [[nodiscard]] std::vector<std::string> lines() const;
 };
 
+// The name of the plugin that the package file or plugin folder at `source` holds, read and
+// checked as installPlugin reads it (a package's signature is checked, against no trusted key),
+// so that a host can ask about a plugin of the same name before anything is written.
+[[nodiscard]] QUILLANTRA_EXPORT std::expected<std::string, PackageError> pluginNameToInstall(
+    const std::string& source);
+
 // Installs the package file, or the plugin folder, at `source` (see above).
 [[nodiscard]] QUILLANTRA_EXPORT std::expected<InstallResult, PackageError> installPlugin(
     const std::string& source, const InstallOptions& options);

@@ -18,14 +18,18 @@ std::string PluginUninstallError::describe() const {
 }
 
 std::expected<std::string, PluginUninstallError> uninstallPluginFolder(
-    const std::string& folder, const PluginIdentifier& identifier, const std::string& recordFile) {
+    const std::string& folder, const PluginIdentifier& identifier, const std::string& recordFile,
+    std::chrono::milliseconds lockWait) {
   if (!recordFile.empty()) {
-    auto updated = updateRecordFile(recordFile, [&](const std::vector<InstalledPlugin>& onDisk) {
-      std::vector<InstalledPlugin> kept;
-      std::copy_if(onDisk.begin(), onDisk.end(), std::back_inserter(kept),
-                   [&](const InstalledPlugin& record) { return record.id() != identifier; });
-      return kept;
-    });
+    auto updated = updateRecordFile(
+        recordFile,
+        [&](const std::vector<InstalledPlugin>& onDisk) {
+          std::vector<InstalledPlugin> kept;
+          std::copy_if(onDisk.begin(), onDisk.end(), std::back_inserter(kept),
+                       [&](const InstalledPlugin& record) { return record.id() != identifier; });
+          return kept;
+        },
+        lockWait);
     if (!updated)
       return std::unexpected(PluginUninstallError{std::move(updated.error()), {}, {}, 0});
   }

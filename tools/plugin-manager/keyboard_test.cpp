@@ -109,13 +109,13 @@ class KeyboardTest : public testing::Test {
 };
 
 TEST_F(KeyboardTest, TabFollowsWhatIsSeenWithNoInvisibleStop) {
-  const std::vector<QString> enabled{"filterField", "tableView", "shortcutRecordView",
-                                     "uninstallButton", "disableButton"};
+  const std::vector<QString> enabled{"filterField",     "tableView",     "shortcutRecordView",
+                                     "uninstallButton", "disableButton", "installPluginButton"};
   EXPECT_EQ(tabStops(), enabled);
   press(button("disableButton"), Qt::Key_Space);
   // A disabled plugin's recorder is disabled too, and no stop.
-  const std::vector<QString> disabled{"filterField", "tableView", "uninstallButton",
-                                      "enableButton"};
+  const std::vector<QString> disabled{"filterField", "tableView", "uninstallButton", "enableButton",
+                                      "installPluginButton"};
   EXPECT_EQ(tabStops(), disabled);
 }
 

@@ -63,6 +63,9 @@ int main(int argc, char** argv) {
       ->allow_extra_args(false);
   cli.add_option("--state", options.stateFile,
                  "Record file of the enabled plugins (JSON); missing means none");
+  cli.add_option(
+      "--trusted", options.trustedKeys,
+      "Folder of trusted public keys (.pub) that name the signers of installed packages");
   cli.add_option("--select", select, "Identifier of the plugin to select");
   cli.add_option("--screenshot", screenshot,
                  "Render the window offscreen to this PNG file and exit");

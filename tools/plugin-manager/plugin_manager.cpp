@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -12,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <future>
 
 #include "quillantra-qt/consent_dialog.h"
 #include "quillantra-qt/display_text.h"
@@ -19,8 +23,8 @@
 #include "quillantra/host/internal/enabled_files.h"
 #include "quillantra/host/internal/plugin_detail_lines.h"
 #include "quillantra/host/plugin_folders.h"
-#include "quillantra/host/internal/plugin_uninstall.h"
-#include "quillantra/host/record_file.h"
+#include "quillantra/host/plugin_install.h"
+#include "quillantra/host/signing_key.h"
 #include "quillantra/presentation/localized_strings.h"
 #include "quillantra/presentation/sortable.h"
 #include "quillantra/store/plugin_store.h"
@@ -35,17 +39,6 @@ QString qt(const std::string& text) { return QString::fromStdString(text); }
 // that the list does not reorder between rebuilds.
 PluginOverviewViewModel overviewOf(const PluginStore& store) {
   return PluginOverviewViewModel::of(store);
-}
-
-std::string parentFolderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-std::string fileNameOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::vector<std::string> allFolders(const PluginManagerOptions& options) {
@@ -70,6 +63,50 @@ bool askToUninstall(QWidget* parent, const PluginViewModel& plugin) {
   box.setDefaultButton(QMessageBox::Cancel);
   box.exec();
   return box.clickedButton() == static_cast<QAbstractButton*>(uninstall);
+}
+
+QString installTitle() {
+  return qt(localizedString("Install Plugin", "Title of the dialogs of installing a plugin"));
+}
+
+QString chooseInstallSource(QWidget* parent) {
+  const QString chosen = QFileDialog::getOpenFileName(
+      parent, installTitle(), QString(),
+      qt(localizedString("Plugin packages (*.qplugin);;Plugin folders (manifest.json)",
+                         "File types offered when installing a plugin")));
+  // A folder is chosen by its manifest.
+  if (QFileInfo(chosen).fileName() == QLatin1String("manifest.json")) {
+    return QFileInfo(chosen).absolutePath();
+  }
+  return chosen;
+}
+
+bool askToReplace(QWidget* parent, const QString& title) {
+  QMessageBox box(parent);
+  box.setIcon(QMessageBox::Question);
+  box.setWindowTitle(installTitle());
+  box.setText(qt(formatWithObject(
+      localizedString("\u201C%@\u201D is installed already. Replace it?",
+                      "Question before an installed plugin is replaced by one of the same name"),
+      title.toStdString())));
+  box.setInformativeText(
+      qt(localizedString("The installed plugin is disabled and its folder moved to the trash "
+                         "folder of the user plugins.",
+                         "Explanation of replacing an installed plugin")));
+  auto* replace =
+      box.addButton(qt(localizedString("Replace", "Button that replaces an installed plugin")),
+                    QMessageBox::DestructiveRole);
+  box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(QMessageBox::Cancel);
+  box.exec();
+  return box.clickedButton() == static_cast<QAbstractButton*>(replace);
+}
+
+QString notInstalled(const std::string& reason) {
+  return qt(
+      formatWithObject(localizedString("The plugin was not installed: %@",
+                                       "Message when installing a plugin failed, with the reason"),
+                       reason));
 }
 
 }  // namespace
@@ -115,9 +152,14 @@ PluginManager::PluginManager(PluginManagerOptions options, std::vector<Installed
       records_(records),
       confirmedRecords_(std::move(records)),
       catalogue_(std::make_shared<Catalogue>(*this)),
+      // Made before the screen, so that it is first in the focus chain: the screen's detail is
+      // put in at the chain's end when a plugin is selected, and Tab reaches this button, which
+      // sits below the screen, after the detail's controls and before the filter again.
+      installButton_(new QPushButton(this)),
       list_(new PluginListViewController(this)),
       messageLabel_(new QLabel(this)),
-      shortcuts_(ShortcutFile::besideRecordFile(options_.stateFile)) {
+      shortcuts_(ShortcutFile::besideRecordFile(options_.stateFile)),
+      writer_(std::make_unique<RecordWriter>(options_.stateFile, options_.recordLockWait)) {
   setObjectName(QStringLiteral("pluginManager"));
   messageLabel_->setObjectName(QStringLiteral("messageLabel"));
   messageLabel_->setWordWrap(true);
@@ -130,6 +172,18 @@ PluginManager::PluginManager(PluginManagerOptions options, std::vector<Installed
   layout->setSpacing(0);
   layout->addWidget(list_, 1);
   layout->addWidget(messageLabel_);
+  auto* buttons = new QHBoxLayout;
+  buttons->setContentsMargins(10, 6, 10, 10);
+  auto* install = installButton_;
+  install->setText(qt(
+      localizedString("Install Plugin\u2026", "Button that installs a plugin package or folder")));
+  install->setObjectName(QStringLiteral("installPluginButton"));
+  // Installing needs a user folder to install into.
+  install->setEnabled(!options_.userFolders.empty());
+  buttons->addWidget(install);
+  buttons->addStretch(1);
+  layout->addLayout(buttons);
+  connect(install, &QPushButton::clicked, this, &PluginManager::chooseAndInstall);
   list_->setEventHandler(catalogue_);
   // Two folders of one plugin name: the detail says which one is in use.
   list_->pluginDetailViewController()->setHostLinesProvider([this](const PluginIdentifier& id) {
@@ -179,8 +233,9 @@ PluginManager::PluginManager(PluginManagerOptions options, std::vector<Installed
   list_->pluginTableViewController()->tableView()->setFocus();
   confirmation_ = askToUninstall;
   consent_ = askToEnable;
+  replaceQuestion_ = askToReplace;
+  sourceChooser_ = chooseInstallSource;
   loader_.setMaxThreadCount(1);
-  writer_.setMaxThreadCount(1);
 
   // Editors save in several steps; one reload after the last of them.
   reloadTimer_.setSingleShot(true);
@@ -190,7 +245,7 @@ PluginManager::PluginManager(PluginManagerOptions options, std::vector<Installed
   recordsTimer_.setSingleShot(true);
   recordsTimer_.setInterval(50);
   connect(&recordsTimer_, &QTimer::timeout, this, &PluginManager::reloadRecords);
-  if (auto watcher = FolderWatcher::make()) {
+  if (auto watcher = CatalogueWatcher::make(options_.stateFile, allFolders(options_))) {
     watcher_.emplace(std::move(*watcher));
     notifier_ = new QSocketNotifier(watcher_->descriptor(), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &PluginManager::takeChanges);
@@ -205,9 +260,24 @@ PluginManager::PluginManager(PluginManagerOptions options, std::vector<Installed
 
 PluginManager::~PluginManager() {
   list_->setEventHandler(nullptr);
-  // The workers' results are posted to this window, which drops them once it is gone.
+  // The changes given are still written; their results, and the loader's, are posted to this
+  // window, which drops them once it is gone.
+  writer_.reset();
   loader_.waitForDone();
-  writer_.waitForDone();
+}
+
+RecordWriter::Completion PluginManager::onWindowThread(
+    void (PluginManager::*finish)(RecordWriter::Outcome)) {
+  // The writer is ended in the destructor before this object goes, so `this` is alive when the
+  // completion is posted; Qt drops posted calls of an object deleted since.
+  return [this, finish](RecordWriter::Outcome outcome) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, finish, outcome = std::move(outcome)]() mutable {
+          (this->*finish)(std::move(outcome));
+        },
+        Qt::QueuedConnection);
+  };
 }
 
 void PluginManager::reload() { reloadInBackground(); }
@@ -323,38 +393,12 @@ void PluginManager::storeDidChange() {
   records_ = updatedRecords(records_, changed);
   ++pendingWrites_;
   showOverview();
-  QPointer<PluginManager> self(this);
-  writer_.start([self, path = options_.stateFile, wait = options_.recordLockWait,
-                 changed = std::move(changed), folders = folders_] {
-    auto written = std::make_shared<std::expected<std::vector<InstalledPlugin>, RecordFileError>>(
-        updateRecordFile(
-            path,
-            [&changed](const std::vector<InstalledPlugin>& onDisk) {
-              return updatedRecords(onDisk, changed);
-            },
-            wait));
-    // The side file follows the records under the same lock. Without it a plugin can only say
-    // that it changed, so a failure here undoes nothing.
-    if (*written) {
-      if (const auto lock = RecordFileLock::acquire(path, wait)) {
-        if (const auto now = readRecordFile(path)) {
-          (void)keepEnabledFilesInStep(path, *now, folders);
-        }
-      }
-    }
-    QMetaObject::invokeMethod(
-        self,
-        [self, written] {
-          if (self) self->finishWrite(std::move(*written));
-        },
-        Qt::QueuedConnection);
-  });
+  writer_->change(std::move(changed), folders_, onWindowThread(&PluginManager::finishWrite));
 }
 
-void PluginManager::finishWrite(
-    std::expected<std::vector<InstalledPlugin>, RecordFileError> written) {
+void PluginManager::finishWrite(RecordWriter::Outcome outcome) {
   --pendingWrites_;
-  recordError_ = written ? QString() : qt(written.error().describe());
+  recordError_ = outcome.error ? qt(outcome.error->describe()) : QString();
   if (pendingWrites_ == 0) {
     // What the file holds now, whoever wrote it; after a failure that is the old content.
     auto read = readRecordFile(options_.stateFile);
@@ -362,11 +406,20 @@ void PluginManager::finishWrite(
       confirmedRecords_ = std::move(*read);
     } else {
       recordError_ = qt(read.error().describe());
-      if (written) confirmedRecords_ = std::move(*written);
+      if (outcome.records) confirmedRecords_ = std::move(*outcome.records);
     }
     records_ = confirmedRecords_;
     rebuild();
   }
+  emit recordsWritten();
+}
+
+void PluginManager::finishUninstall(RecordWriter::Outcome outcome) {
+  --pendingWrites_;
+  // Kept over the reload that follows, which shows the messages again.
+  actionError_ = outcome.error ? qt(outcome.error->describe()) : QString();
+  reload();
+  showMessages();
   emit recordsWritten();
 }
 
@@ -404,54 +457,105 @@ void PluginManager::uninstall(const PluginIdentifier& identifier) {
     return;
   }
   if (!confirmation_(this, PluginViewModel::from(*state))) return;
-  // Disabled first, then moved: a folder brought back from the trash comes back disabled.
-  auto moved = uninstallPluginFolder(*folder, identifier, options_.stateFile);
-  // Kept over the reload that follows, which shows the messages again.
-  actionError_ = moved ? QString() : qt(moved.error().describe());
-  reload();
+  // Disabled first, then moved: a folder brought back from the trash comes back disabled. After
+  // the changes given before it, which may still wait for the lock.
+  ++pendingWrites_;
+  writer_->uninstall(*folder, identifier, onWindowThread(&PluginManager::finishUninstall));
+}
+
+void PluginManager::chooseAndInstall() {
+  const QString source = sourceChooser_ ? sourceChooser_(this) : QString();
+  if (source.isEmpty()) return;
+  if (!installPluginFrom(source)) QMessageBox::warning(this, installTitle(), message());
+}
+
+bool PluginManager::reportInstall(const QString& text, bool installed) {
+  // Kept over the reloads that follow, which show the messages again.
+  actionError_ = text;
   showMessages();
+  return installed;
+}
+
+bool PluginManager::installPluginFrom(const QString& source) {
+  if (options_.userFolders.empty()) {
+    reportInstall(notInstalled("there is no user plugin folder to install into"));
+    return false;
+  }
+  const std::string path = source.toStdString();
+  auto name = pluginNameToInstall(path);
+  if (!name) {
+    reportInstall(notInstalled(name.error().describe()));
+    return false;
+  }
+  InstallOptions install;
+  // The last user folder: its plugins win over those of the same name in the others.
+  install.userFolder = options_.userFolders.back();
+  install.builtInFolders = options_.builtInFolders;
+  if (!options_.trustedKeys.empty()) {
+    auto keys = TrustedKeys::readFolder(options_.trustedKeys);
+    if (!keys) {
+      reportInstall(notInstalled(keys.error().describe()));
+      return false;
+    }
+    install.trusted = std::move(*keys);
+  }
+  // One plugin per name: a second folder of the same name would hide the first.
+  std::optional<RecordWriter::Replacing> replacing;
+  const PluginIdentifier identifier(*name);
+  for (const auto& state : catalogue_->store->all()) {
+    if (state.id() != identifier) continue;
+    const std::string& title = state.plugin().manifest().title();
+    if (!isDeletable(state.type())) {
+      reportInstall(notInstalled(formatWithObject(
+          localizedString("\u201C%@\u201D is built in under the same name.",
+                          "Reason an install was refused: a built-in plugin has the name"),
+          title)));
+      return false;
+    }
+    const auto folder = folders_.folderInUse(identifier);
+    if (!folder || !replaceQuestion_ || !replaceQuestion_(this, qt(title))) {
+      reportInstall(notInstalled(formatWithObject(
+          localizedString("\u201C%@\u201D is installed under the same name.",
+                          "Reason an install was refused: an installed plugin has the name"),
+          title)));
+      return false;
+    }
+    replacing = RecordWriter::Replacing{*folder, identifier};
+  }
+  // Behind the changes given before it, in the same writer; the window waits for it, as the
+  // user waits for the plugin to appear.
+  std::promise<RecordWriter::Outcome> done;
+  auto outcome = done.get_future();
+  writer_->install(path, std::move(install), std::move(replacing),
+                   [&done](RecordWriter::Outcome o) { done.set_value(std::move(o)); });
+  const RecordWriter::Outcome result = outcome.get();
+  // The plugin is in the list when this returns.
+  reload();
+  waitForLoad();
+  if (!result.installed) {
+    reportInstall(notInstalled(result.error ? result.error->describe() : std::string()));
+    return false;
+  }
+  if (!result.installed->fingerprintKept) {
+    return reportInstall(
+        qt(localizedString(
+            "The plugin was installed. Its fingerprint differs from the author's, as this file "
+            "system "
+            "does not keep the files' modification times exactly; its content is verified.",
+            "Message after installing on a file system with a coarser clock")),
+        true);
+  }
+  return reportInstall(QString(), true);
 }
 
 void PluginManager::watchFolders(const std::vector<std::string>& tree) {
-  if (!watcher_) return;
-  // Watching a folder again keeps its one watch, and changes already waiting stay; the kernel
-  // ends the watch of a removed folder by itself.
-  // The record file's folder, for writers other than this window: a watch on the file itself
-  // would end at its first atomic replacement.
-  if (!options_.stateFile.empty()) (void)watcher_->watch(parentFolderOf(options_.stateFile));
-  for (const auto& folder : tree) (void)watcher_->watch(folder);
-  watchedTree_ = tree;
+  if (watcher_) watcher_->watch(tree);
 }
 
 void PluginManager::takeChanges() {
-  const std::string recordFolder =
-      options_.stateFile.empty() ? std::string() : parentFolderOf(options_.stateFile);
-  const std::string recordName = fileNameOf(options_.stateFile);
-  std::vector<std::string> topFolders;
-  for (std::string folder : allFolders(options_)) {
-    while (folder.size() > 1 && folder.ends_with('/')) folder.pop_back();
-    topFolders.push_back(std::move(folder));
-  }
-  for (const auto& change : watcher_->takeChanges()) {
-    if (change.folder.empty()) {
-      // The kernel's queue overflowed: anything may have changed.
-      recordsTimer_.start();
-      reloadTimer_.start();
-      continue;
-    }
-    if (change.folder == recordFolder) {
-      if (change.name == recordName) recordsTimer_.start();
-      // The record file's own temporary files are no plugin's business.
-      if (change.name.starts_with("." + recordName + ".")) continue;
-    }
-    if (std::find(watchedTree_.begin(), watchedTree_.end(), change.folder) == watchedTree_.end()) {
-      continue;
-    }
-    // Entries beside the plugins whose names start with "." (the trash) are not loaded.
-    const bool besideThePlugins =
-        std::find(topFolders.begin(), topFolders.end(), change.folder) != topFolders.end();
-    if (!besideThePlugins || !change.name.starts_with('.')) reloadTimer_.start();
-  }
+  const auto changes = watcher_->takeChanges();
+  if (changes.records) recordsTimer_.start();
+  if (changes.plugins) reloadTimer_.start();
 }
 
 std::string PluginManager::titleOf(const PluginIdentifier& id) const {

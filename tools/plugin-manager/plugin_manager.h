@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QPushButton>
 #include <QSocketNotifier>
 #include <QThreadPool>
 #include <QTimer>
@@ -15,7 +16,8 @@
 #include <vector>
 
 #include "quillantra-qt/plugin_list_view_controller.h"
-#include "quillantra/host/folder_watcher.h"
+#include "quillantra/host/catalogue_watcher.h"
+#include "quillantra/host/internal/record_writer.h"
 #include "quillantra/host/plugin_folders.h"
 #include "quillantra/host/record_file.h"
 #include "quillantra/presentation/consent_text.h"
@@ -32,18 +34,25 @@ struct PluginManagerOptions {
   std::string stateFile;
   // How long a change waits for the record file's lock before it gives up.
   std::chrono::milliseconds recordLockWait = kRecordFileLockWait;
+  // A folder of trusted public keys (.pub files) that name a package's signer; none trusts no
+  // key.
+  std::string trustedKeys = {};
 };
 
 // The management screen as a window over the plugin folders and the record file. Enable,
 // Re-Enable and Disable change the record file off the window's thread: under its lock the
 // records are read as they are on disk then, only the clicked plugin's change is applied, and
 // the result is written (nothing while a plugin folder cannot be listed, nothing when the lock
-// stays held by another program); the window then shows what the file holds. Uninstall moves
-// a user plugin's folder into the ".trash" folder beside it once the user confirmed. The
-// plugin folders and the record file's folder are watched (one watch per folder): another
-// writer's change of the records shows at once, and a changed plugin folder is loaded again
-// off the window's thread while the list stays usable. Recorded shortcuts are kept in the
-// manager's own settings file beside the record file (ShortcutFile).
+// stays held by another program); the window then shows what the file holds. Uninstall removes
+// a user plugin's record and moves its folder into the ".trash" folder beside it once the user
+// confirmed. Install Plugin… installs a package or a plugin folder into the last user folder
+// with the host kit's checks, replacing a plugin of the same name only after a question. Every
+// change goes through one writer, in the order the user made it, so that an uninstall never
+// overtakes an enable still waiting for the lock. The plugin folders and the record file's
+// folder are watched (one watch per folder): another writer's change of the records shows at
+// once, and a changed plugin folder is loaded again off the window's thread while the list
+// stays usable. Recorded shortcuts are kept in the manager's own settings file beside the
+// record file (ShortcutFile).
 class PluginManager : public QWidget {
   Q_OBJECT
 
@@ -52,6 +61,11 @@ class PluginManager : public QWidget {
   using Confirmation = std::function<bool(QWidget* parent, const PluginViewModel& plugin)>;
   // Asked before a plugin is enabled or re-enabled, with what it is granted; true goes ahead.
   using Consent = std::function<bool(QWidget* parent, const ConsentText& text)>;
+  // Asked when a plugin of the same name is installed already, with its title; true replaces
+  // it (disabled, its folder moved to the trash).
+  using ReplaceQuestion = std::function<bool(QWidget* parent, const QString& title)>;
+  // Asks which package or plugin folder to install; empty for none.
+  using SourceChooser = std::function<QString(QWidget* parent)>;
 
   // Reads the record file first: one that cannot be used is the error, and nothing is shown
   // or written. Plugin folders that fail to load are skipped and named in the message line.
@@ -65,6 +79,12 @@ class PluginManager : public QWidget {
 
   void setConfirmation(Confirmation confirmation) { confirmation_ = std::move(confirmation); }
   void setConsent(Consent consent) { consent_ = std::move(consent); }
+  void setReplaceQuestion(ReplaceQuestion question) { replaceQuestion_ = std::move(question); }
+  void setSourceChooser(SourceChooser chooser) { sourceChooser_ = std::move(chooser); }
+
+  // Installs the package file or plugin folder at `source` as Install Plugin… does, and shows
+  // the catalogue then; false, with the reason in the message line, when nothing was installed.
+  bool installPluginFrom(const QString& source);
 
   // Loads the catalogue again from the folders and the record file off the window's thread,
   // and shows it when it is in (reloaded follows); changes on disk are taken in the same way by
@@ -92,7 +112,13 @@ class PluginManager : public QWidget {
   void rebuild();
   void showOverview();
   void storeDidChange();
-  void finishWrite(std::expected<std::vector<InstalledPlugin>, RecordFileError> written);
+  void finishWrite(RecordWriter::Outcome outcome);
+  void finishUninstall(RecordWriter::Outcome outcome);
+  // Posts a writer's completion to this window's thread.
+  RecordWriter::Completion onWindowThread(void (PluginManager::*finish)(RecordWriter::Outcome));
+  void chooseAndInstall();
+  // Shows the install's outcome in the message line and gives `installed`.
+  bool reportInstall(const QString& text, bool installed = false);
   void reloadInBackground();
   void reloadRecords();
   void uninstall(const PluginIdentifier& identifier);
@@ -111,15 +137,17 @@ class PluginManager : public QWidget {
   std::vector<InstalledPlugin> confirmedRecords_;
   PluginFolders folders_;
   std::shared_ptr<Catalogue> catalogue_;
+  QPushButton* installButton_;
   PluginListViewController* list_;
   QLabel* messageLabel_;
-  std::optional<FolderWatcher> watcher_;
+  std::optional<CatalogueWatcher> watcher_;
   QSocketNotifier* notifier_ = nullptr;
-  std::vector<std::string> watchedTree_;
   QTimer reloadTimer_;
   QTimer recordsTimer_;
   Confirmation confirmation_;
   Consent consent_;
+  ReplaceQuestion replaceQuestion_;
+  SourceChooser sourceChooser_;
   QStringList loadErrors_;
   QString recordError_;
   ShortcutFile shortcuts_;
@@ -130,9 +158,9 @@ class PluginManager : public QWidget {
   // is recorded.
   bool showDroppedShortcuts_ = true;
   bool allListed_ = true;
-  // One thread each: loading never waits behind a record change that waits for the lock.
+  // Loading has a thread of its own: it never waits behind a change that waits for the lock.
   QThreadPool loader_;
-  QThreadPool writer_;
+  std::unique_ptr<RecordWriter> writer_;
   bool loading_ = false;
   bool loadAgain_ = false;
   int pendingWrites_ = 0;

@@ -7,18 +7,29 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <QImage>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
+#include <thread>
 
-#include "quillantra-qt/plugin_view_controller.h"
 #include "quillantra-qt/internal/qt_testing.h"
+#include "quillantra-qt/plugin_view_controller.h"
+#include "quillantra/host/internal/enabled_files.h"
+#include "quillantra/host/plugin_package.h"
 #include "quillantra/host/record_file.h"
+#include "quillantra/host/signing_key.h"
 #include "support/plugin_folder_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -318,7 +329,7 @@ TEST_F(PluginManagerTest, UninstallMovesAUserPluginIntoTheTrashOnceConfirmed) {
   EXPECT_TRUE(exists(root_.pathOf("user/beta/main.js")));
 
   answer = true;
-  QTest::mouseClick(button(*manager, "uninstallButton"), Qt::LeftButton);
+  click(*manager, "uninstallButton");
   waitForLoad(*manager);
   EXPECT_FALSE(exists(root_.pathOf("user/beta")));
   EXPECT_EQ(contentOf(root_.pathOf("user/.trash/beta/main.js")), "output.insertText = 'b';");
@@ -352,7 +363,7 @@ TEST_F(PluginManagerTest, TwoFoldersOfOneNameShowTheOneInUseAndUninstallMovesIt)
                                                 ", which holds a plugin of the same name."),
                          "Not signed"}));
 
-  QTest::mouseClick(button(*manager, "uninstallButton"), Qt::LeftButton);
+  click(*manager, "uninstallButton");
   waitForLoad(*manager);
   EXPECT_EQ(contentOf(root_.pathOf("user/.trash/beta-copy/main.js")),
             "output.insertText = 'copy';");
@@ -363,6 +374,191 @@ TEST_F(PluginManagerTest, TwoFoldersOfOneNameShowTheOneInUseAndUninstallMovesIt)
   ASSERT_TRUE(manager->list().selectPlugin(PluginIdentifier("beta")));
   EXPECT_EQ(detail->hostLines(), QStringList{"Not signed"});
   EXPECT_EQ(manager->list().viewModel().enabled().size(), 0u);
+}
+
+// Another program holds the record file's lock while the user enables Beta and then uninstalls
+// it. Both changes wait; once the lock is free they are written in the order made, so the
+// enable's record never comes back after the folder went to the trash.
+TEST_F(PluginManagerTest, AnUninstallWhileAnEnableWaitsForTheLockComesAfterIt) {
+  auto manager = open(std::chrono::seconds(60));
+  ASSERT_TRUE(manager);
+  manager->setConfirmation([](QWidget*, const PluginViewModel&) { return true; });
+  const int held = ::open(root_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  // Released from another thread, in case a step blocks this one while it waits for the lock.
+  std::thread release([held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::close(held);
+  });
+  ASSERT_TRUE(manager->list().selectPlugin(PluginIdentifier("beta")));
+  QTest::mouseClick(button(*manager, "enableButton"), Qt::LeftButton);
+  QTest::mouseClick(button(*manager, "uninstallButton"), Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !manager->writingRecords(); }, 30000));
+  release.join();
+  waitForLoad(*manager);
+
+  EXPECT_EQ(recordedIds(), std::vector<std::string>{"elsewhere"});
+  EXPECT_FALSE(exists(root_.pathOf("user/beta")));
+  EXPECT_TRUE(exists(root_.pathOf("user/.trash/beta/main.js")));
+  EXPECT_FALSE(readEnabledFiles(root_.pathOf("enabled.json")).contains("beta"));
+  EXPECT_FALSE(manager->list().selectPlugin(PluginIdentifier("beta")));
+}
+
+// Relative luminance of a colour, for the contrast of drawn text (WCAG 2).
+double luminance(QColor color) {
+  const auto channel = [](double c) {
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+         0.0722 * channel(color.blueF());
+}
+
+// The provenance line as the user sees it: the label is in the detail with the host's text, it
+// lies wholly inside the window, and the window's picture shows readable text there (pixels of
+// at least 3:1 against the region's background), not an empty or hidden label.
+TEST_F(PluginManagerTest, TheProvenanceLineIsDrawnInTheDetail) {
+  auto manager = open();
+  ASSERT_TRUE(manager);
+  testsupport::TemporaryFolder source;
+  source.write("gamma/manifest.json", testsupport::validManifestJson("gamma", "Gamma"));
+  source.write("gamma/main.js", "output.insertText = 'g';");
+  const auto key = SigningKey::generate();
+  ASSERT_TRUE(key);
+  ASSERT_TRUE(packPlugin(source.pathOf("gamma"), source.pathOf("gamma.qplugin"), &*key));
+  ASSERT_TRUE(manager->installPluginFrom(QString::fromStdString(source.pathOf("gamma.qplugin"))))
+      << manager->message().toStdString();
+  ASSERT_TRUE(manager->list().selectPlugin(PluginIdentifier("gamma")));
+  QApplication::processEvents();
+
+  const QString expected =
+      QString::fromStdString("Signed by an unknown key (" + key->publicKey().fingerprint() + ")");
+  QTextEdit* line = nullptr;
+  for (auto* label : manager->findChildren<QTextEdit*>("hostLine")) {
+    if (label->toPlainText() == expected) line = label;
+  }
+  ASSERT_NE(line, nullptr);
+  ASSERT_TRUE(line->isVisible());
+  const QRect place(line->mapTo(manager.get(), QPoint(0, 0)), line->size());
+  ASSERT_TRUE(manager->rect().contains(place)) << place.x() << "," << place.y();
+
+  const QImage picture = manager->grab().toImage();
+  if (const QByteArray folder = qgetenv("QUILLANTRA_SCREENSHOT_DIR"); !folder.isEmpty()) {
+    picture.save(QString::fromUtf8(folder) + QStringLiteral("/manager-provenance.png"));
+  }
+  const double scale = picture.devicePixelRatio();
+  std::map<QRgb, int> counts;
+  for (int y = place.top(); y <= place.bottom(); ++y) {
+    for (int x = place.left(); x <= place.right(); ++x) {
+      ++counts[picture.pixel(int(x * scale), int(y * scale))];
+    }
+  }
+  const QRgb background =
+      std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+        return a.second < b.second;
+      })->first;
+  int readable = 0;
+  const double back = luminance(QColor(background));
+  for (const auto& [rgb, count] : counts) {
+    const double fore = luminance(QColor(rgb));
+    if ((std::max(fore, back) + 0.05) / (std::min(fore, back) + 0.05) >= 3.0) readable += count;
+  }
+  // A line of some forty characters draws hundreds of such pixels; an empty one none.
+  EXPECT_GT(readable, 100);
+}
+
+// Install Plugin… takes a package or a folder through the installer's checks, asks before it
+// replaces a plugin of the same name, and refuses a built-in one's name, writing nothing.
+TEST_F(PluginManagerTest, InstallPluginTakesPackagesAndFoldersWithTheInstallersChecks) {
+  auto manager = open();
+  ASSERT_TRUE(manager);
+  testsupport::TemporaryFolder source;
+  source.write("gamma/manifest.json", testsupport::validManifestJson("gamma", "Gamma"));
+  source.write("gamma/main.js", "output.insertText = 'g';");
+  const auto key = SigningKey::generate();
+  ASSERT_TRUE(key);
+  ASSERT_TRUE(packPlugin(source.pathOf("gamma"), source.pathOf("gamma.qplugin"), &*key));
+  QString chosen = QString::fromStdString(source.pathOf("gamma.qplugin"));
+  manager->setSourceChooser([&](QWidget*) { return chosen; });
+
+  QTest::mouseClick(child<QPushButton>(*manager, "installPluginButton"), Qt::LeftButton);
+  EXPECT_EQ(manager->message(), "");
+  ASSERT_TRUE(manager->list().selectPlugin(PluginIdentifier("gamma")));
+  EXPECT_EQ(manager->list().pluginDetailViewController()->hostLines(),
+            QStringList{QString::fromStdString("Signed by an unknown key (" +
+                                               key->publicKey().fingerprint() + ")")});
+  EXPECT_EQ(contentOf(root_.pathOf("user/gamma/main.js")), "output.insertText = 'g';");
+
+  // A folder of Beta's name: refused unless the user lets it replace Beta, which then goes as
+  // Uninstall would.
+  source.write("beta-2/manifest.json", testsupport::validManifestJson("beta", "Beta"));
+  source.write("beta-2/main.js", "output.insertText = 'b2';");
+  int asked = 0;
+  bool replace = false;
+  manager->setReplaceQuestion([&](QWidget*, const QString& title) {
+    ++asked;
+    EXPECT_EQ(title, "Beta");
+    return replace;
+  });
+  EXPECT_FALSE(manager->installPluginFrom(QString::fromStdString(source.pathOf("beta-2"))));
+  EXPECT_EQ(manager->message(),
+            "The plugin was not installed: \u201CBeta\u201D is installed under the same name.");
+  EXPECT_EQ(contentOf(root_.pathOf("user/beta/main.js")), "output.insertText = 'b';");
+  replace = true;
+  EXPECT_TRUE(manager->installPluginFrom(QString::fromStdString(source.pathOf("beta-2"))));
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(contentOf(root_.pathOf("user/.trash/beta/main.js")), "output.insertText = 'b';");
+  const auto folder = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(root_.pathOf("user"))) {
+      if (contentOf(entry.path().string() + "/main.js") == "output.insertText = 'b2';") {
+        return entry.path().string();
+      }
+    }
+    return std::string();
+  }();
+  EXPECT_FALSE(folder.empty());
+
+  // What the installer refuses leaves the user folder as it was, with the reason shown.
+  const struct {
+    const char* what;
+    std::function<std::string()> make;
+    const char* reason;
+  } refusals[] = {
+      {"the name of a built-in plugin",
+       [&] {
+         source.write("alpha/manifest.json", testsupport::validManifestJson("alpha", "Alpha"));
+         source.write("alpha/main.js", "output.insertText = 'x';");
+         return source.pathOf("alpha");
+       },
+       "The plugin was not installed: \u201CAlpha\u201D is built in under the same name."},
+      {"no package",
+       [&] {
+         source.write("broken.qplugin", "not an archive");
+         return source.pathOf("broken.qplugin");
+       },
+       "The plugin was not installed: "},
+      {"a folder that does not load",
+       [&] {
+         source.write("empty/main.js", "");
+         return source.pathOf("empty");
+       },
+       "The plugin was not installed: "},
+  };
+  const auto before = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(root_.pathOf("user"))) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto listed = before();
+  for (const auto& refusal : refusals) {
+    SCOPED_TRACE(refusal.what);
+    EXPECT_FALSE(manager->installPluginFrom(QString::fromStdString(refusal.make())));
+    EXPECT_TRUE(manager->message().startsWith(QString::fromUtf8(refusal.reason)))
+        << manager->message().toStdString();
+    EXPECT_EQ(before(), listed);
+  }
 }
 
 TEST_F(PluginManagerTest, RecordedShortcutsAreKeptInTheManagersOwnFile) {

@@ -311,12 +311,8 @@
         <translation>Das Plugin wurde nicht installiert: „%1“ ist unter demselben Namen installiert.</translation>
     </message>
     <message>
-        <source>The plugin was not installed: the user plugins folder already holds a folder named %1.</source>
-        <translation>Das Plugin wurde nicht installiert: Der Ordner der Benutzer-Plugins enthält schon einen Ordner namens %1.</translation>
-    </message>
-    <message>
-        <source>The plugin was not installed: it could not be copied into %1.</source>
-        <translation>Das Plugin wurde nicht installiert: Es konnte nicht nach %1 kopiert werden.</translation>
+        <source>The plugin was installed. Its fingerprint differs from the author's, as this file system does not keep the files' modification times exactly; its content is verified.</source>
+        <translation>Das Plugin wurde installiert. Sein Fingerabdruck weicht von dem des Autors ab, da dieses Dateisystem die Änderungszeiten der Dateien nicht genau speichert; sein Inhalt ist geprüft.</translation>
     </message>
     <message>
         <source>No user plugin folder holds %1.</source>

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
 #include <expected>
 #include <optional>
 #include <string>
@@ -28,8 +29,10 @@ struct PluginUninstallError {
 // plugin's record is removed from the record file (so it is disabled, and a folder brought back
 // from the trash comes back disabled), then the folder is moved into the ".trash" folder beside
 // it, under a name not yet taken there ("word-count", "word-count 2", …). An empty `recordFile`
-// keeps no records. Gives the folder's place in the trash.
+// keeps no records. The record file's lock is waited for at most `lockWait`. Gives the folder's
+// place in the trash.
 [[nodiscard]] std::expected<std::string, PluginUninstallError> uninstallPluginFolder(
-    const std::string& folder, const PluginIdentifier& identifier, const std::string& recordFile);
+    const std::string& folder, const PluginIdentifier& identifier, const std::string& recordFile,
+    std::chrono::milliseconds lockWait = kRecordFileLockWait);
 
 }  // namespace quillantra

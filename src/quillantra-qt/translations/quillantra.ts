@@ -230,6 +230,56 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Install Plugin…</source>
+        <extracomment>Button that installs a plugin package or folder</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Install Plugin</source>
+        <extracomment>Title of the dialogs of installing a plugin</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Plugin packages (*.qplugin);;Plugin folders (manifest.json)</source>
+        <extracomment>File types offered when installing a plugin</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%@” is installed already. Replace it?</source>
+        <extracomment>Question before an installed plugin is replaced by one of the same name</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The installed plugin is disabled and its folder moved to the trash folder of the user plugins.</source>
+        <extracomment>Explanation of replacing an installed plugin</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <extracomment>Button that replaces an installed plugin</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The plugin was not installed: %@</source>
+        <extracomment>Message when installing a plugin failed, with the reason</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%@” is built in under the same name.</source>
+        <extracomment>Reason an install was refused: a built-in plugin has the name</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%@” is installed under the same name.</source>
+        <extracomment>Reason an install was refused: an installed plugin has the name</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The plugin was installed. Its fingerprint differs from the author's, as this file system does not keep the files' modification times exactly; its content is verified.</source>
+        <extracomment>Message after installing on a file system with a coarser clock</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Loading plugins…</source>
         <extracomment>Line over the list of plugins while they are being loaded</extracomment>
         <translation type="unfinished"></translation>
