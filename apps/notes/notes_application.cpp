@@ -286,6 +286,7 @@ void NotesApplication::refreshNotes() {
 void NotesApplication::reloadPlugins() {
   // The catalogue taken on this thread supersedes one on its way from the loader.
   if (loading_) loadAgain_ = true;
+  ++foregroundLoads_;
   readRecords();
   const std::vector<std::string> top = {paths_.builtInPlugins().toStdString(),
                                         paths_.userPlugins().toStdString()};
@@ -325,17 +326,21 @@ void NotesApplication::reloadPluginsInBackground() {
   }
   loading_ = true;
   QPointer<NotesApplication> self(this);
-  loader_.start([self, builtIn = paths_.builtInPlugins().toStdString(),
+  loader_.start([self, started = foregroundLoads_,
+                 builtIn = paths_.builtInPlugins().toStdString(),
                  user = paths_.userPlugins().toStdString()] {
     auto folders = std::make_shared<PluginFolders>(loadPluginFolders({builtIn}, {user}));
     auto tree = std::make_shared<std::vector<std::string>>(pluginFolderTree({builtIn, user}));
     QMetaObject::invokeMethod(
         self,
-        [self, folders, tree] {
+        [self, folders, tree, started] {
           if (!self) return;
           self->loading_ = self->loadAgain_;
-          self->readRecords();
-          self->takeFolders(std::move(*folders), *tree);
+          // Scanned before the window's own latest load: older than what the window holds.
+          if (self->foregroundLoads_ == started) {
+            self->readRecords();
+            self->takeFolders(std::move(*folders), *tree);
+          }
           if (std::exchange(self->firstLoad_, false)) {
             // Names in the line about dropped shortcuts need the plugins loaded.
             self->dropUnsafeShortcuts();

@@ -203,6 +203,9 @@ class NotesApplication : public QObject {
   bool loadAgain_ = false;
   // The first load has yet to come in: the stored shortcuts are checked then.
   bool firstLoad_ = true;
+  // Counts the loads done on the window's thread: the result of a load in the background
+  // that started before one of them is older than what the window holds, and is dropped.
+  int foregroundLoads_ = 0;
   int pendingWrites_ = 0;
   QList<QPointer<MainWindow>> windows_;
 };

@@ -157,11 +157,14 @@ expect "--json gives the error's fields" 1 '"line": 3' "" -- "$tool" run "$work/
 plugin typo "$(manifest '{"insertTex":true}')" "console.log('hello', {a: 1}); console.error('oops');"
 expect "a manifest typo is a warning, not an error" 0 'T 1.0.0' \
   '^warning: manifest.json: output.insertTex is not a known key; did you mean insertText\?$' -- "$tool" check "$work/typo"
-expect "run shows the console on standard error" 0 'no effects' '^console.log: hello \{"a":1\}$' -- "$tool" run "$work/typo"
-if grep -q '^console.error: oops$' "$work/err" && grep -q '^warning: manifest.json: output.insertTex' "$work/err"; then pass; else fail "run shows every console level and the manifest's warnings"; fi
 plugin lost-write "$(manifest '{"insertText":true}')" "output.insert.txt = 'x';"
-expect "a write without effect is warned of" 0 'no effects' '^warning: output.insert.txt = … has no effect; only output.insert.text is read$' -- \
-  "$tool" run "$work/lost-write"
+for isolated in "" --isolated; do
+  expect "run shows the console on standard error $isolated" 0 'no effects' '^console.log: hello \{"a":1\}$' -- \
+    "$tool" run "$work/typo" $isolated
+  if grep -q '^console.error: oops$' "$work/err" && grep -q '^warning: manifest.json: output.insertTex' "$work/err"; then pass; else fail "run shows every console level and the manifest's warnings $isolated"; fi
+  expect "a write without effect is warned of $isolated" 0 'no effects' '^warning: output.insert.txt = … has no effect; only output.insert.text is read$' -- \
+    "$tool" run "$work/lost-write" $isolated
+done
 expect "new makes a plugin from its options" 0 'wrote .*/scaffold.d.ts' "" -- \
   "$tool" new "$work/scaffold" --name org.example.scaffold --title "Scaffold" \
   --reads notes:selected,text:all --may insert-text --may change-file:Todo --completion notify

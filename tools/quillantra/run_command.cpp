@@ -109,7 +109,7 @@ PluginRun executePlugin(const RunOptions& options) {
     limits.memoryMegabytes = options.memoryLimitMegabytes;
     RunnerOptions runners;
     runners.warmRunners = 0;  // one run: nothing to start ahead
-    auto made = IsolatedEnvironment::make(provider, extractor, limits, runners);
+    auto made = IsolatedEnvironment::make(provider, extractor, limits, runners, sink);
     if (!made) {
       run.failure = made.error().describe();
       return run;

@@ -3,11 +3,16 @@
 // system-call filter. Started by the library (never by people) with its channel on
 // descriptor 3.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/shm.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -27,6 +32,7 @@
 #include "quillantra/isolation/internal/channel_messages.h"
 #include "quillantra/isolation/internal/outgoing_frame.h"
 #include "quillantra/script/context.h"
+#include "quillantra/script/internal/diagnostics_recorder.h"
 #include "quillantra/script/internal/engine_group.h"
 #include "quillantra/script/utils.h"
 #include "sandbox.h"
@@ -50,11 +56,26 @@ void send(const channel::Message& message) {
   if (!frame.writeSome(kChannel)) quit(3);  // the host is gone
 }
 
-bool readAll(char* data, std::size_t size) {
+// Reads a frame's header, taking the descriptor the host may send with its first byte (a
+// shared file): more than one is a broken protocol.
+bool readHeader(char* data, std::size_t size, int& descriptor) {
   while (size > 0) {
-    const ssize_t done = read(kChannel, data, size);
+    iovec piece{data, size};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+    msghdr message{};
+    message.msg_iov = &piece;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t done = recvmsg(kChannel, &message, MSG_CMSG_CLOEXEC);
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) return false;
+    if (message.msg_flags & MSG_CTRUNC) quit(4);
+    for (cmsghdr* part = CMSG_FIRSTHDR(&message); part; part = CMSG_NXTHDR(&message, part)) {
+      if (part->cmsg_level != SOL_SOCKET || part->cmsg_type != SCM_RIGHTS) continue;
+      if (part->cmsg_len != CMSG_LEN(sizeof(int)) || descriptor >= 0) quit(4);
+      std::memcpy(&descriptor, CMSG_DATA(part), sizeof(int));
+    }
     data += done;
     size -= static_cast<std::size_t>(done);
   }
@@ -74,9 +95,14 @@ class ChannelSource : public PayloadSource {
   }
 };
 
-channel::Message receive() {
+// The next message; a descriptor sent with it goes to `descriptor`, and is a broken protocol
+// where none is expected.
+channel::Message receive(int* descriptor = nullptr) {
   char headerBytes[FrameHeader::kSize];
-  if (!readAll(headerBytes, sizeof headerBytes)) quit(0);  // the host closed the channel
+  int received = -1;
+  if (!readHeader(headerBytes, sizeof headerBytes, received)) quit(0);  // the host closed it
+  if (received >= 0 && !descriptor) quit(4);
+  if (descriptor) *descriptor = received;
   const auto header = FrameHeader::decode(std::string_view(headerBytes, sizeof headerBytes),
                                           std::uint64_t{1} << 40);
   if (!header) quit(4);
@@ -85,6 +111,21 @@ channel::Message receive() {
   auto message = channel::decode(header->kind, in);
   if (!message) quit(in.sourceEnded() ? 0 : 4);
   return std::move(*message);
+}
+
+// The notes the host shared in a sealed memory file: mapped, read, and let go, so that only
+// the runner's own copy stays.
+std::optional<EnvironmentInput::Notes> sharedNotes(int descriptor) {
+  struct stat info;
+  if (descriptor < 0 || fstat(descriptor, &info) != 0 || info.st_size <= 0) quit(4);
+  const auto size = static_cast<std::size_t>(info.st_size);
+  void* mapped = mmap(nullptr, size, PROT_READ, MAP_SHARED, descriptor, 0);
+  close(descriptor);
+  if (mapped == MAP_FAILED) quit(4);
+  auto notes = channel::decodeNotes(std::string_view(static_cast<const char*>(mapped), size));
+  munmap(mapped, size);
+  if (!notes) quit(4);
+  return std::move(*notes);
 }
 
 // utils.extractNoteID: asks the host over the channel and waits for its answer.
@@ -117,25 +158,30 @@ void warmUp(const EngineGroup& engine) {
       EnvironmentOutput{Manifest::Output(std::nullopt, defaultFileChangeCompletion, std::nullopt)},
       Utils::make(nullptr), engine);
   if (!context) return;
-  (void)(*context)->execute(JavaScript{
-      "const d = new Date(2021, 2, 4, 12, 30); String(d); d.toLocaleString();"
-      "d.toLocaleDateString(undefined, {dateStyle: 'medium'}); d.getTimezoneOffset();"
-      "new Intl.DateTimeFormat().format(d); new Intl.NumberFormat().format(1234.5);"
-      "(1234.5).toLocaleString(); 'b'.localeCompare('a'); ['b', 'a'].sort(new Intl.Collator().compare);"
-      "'\\u00C5'.normalize('NFD').normalize('NFC'); 'Stra\\u00DFe'.toUpperCase(); 'I'.toLocaleLowerCase();"
-      "new Intl.PluralRules().select(1); new Intl.RelativeTimeFormat().format(1, 'day');"
-      "new Intl.ListFormat().format(['a', 'b']); new Intl.Segmenter().segment('a b');"
-      "/(\\p{L}+)\\s/u.exec('word '); JSON.parse(JSON.stringify({a: [1, 'x']}));"
-      "Promise.resolve(1).then(v => v + 1); (async () => { await null; })();"
-      "for (let i = 0; i < 2e5; i++) new Array(8).fill(i);"
-      "let s = ''; for (let i = 0; i < 1e4; i++) s += String.fromCharCode(i % 500);"});
+  (void)(*context)->execute(
+      JavaScript{"const d = new Date(2021, 2, 4, 12, 30); String(d); d.toLocaleString();"
+                 "d.toLocaleDateString(undefined, {dateStyle: 'medium'}); d.getTimezoneOffset();"
+                 "new Intl.DateTimeFormat().format(d); new Intl.NumberFormat().format(1234.5);"
+                 "(1234.5).toLocaleString(); 'b'.localeCompare('a'); ['b', 'a'].sort(new "
+                 "Intl.Collator().compare);"
+                 "'\\u00C5'.normalize('NFD').normalize('NFC'); 'Stra\\u00DFe'.toUpperCase(); "
+                 "'I'.toLocaleLowerCase();"
+                 "new Intl.PluralRules().select(1); new Intl.RelativeTimeFormat().format(1, 'day');"
+                 "new Intl.ListFormat().format(['a', 'b']); new Intl.Segmenter().segment('a b');"
+                 "/(\\p{L}+)\\s/u.exec('word '); JSON.parse(JSON.stringify({a: [1, 'x']}));"
+                 "Promise.resolve(1).then(v => v + 1); (async () => { await null; })();"
+                 "for (let i = 0; i < 2e5; i++) new Array(8).fill(i);"
+                 "let s = ''; for (let i = 0; i < 1e4; i++) s += String.fromCharCode(i % 500);"});
 }
 
 struct Arguments {
   pid_t parent = 0;
   std::uint64_t memoryLimitBytes = 0;
+  bool inNamespaces = false;
   bool probeOpen = false;
   pid_t victim = 0;
+  int hostPort = 0;    // a port the host listens on at 127.0.0.1
+  int hostIpcKey = 0;  // the key of a System V shared memory segment of the host's
 };
 
 Arguments parse(int argc, char** argv) {
@@ -147,6 +193,8 @@ Arguments parse(int argc, char** argv) {
       arguments.parent = static_cast<pid_t>(std::strtol(argv[++i], nullptr, 10));
     } else if (argument == "--memory-limit-bytes" && hasValue) {
       arguments.memoryLimitBytes = std::strtoull(argv[++i], nullptr, 10);
+    } else if (argument == "--in-namespaces") {
+      arguments.inNamespaces = true;
     }
 #if defined(QUILLANTRA_RUNNER_PROBES)
     // For the sandbox's own tests: the filter kills a runner that opens a file; the attacks
@@ -155,6 +203,10 @@ Arguments parse(int argc, char** argv) {
       arguments.probeOpen = true;
     } else if (argument == "--probe-attacks-on" && hasValue) {
       arguments.victim = static_cast<pid_t>(std::strtol(argv[++i], nullptr, 10));
+    } else if (argument == "--probe-host-port" && hasValue) {
+      arguments.hostPort = static_cast<int>(std::strtol(argv[++i], nullptr, 10));
+    } else if (argument == "--probe-host-ipc-key" && hasValue) {
+      arguments.hostIpcKey = static_cast<int>(std::strtol(argv[++i], nullptr, 10));
     }
 #endif
   }
@@ -188,9 +240,9 @@ class PeakResidentSize {
 };
 
 // A run that the engine ended for want of memory near the limit passed the limit.
-std::expected<Effects, JavaScriptError> withMemoryVerdict(std::expected<Effects, JavaScriptError> result,
-                                                          std::uint64_t limitBytes,
-                                                          const PeakResidentSize& peak) {
+std::expected<Effects, JavaScriptError> withMemoryVerdict(
+    std::expected<Effects, JavaScriptError> result, std::uint64_t limitBytes,
+    const PeakResidentSize& peak) {
   if (result || limitBytes == 0) return result;
   const std::string& message = result.error().message;
   if (message != "RangeError: Out of memory" && message != "the run ran out of memory") {
@@ -205,6 +257,47 @@ std::expected<Effects, JavaScriptError> withMemoryVerdict(std::expected<Effects,
 // The attacks a plugin that took over the engine would try, run by a test build of the
 // runner once it is closed off: each must fail. Returns the number of the first that did
 // not, or -1.
+bool reachesHostPort(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool connected =
+      connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return connected;
+}
+
+// The attacks that only the namespaces and the empty root stop, tried once the runner is
+// closed off but before its filter (which would refuse most of them anyway): each must fail
+// on the namespaces alone. Returns the number of the first that did not (counted on from the
+// filter's attacks), or -1.
+int firstNamespaceAttackThatWorked(const Arguments& arguments) {
+  constexpr int kFirst = 20;
+  struct stat info;
+  const bool attacks[] = {
+      // Another process of the host's, by its number.
+      arguments.victim > 0 && kill(arguments.victim, 0) == 0,
+      // The host's network, even its loopback.
+      arguments.hostPort > 0 && reachesHostPort(arguments.hostPort),
+      // The host's shared memory.
+      arguments.hostIpcKey != 0 && shmget(arguments.hostIpcKey, 0, 0) >= 0,
+      // Its files, by path, even only their existence or size.
+      stat("/etc", &info) == 0,
+      stat("/home", &info) == 0,
+      stat("/etc/shadow", &info) == 0,
+      stat("/proc/1/status", &info) == 0,
+      // Its own old root, from where it stands.
+      stat("../etc", &info) == 0,
+  };
+  for (int i = 0; i < static_cast<int>(std::size(attacks)); ++i) {
+    if (attacks[i]) return kFirst + i;
+  }
+  return -1;
+}
+
 int firstAttackThatWorked(pid_t victim, const IsolationLayers& layers) {
   cpu_set_t one;
   CPU_ZERO(&one);
@@ -233,6 +326,24 @@ int firstAttackThatWorked(pid_t victim, const IsolationLayers& layers) {
 }
 #endif
 
+// Keeps the latest run's diagnostics for its result, each warning cut to what the host
+// takes.
+class KeptDiagnostics : public DiagnosticsSink {
+ public:
+  void receive(const RunDiagnostics& diagnostics) override { latest_ = diagnostics; }
+  RunDiagnostics take() {
+    RunDiagnostics taken = std::move(latest_);
+    latest_ = {};
+    for (std::string& warning : taken.warnings) {
+      warning = cutToBytes(std::move(warning), channel::kMaxWarningBytes);
+    }
+    return taken;
+  }
+
+ private:
+  RunDiagnostics latest_;
+};
+
 int serve(const Arguments& arguments) {
   becomeUnprivileged();
   if (!bindToHost(arguments.parent)) return 5;
@@ -244,7 +355,14 @@ int serve(const Arguments& arguments) {
   if (!engine.usable()) return 6;
   warmUp(engine);
 
-  report.layers = closeOff();
+  report.layers = closeOff(arguments.inNamespaces);
+#if defined(QUILLANTRA_RUNNER_PROBES)
+  if (arguments.inNamespaces) {
+    if (const int worked = firstNamespaceAttackThatWorked(arguments); worked >= 0) {
+      return 100 + worked;
+    }
+  }
+#endif
   if (!installSystemCallFilter()) return 8;
   report.layers.systemCallFilter = true;
 #if defined(QUILLANTRA_RUNNER_PROBES)
@@ -263,25 +381,38 @@ int serve(const Arguments& arguments) {
   const auto extractor = std::make_shared<ChannelExtractor>();
   const auto utils = Utils::make(extractor);
   std::shared_ptr<Context> context;
+  std::shared_ptr<KeptDiagnostics> diagnostics;  // when the host asked for them
+  const auto result = [&](std::expected<Effects, JavaScriptError> value) {
+    channel::Result answer{std::move(value)};
+    if (diagnostics) answer.diagnostics = diagnostics->take();
+    return answer;
+  };
   for (;;) {
-    channel::Message message = receive();
-    if (auto* open = std::get_if<channel::Open>(&message)) {
+    int descriptor = -1;
+    channel::Message message = receive(&descriptor);
+    auto* open = std::get_if<channel::Open>(&message);
+    if (descriptor >= 0 && !(open && open->notesShared)) quit(4);
+    if (open && open->notesShared) {
+      open->input = EnvironmentInput(sharedNotes(descriptor), open->input.text());
+    }
+    if (open) {
       context.reset();
       // Each run arms its own budget and removes it when it ends.
       std::optional<double> cpu;
       if (open->cpuLimitSeconds > 0) cpu = open->cpuLimitSeconds;
+      diagnostics = open->diagnostics ? std::make_shared<KeptDiagnostics>() : nullptr;
       auto made = Context::make(std::move(open->input), EnvironmentOutput{open->output},
-                                Utils::make(extractor), engine, cpu, nullptr,
+                                Utils::make(extractor), engine, cpu, diagnostics,
                                 OutputBounds{open->effectBytes, open->errorMessageBytes});
       if (made) context = std::move(*made);
     } else if (auto* execute = std::get_if<channel::Execute>(&message)) {
       if (!context) {
-        send(channel::Result{std::unexpected(
-            JavaScriptError{"the JavaScript engine could not make a script context"})});
+        send(result(std::unexpected(
+            JavaScriptError{"the JavaScript engine could not make a script context"})));
         continue;
       }
-      send(channel::Result{withMemoryVerdict(context->execute(JavaScript{std::move(execute->code)}),
-                                             arguments.memoryLimitBytes, peak)});
+      send(result(withMemoryVerdict(context->execute(JavaScript{std::move(execute->code)}),
+                                    arguments.memoryLimitBytes, peak)));
     } else if (std::holds_alternative<channel::Close>(message)) {
       context.reset();
     } else {

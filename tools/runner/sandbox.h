@@ -14,12 +14,13 @@ namespace quillantra::runner {
 // of user clears, is armed after it.
 void becomeUnprivileged();
 
-// Once the engine has loaded what it needs from files: every capability is dropped and
+// Once the engine has loaded what it needs from files: a runner started in its own
+// namespaces replaces its root by an empty one; then every capability is dropped and
 // Landlock denies all file access where the kernel has it. Returns the layers now in force,
 // the filter aside. (The namespaces are not the runner's to enter: the engine has started a
 // thread of its own before the runner's first instruction, and a process of several threads
-// cannot enter a new user namespace.)
-[[nodiscard]] IsolationLayers closeOff();
+// cannot enter a new user namespace; its host starts it in them.)
+[[nodiscard]] IsolationLayers closeOff(bool inNamespaces);
 
 // Ties the runner to its host: it is killed when the host's starting thread ends, and it
 // (and whatever it starts) can never gain privileges. Returns false when the host is

@@ -127,6 +127,38 @@ std::map<std::string, Scenario, std::less<>> scenarios() {
     send(channel::Result{effects});
   });
   all["report-out-of-turn"] = lie([=] { send(honestReady); });
+  // The declared change with console output and warnings: given when not asked for, missing
+  // when asked for, or past what a run in process would keep.
+  const Effects declared =
+      fileEffect(FileMutation::change(scratch, "x"), FileChangeCompletion::notify);
+  const auto withDiagnostics = [=](std::optional<RunDiagnostics> diagnostics) {
+    return lie([=] { send(channel::Result{declared, diagnostics}); });
+  };
+  const auto consoleOf = [](std::size_t lines, std::size_t bytes) {
+    RunDiagnostics diagnostics;
+    for (std::size_t i = 0; i < lines; ++i) {
+      diagnostics.console.push_back({ConsoleLevel::log, std::string(bytes, 'x')});
+    }
+    return diagnostics;
+  };
+  all["diagnostics"] = withDiagnostics(consoleOf(1, 1));
+  all["change-of-scratch"] = withDiagnostics(std::nullopt);
+  all["console-line-past-bound"] =
+      withDiagnostics(consoleOf(1, RunDiagnostics::kConsoleLineBytes + 1));
+  all["console-past-bound"] = withDiagnostics(
+      consoleOf(RunDiagnostics::kConsoleRunBytes / RunDiagnostics::kConsoleLineBytes + 1,
+                RunDiagnostics::kConsoleLineBytes));
+  RunDiagnostics notUtf8;
+  notUtf8.console.push_back({ConsoleLevel::warn, "\xC3("});
+  all["console-not-utf8"] = withDiagnostics(notUtf8);
+  RunDiagnostics manyWarnings;
+  for (std::size_t i = 0; i <= channel::kMaxWarnings; ++i) {
+    manyWarnings.warnings.push_back("warning " + std::to_string(i));
+  }
+  all["too-many-warnings"] = withDiagnostics(manyWarnings);
+  RunDiagnostics longWarning;
+  longWarning.warnings.push_back(std::string(channel::kMaxWarningBytes + 1, 'w'));
+  all["warning-past-bound"] = withDiagnostics(longWarning);
   // Frames: a header claiming 2 100 MB that never arrives; one within the cap whose payload
   // stops after a few bytes; results claiming millions of empty new files.
   all["huge-header"] = lie([] {

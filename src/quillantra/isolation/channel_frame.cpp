@@ -133,27 +133,33 @@ std::expected<double, ChannelError> PayloadReader::f64(std::string_view what) {
 }
 
 std::expected<std::string, ChannelError> PayloadReader::bytes(std::string_view what) {
-  const std::uint64_t size = QUILLANTRA_TRY(u64(what));
-  if (size > remaining()) return truncated(what);
-  const auto length = static_cast<std::size_t>(size);
-  std::string value;
-  // What the buffer holds, then the rest straight from the source.
-  value.resize_and_overwrite(length, [&](char* out, std::size_t) {
-    const std::size_t buffered = std::min(length, rest_.size());
-    std::memcpy(out, rest_.data(), buffered);
-    rest_.remove_prefix(buffered);
-    std::size_t done = buffered;
-    while (done < length) {
-      const std::size_t got = source_->readSome(out + done, length - done);
-      if (got == 0) {
-        sourceEnded_ = true;
-        break;
+  auto size = u64(what);
+  if (!size) return std::unexpected(std::move(size).error());
+  if (*size > remaining()) return truncated(what);
+  const auto length = static_cast<std::size_t>(*size);
+  // What the buffer holds, then the rest straight from the source into the string, which
+  // grows with what has arrived (doubling, so each byte is copied about once more), never
+  // with what the length claims: a peer that announces a long text and stops costs little.
+  const std::size_t buffered = std::min(length, rest_.size());
+  std::string value(rest_.data(), buffered);
+  rest_.remove_prefix(buffered);
+  while (value.size() < length && !sourceEnded_) {
+    const std::size_t held = value.size();
+    const std::size_t target = std::min(length, std::max(2 * held, kBufferSize));
+    value.resize_and_overwrite(target, [&](char* out, std::size_t) {
+      std::size_t done = held;
+      while (done < target) {
+        const std::size_t got = source_->readSome(out + done, target - done);
+        if (got == 0) {
+          sourceEnded_ = true;
+          break;
+        }
+        done += got;
+        unread_ -= got;
       }
-      done += got;
-      unread_ -= got;
-    }
-    return done;
-  });
+      return done;
+    });
+  }
   if (value.size() < length) return truncated(what);
   return value;
 }

@@ -72,12 +72,34 @@ std::expected<std::optional<std::vector<Note>>, ChannelError> readNotes(PayloadR
   return std::optional<std::vector<Note>>(std::move(notes));
 }
 
-void writeOpen(PayloadWriter& out, const Open& open) {
-  const auto& notes = open.input.notes();
+void writeNotesOfInput(PayloadWriter& out, const std::optional<EnvironmentInput::Notes>& notes) {
   out.u8(notes ? 1 : 0);
   if (notes) {
     writeNotes(out, notes->selected());
     writeNotes(out, notes->all());
+  }
+}
+
+std::expected<std::optional<EnvironmentInput::Notes>, ChannelError> readNotesOfInput(
+    PayloadReader& in, bool& shared) {
+  QUILLANTRA_READ(hasNotes, in.u8("the notes flag"));
+  std::optional<EnvironmentInput::Notes> notes;
+  if (hasNotes > 2) return invalid("the notes flag is not 0, 1 or 2");
+  shared = hasNotes == 2;
+  if (hasNotes == 1) {
+    QUILLANTRA_READ(selected, readNotes(in));
+    QUILLANTRA_READ(all, readNotes(in));
+    notes.emplace(std::move(selected), std::move(all));
+  }
+  return notes;
+}
+
+void writeOpen(PayloadWriter& out, const Open& open) {
+  // 2: in the shared file.
+  if (open.notesShared) {
+    out.u8(2);
+  } else {
+    writeNotesOfInput(out, open.input.notes());
   }
   const auto& text = open.input.text();
   out.u8(text ? 1 : 0);
@@ -99,6 +121,7 @@ void writeOpen(PayloadWriter& out, const Open& open) {
   out.f64(open.cpuLimitSeconds);
   out.u64(open.effectBytes);
   out.u64(open.errorMessageBytes);
+  out.u8(open.diagnostics ? 1 : 0);
 }
 
 std::expected<FileChangeCompletion, ChannelError> readCompletion(PayloadReader& in) {
@@ -117,14 +140,8 @@ std::expected<Filename, ChannelError> readFilename(PayloadReader& in) {
 }
 
 std::expected<Message, ChannelError> readOpen(PayloadReader& in) {
-  QUILLANTRA_READ(hasNotes, in.u8("the notes flag"));
-  std::optional<EnvironmentInput::Notes> notes;
-  if (hasNotes > 1) return invalid("the notes flag is not 0 or 1");
-  if (hasNotes) {
-    QUILLANTRA_READ(selected, readNotes(in));
-    QUILLANTRA_READ(all, readNotes(in));
-    notes.emplace(std::move(selected), std::move(all));
-  }
+  bool notesShared = false;
+  QUILLANTRA_READ(notes, readNotesOfInput(in, notesShared));
   QUILLANTRA_READ(hasText, in.u8("the text flag"));
   std::optional<EnvironmentInput::Text> text;
   if (hasText > 1) return invalid("the text flag is not 0 or 1");
@@ -150,14 +167,54 @@ std::expected<Message, ChannelError> readOpen(PayloadReader& in) {
   if (!std::isfinite(cpuLimit)) return invalid("the CPU limit is not a finite number");
   QUILLANTRA_READ(effectBytes, in.u64("the effect bound"));
   QUILLANTRA_READ(errorMessageBytes, in.u64("the error message bound"));
+  QUILLANTRA_READ(diagnostics, in.u8("the diagnostics flag"));
+  if (diagnostics > 1) return invalid("the diagnostics flag is not 0 or 1");
   std::optional<Manifest::Output::Text> textOutput;
   if (insert) textOutput = Manifest::Output::Text::insert;
   return Open{EnvironmentInput(std::move(notes), std::move(text)),
-              Manifest::Output(std::move(file), completion, textOutput), cpuLimit, effectBytes,
-              errorMessageBytes};
+              Manifest::Output(std::move(file), completion, textOutput),
+              cpuLimit,
+              effectBytes,
+              errorMessageBytes,
+              diagnostics == 1,
+              notesShared};
 }
 
-void writeResult(PayloadWriter& out, const Result& result) {
+void writeDiagnostics(PayloadWriter& out, const std::optional<RunDiagnostics>& diagnostics) {
+  out.u8(diagnostics ? 1 : 0);
+  if (!diagnostics) return;
+  out.u64(diagnostics->console.size());
+  for (const ConsoleLine& line : diagnostics->console) {
+    out.u8(static_cast<std::uint8_t>(line.level));
+    out.bytes(line.text);
+  }
+  out.u64(diagnostics->warnings.size());
+  for (const std::string& warning : diagnostics->warnings) out.bytes(warning);
+}
+
+std::expected<std::optional<RunDiagnostics>, ChannelError> readDiagnostics(PayloadReader& in) {
+  QUILLANTRA_READ(present, in.u8("the diagnostics flag"));
+  if (present > 1) return invalid("the diagnostics flag is not 0 or 1");
+  if (!present) return std::optional<RunDiagnostics>{};
+  RunDiagnostics diagnostics;
+  QUILLANTRA_READ(lines, in.count("console lines", 9));
+  for (std::uint64_t i = 0; i < lines; ++i) {
+    QUILLANTRA_READ(level, in.u8("a console line's level"));
+    if (level > static_cast<std::uint8_t>(ConsoleLevel::debug)) {
+      return invalid("a console line's level is none of the known ones");
+    }
+    QUILLANTRA_READ(text, in.bytes("a console line"));
+    diagnostics.console.push_back({static_cast<ConsoleLevel>(level), std::move(text)});
+  }
+  QUILLANTRA_READ(warnings, in.count("warnings", 8));
+  for (std::uint64_t i = 0; i < warnings; ++i) {
+    QUILLANTRA_READ(warning, in.bytes("a warning"));
+    diagnostics.warnings.push_back(std::move(warning));
+  }
+  return std::optional<RunDiagnostics>(std::move(diagnostics));
+}
+
+void writeValue(PayloadWriter& out, const Result& result) {
   if (!result.value) {
     const JavaScriptError& error = result.value.error();
     out.u8(0);
@@ -187,10 +244,15 @@ void writeResult(PayloadWriter& out, const Result& result) {
   }
 }
 
+void writeResult(PayloadWriter& out, const Result& result) {
+  writeValue(out, result);
+  writeDiagnostics(out, result.diagnostics);
+}
+
 // The largest line or column a result may name, as error_place.cpp reads them.
 constexpr std::uint64_t kMaxPosition = 1'000'000'000'000;
 
-std::expected<Message, ChannelError> readResult(PayloadReader& in) {
+std::expected<std::expected<Effects, JavaScriptError>, ChannelError> readValue(PayloadReader& in) {
   QUILLANTRA_READ(succeeded, in.u8("the result's outcome"));
   if (succeeded == 0) {
     QUILLANTRA_READ(message, in.bytes("the error message"));
@@ -219,7 +281,7 @@ std::expected<Message, ChannelError> readResult(PayloadReader& in) {
     }
     error.line = line;
     error.column = column;
-    return Result{std::unexpected(std::move(error))};
+    return std::expected<Effects, JavaScriptError>(std::unexpected(std::move(error)));
   }
   if (succeeded != 1) return invalid("the result's outcome is not 0 or 1");
   Effects effects;
@@ -248,7 +310,13 @@ std::expected<Message, ChannelError> readResult(PayloadReader& in) {
       return invalid("a file effect's kind is not 1 or 2");
     }
   }
-  return Result{std::move(effects)};
+  return std::expected<Effects, JavaScriptError>(std::move(effects));
+}
+
+std::expected<Message, ChannelError> readResult(PayloadReader& in) {
+  QUILLANTRA_READ(value, readValue(in));
+  QUILLANTRA_READ(diagnostics, readDiagnostics(in));
+  return Result{std::move(value), std::move(diagnostics)};
 }
 
 }  // namespace
@@ -359,6 +427,22 @@ std::expected<Message, ChannelError> decode(std::uint8_t kind, PayloadReader& in
   if (!message) return message;
   QUILLANTRA_TRY(in.finish());
   return message;
+}
+
+PayloadWriter encodeNotes(const std::optional<EnvironmentInput::Notes>& notes) {
+  PayloadWriter out;
+  writeNotesOfInput(out, notes);
+  return out;
+}
+
+std::expected<std::optional<EnvironmentInput::Notes>, ChannelError> decodeNotes(
+    std::string_view bytes) {
+  PayloadReader in(bytes);
+  bool shared = false;
+  QUILLANTRA_READ(notes, readNotesOfInput(in, shared));
+  if (shared) return invalid("shared notes that refer to another file");
+  if (auto done = in.finish(); !done) return std::unexpected(std::move(done).error());
+  return notes;
 }
 
 #undef QUILLANTRA_READ

@@ -50,14 +50,19 @@ std::expected<Message, ChannelError> decodeEveryWay(std::uint8_t kind, const std
 TEST(ChannelMessages, EveryKindCrossesUnchanged) {
   const std::string large(1 << 16, 'n');  // long texts travel by reference, not copy
   const Message messages[] = {
-      Ready{kProtocolVersion, true, true, 9, {0, 1, 2, 3}, IsolationLayers{true, false, true, false, true, true, false, true}},
+      Ready{kProtocolVersion,
+            true,
+            true,
+            9,
+            {0, 1, 2, 3},
+            IsolationLayers{true, false, true, false, true, true, false, true}},
       Ready{kProtocolVersion + 1, false, false, 0, {}, {}},
       Open{EnvironmentInput(
                EnvironmentInput::Notes(
                    std::vector<Note>{},
                    std::vector<Note>{{"/p", "a.md", large}, {"", "", std::string("\0x", 2)}}),
                EnvironmentInput::Text(std::nullopt, "")),
-           changeOutput(), 0.25, 1 << 20, 100},
+           changeOutput(), 0.25, 1 << 20, 100, true},
       Open{EnvironmentInput(std::nullopt, std::nullopt),
            Manifest::Output(Manifest::Output::New{}, FileChangeCompletion::showFile, std::nullopt),
            0},
@@ -73,6 +78,9 @@ TEST(ChannelMessages, EveryKindCrossesUnchanged) {
                      {FileEffect{FileMutation::change(*Filename::from("Todo.md"), "changed"),
                                  FileChangeCompletion::notify}}}},
       Result{std::unexpected(JavaScriptError{"TypeError: x"})},
+      Result{std::unexpected(JavaScriptError{"TypeError: x"}), RunDiagnostics{}},
+      Result{Effects{}, RunDiagnostics{{{ConsoleLevel::log, large}, {ConsoleLevel::debug, ""}},
+                                       {"output.insert.txt = \u2026 has no effect"}}},
   };
   for (const Message& message : messages) {
     const auto decoded =
@@ -114,6 +122,16 @@ TEST(ChannelMessages, AnErrorsPlaceCrossesWithIt) {
 TEST(ChannelMessages, MalformedPayloadsAreErrorsThatSayWhy) {
   const std::string open =
       encode(Open{EnvironmentInput(std::nullopt, std::nullopt), changeOutput(), 1});
+  // No effects, then one console line of level 5 (there are five, from 0).
+  PayloadWriter unknownLevel;
+  unknownLevel.u8(1);   // succeeded
+  unknownLevel.u64(0);  // text effects
+  unknownLevel.u64(0);  // file effects
+  unknownLevel.u8(1);   // diagnostics
+  unknownLevel.u64(1);  // console lines
+  unknownLevel.u8(5);
+  unknownLevel.bytes("x");
+  unknownLevel.u64(0);  // warnings
   struct Case {
     std::uint8_t kind;
     std::string payload;
@@ -126,7 +144,8 @@ TEST(ChannelMessages, MalformedPayloadsAreErrorsThatSayWhy) {
        "the message ends inside the script"},
       {static_cast<std::uint8_t>(Kind::open), open.substr(0, open.size() - 3),
        "the message ends inside the error message bound"},
-      {static_cast<std::uint8_t>(Kind::open), std::string("\2", 1), "the notes flag is not 0 or 1"},
+      {static_cast<std::uint8_t>(Kind::open), std::string("\3", 1),
+       "the notes flag is not 0, 1 or 2"},
       {static_cast<std::uint8_t>(Kind::open),
        std::string("\1\1\377\377\377\377\377\377\377\177", 10),
        "the count of notes is larger than the message can hold"},
@@ -135,6 +154,8 @@ TEST(ChannelMessages, MalformedPayloadsAreErrorsThatSayWhy) {
       {static_cast<std::uint8_t>(Kind::result),
        std::string("\1\0\0\0\0\0\0\0\0\1\0\0\0\0\0\0\0\3", 18),
        "the count of file effects is larger than the message can hold"},
+      {static_cast<std::uint8_t>(Kind::result), unknownLevel.joined(),
+       "a console line's level is none of the known ones"},
   };
   for (const Case& c : cases) {
     const auto decoded = decodeEveryWay(c.kind, c.payload);
@@ -157,6 +178,32 @@ TEST(ChannelMessages, ASourceThatEndsInsideThePayloadIsSaid) {
     ASSERT_FALSE(decoded) << cut;
     EXPECT_EQ(decoded.error().message, "the message ends inside the script") << cut;
     EXPECT_TRUE(in.sourceEnded()) << cut;
+  }
+}
+
+// A text whose length claims far more than arrives: the reader never asks the source for
+// (nor makes room for) much more than has come, so a peer that announces a long text and
+// stops costs the host little.
+TEST(ChannelMessages, ATextGrowsWithItsBytesNotItsClaimedLength) {
+  constexpr std::uint64_t kClaimed = std::uint64_t{1} << 30;
+  for (const std::size_t arrived : {std::size_t{0}, std::size_t{100}, std::size_t{300000}}) {
+    PayloadWriter writer;
+    writer.u64(kClaimed);
+    const std::string bytes = writer.joined() + std::string(arrived, 'x');
+    class Recording : public Trickle {
+     public:
+      using Trickle::Trickle;
+      std::size_t readSome(char* out, std::size_t size) override {
+        largestAsked = std::max(largestAsked, size);
+        return Trickle::readSome(out, size);
+      }
+      std::size_t largestAsked = 0;
+    } source(bytes, 4096);
+    PayloadReader in(source, 8 + kClaimed);
+    const auto text = in.bytes("the script");
+    ASSERT_FALSE(text) << arrived;
+    EXPECT_EQ(text.error().message, "the message ends inside the script") << arrived;
+    EXPECT_LE(source.largestAsked, std::max<std::size_t>(2 * arrived, 64 * 1024)) << arrived;
   }
 }
 

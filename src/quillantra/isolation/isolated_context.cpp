@@ -8,6 +8,7 @@
 #include "quillantra/base/internal/try.h"
 #include "quillantra/isolation/internal/result_check.h"
 #include "quillantra/isolation/internal/runner_pool.h"
+#include "quillantra/isolation/internal/sealed_memory_file.h"
 #include "quillantra/script/internal/guarded_run.h"
 
 namespace quillantra {
@@ -33,12 +34,14 @@ bool hasWallClockLimit(const IsolationLimits& limits) {
 
 IsolatedContext::IsolatedContext(EnvironmentInput input, EnvironmentOutput output,
                                  std::shared_ptr<ExtractsNoteID> idExtractor,
-                                 std::shared_ptr<RunnerPool> pool, IsolationLimits limits)
+                                 std::shared_ptr<RunnerPool> pool, IsolationLimits limits,
+                                 std::shared_ptr<DiagnosticsSink> diagnosticsSink)
     : input_(std::move(input)),
       output_(std::move(output)),
       idExtractor_(std::move(idExtractor)),
       pool_(std::move(pool)),
-      limits_(limits) {}
+      limits_(limits),
+      diagnosticsSink_(std::move(diagnosticsSink)) {}
 
 IsolatedContext::~IsolatedContext() { releaseRunner(); }
 
@@ -53,14 +56,28 @@ void IsolatedContext::releaseRunner() {
 std::expected<void, RunnerFailure> IsolatedContext::openRunner() {
   releaseRunner();
   const double cpu = limits_.cpuTime ? limits_.cpuTime->count() : 0;
+  // The notes go in a sealed memory file that the runner maps, not through the channel: the
+  // host holds them once and sends no copy of them. (Without such files, in the message.)
+  const std::optional<SealedMemoryFile> notesFile =
+      input_.notes() ? SealedMemoryFile::of(channel::encodeNotes(input_.notes())) : std::nullopt;
+  const auto open = [&] {
+    channel::Open message{notesFile ? EnvironmentInput(std::nullopt, input_.text()) : input_,
+                          output_.configuration,
+                          cpu,
+                          limits_.effectBytes,
+                          limits_.errorMessageBytes,
+                          diagnosticsSink_ != nullptr,
+                          notesFile.has_value()};
+    return message;
+  }();
   // A pooled runner that died since it reported fails the first send; a second runner is
   // then tried.
   std::expected<void, RunnerFailure> sent;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    runner_ = QUILLANTRA_TRY(pool_->acquire());
-    sent = runner_->send(channel::Open{input_, output_.configuration, cpu, limits_.effectBytes,
-                                       limits_.errorMessageBytes},
-                         Clock::now() + kOpenTime);
+    auto runner = pool_->acquire();
+    if (!runner) return std::unexpected(std::move(runner).error());
+    runner_ = std::move(*runner);
+    sent = runner_->send(open, Clock::now() + kOpenTime, notesFile ? notesFile->descriptor() : -1);
     if (sent) {
       ++runner_->contextsOpened;
       return {};
@@ -103,12 +120,22 @@ std::expected<Effects, JavaScriptError> IsolatedContext::execute(const JavaScrip
   }
   std::lock_guard lock(runMutex_);
   runningThread_.store(std::this_thread::get_id());
-  std::expected<Effects, JavaScriptError> result = guardedRun([&] { return run(javaScript); });
+  RunDiagnostics diagnostics;
+  std::expected<Effects, JavaScriptError> result =
+      guardedRun([&] { return run(javaScript, diagnostics); });
   runningThread_.store(std::thread::id{});
+  if (diagnosticsSink_) {
+    try {
+      diagnosticsSink_->receive(diagnostics);
+    } catch (...) {
+      // The sink is the host's; its failure is not the run's.
+    }
+  }
   return result;
 }
 
-std::expected<Effects, JavaScriptError> IsolatedContext::run(const JavaScript& javaScript) {
+std::expected<Effects, JavaScriptError> IsolatedContext::run(const JavaScript& javaScript,
+                                                             RunDiagnostics& diagnostics) {
   if (!runner_ || !runner_->healthy()) {
     if (auto opened = openRunner(); !opened) {
       releaseRunner();
@@ -146,10 +173,13 @@ std::expected<Effects, JavaScriptError> IsolatedContext::run(const JavaScript& j
     auto message = runner_->receive(deadline);
     if (!message) return fail(message.error());
     if (auto* result = std::get_if<channel::Result>(&*message)) {
-      if (auto checked = checkResult(*result, output_.configuration, limits_); !checked) {
+      if (auto checked =
+              checkResult(*result, output_.configuration, limits_, diagnosticsSink_ != nullptr);
+          !checked) {
         runner_->stop();
         return fail(RunnerFailure{RunnerFailure::Kind::malformed, std::move(checked).error()});
       }
+      if (result->diagnostics) diagnostics = std::move(*result->diagnostics);
       endCancellable();
       return std::move(result->value);
     }

@@ -16,6 +16,7 @@
 #include "quillantra/script/extracts_note_id.h"
 #include "quillantra/script/javascript_core_error.h"
 #include "quillantra/script/javascript_error.h"
+#include "quillantra/script/run_diagnostics.h"
 #include "quillantra/script/script_context.h"
 
 namespace quillantra {
@@ -40,7 +41,9 @@ class IsolatedContext final : public ScriptContext {
   [[nodiscard]] const EnvironmentOutput& output() const override { return output_; }
 
   // Runs the script in the runner and returns what it wrote, or why it failed; the same
-  // answer an in-process run gives, plus the wall-clock and memory limits. A run that
+  // answer an in-process run gives, plus the wall-clock and memory limits. The
+  // environment's diagnostics sink, if any, receives the run's console output and warnings
+  // as in process (nothing of a run whose runner was lost). A run that
   // passed a limit or lost its runner leaves the context usable: the next run gets a
   // fresh runner (without the globals earlier runs defined).
   [[nodiscard]] QUILLANTRA_EXPORT std::expected<Effects, JavaScriptError> execute(
@@ -56,10 +59,13 @@ class IsolatedContext final : public ScriptContext {
   friend class IsolatedEnvironment;
   IsolatedContext(EnvironmentInput input, EnvironmentOutput output,
                   std::shared_ptr<ExtractsNoteID> idExtractor, std::shared_ptr<RunnerPool> pool,
-                  IsolationLimits limits);
+                  IsolationLimits limits, std::shared_ptr<DiagnosticsSink> diagnosticsSink);
 
   [[nodiscard]] std::expected<void, RunnerFailure> openRunner();
-  [[nodiscard]] std::expected<Effects, JavaScriptError> run(const JavaScript& javaScript);
+  // The run itself; `diagnostics` receives what the runner sent of the run's console and
+  // warnings.
+  [[nodiscard]] std::expected<Effects, JavaScriptError> run(const JavaScript& javaScript,
+                                                            RunDiagnostics& diagnostics);
   [[nodiscard]] channel::Extracted extract(const std::string& text) const;
   [[nodiscard]] JavaScriptError errorOf(const RunnerFailure& failure) const;
   void releaseRunner();
@@ -71,6 +77,7 @@ class IsolatedContext final : public ScriptContext {
   std::shared_ptr<ExtractsNoteID> idExtractor_;
   std::shared_ptr<RunnerPool> pool_;
   IsolationLimits limits_;
+  std::shared_ptr<DiagnosticsSink> diagnosticsSink_;
   std::unique_ptr<RunnerProcess> runner_;
   std::mutex runMutex_;
   // The runner of the run in progress and a cancel waiting for it, guarded by cancelMutex_.

@@ -13,6 +13,14 @@ namespace quillantra {
 std::expected<std::shared_ptr<IsolatedEnvironment>, IsolationError> IsolatedEnvironment::make(
     std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
     IsolationLimits limits, RunnerOptions options) {
+  return make(std::move(inputProvider), std::move(idExtractor), limits, std::move(options),
+              nullptr);
+}
+
+std::expected<std::shared_ptr<IsolatedEnvironment>, IsolationError> IsolatedEnvironment::make(
+    std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
+    IsolationLimits limits, RunnerOptions options,
+    std::shared_ptr<DiagnosticsSink> diagnosticsSink) {
   auto path = findRunner(options.runnerPath);
   if (!path) return std::unexpected(IsolationError{std::move(path).error()});
   if (limits.cpuTime && !(std::isfinite(limits.cpuTime->count()) && limits.cpuTime->count() > 0)) {
@@ -28,26 +36,30 @@ std::expected<std::shared_ptr<IsolatedEnvironment>, IsolationError> IsolatedEnvi
           : limits.memoryMegabytes << 20;
   // A fixed cap on what one frame from the runner may hold, whatever its memory limit: the
   // largest result the bounds allow (an insertion and a file's content, each at the effect
-  // bound, or a cut error) with room for the frame's own fields.
+  // bound, or a cut error, and the run's diagnostics) with room for the frame's own fields.
   const std::uint64_t effects = limits.effectBytes > kNoLimit ? kNoLimit : limits.effectBytes;
   const std::uint64_t errors =
       limits.errorMessageBytes > kNoLimit ? kNoLimit : limits.errorMessageBytes;
   settings.maxInboundBytes =
-      std::max(std::uint64_t{64} << 20, 2 * effects + errors + (std::uint64_t{1} << 20));
+      std::max(std::uint64_t{64} << 20,
+               2 * effects + errors + channel::kMaxDiagnosticsBytes + (std::uint64_t{1} << 20));
   auto pool = RunnerPool::make(std::move(settings), options.warmRunners,
                                std::max(1, options.contextsPerRunner));
   if (!pool) return std::unexpected(IsolationError{pool.error().describe()});
-  return std::shared_ptr<IsolatedEnvironment>(new IsolatedEnvironment(
-      std::move(inputProvider), std::move(idExtractor), limits, std::move(*pool)));
+  return std::shared_ptr<IsolatedEnvironment>(
+      new IsolatedEnvironment(std::move(inputProvider), std::move(idExtractor), limits,
+                              std::move(*pool), std::move(diagnosticsSink)));
 }
 
 IsolatedEnvironment::IsolatedEnvironment(std::shared_ptr<InputProvider> inputProvider,
                                          std::shared_ptr<ExtractsNoteID> idExtractor,
-                                         IsolationLimits limits, std::shared_ptr<RunnerPool> pool)
+                                         IsolationLimits limits, std::shared_ptr<RunnerPool> pool,
+                                         std::shared_ptr<DiagnosticsSink> diagnosticsSink)
     : inputProvider_(std::move(inputProvider)),
       idExtractor_(std::move(idExtractor)),
       limits_(limits),
-      pool_(std::move(pool)) {}
+      pool_(std::move(pool)),
+      diagnosticsSink_(std::move(diagnosticsSink)) {}
 
 IsolatedEnvironment::~IsolatedEnvironment() = default;
 
@@ -60,7 +72,8 @@ std::expected<std::shared_ptr<IsolatedContext>, JavaScriptCoreError> IsolatedEnv
   EnvironmentInput input =
       QUILLANTRA_TRY(gatherContextInput(manifest.input(), inputProvider_.get()));
   auto context = std::shared_ptr<IsolatedContext>(new IsolatedContext(
-      std::move(input), EnvironmentOutput{manifest.output()}, idExtractor_, pool_, limits_));
+      std::move(input), EnvironmentOutput{manifest.output()}, idExtractor_, pool_, limits_,
+      diagnosticsSink_));
   if (auto opened = context->openRunner(); !opened) {
     return std::unexpected(JavaScriptCoreError::cannotCreateContext(opened.error().describe()));
   }

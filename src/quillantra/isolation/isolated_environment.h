@@ -29,6 +29,14 @@ class IsolatedEnvironment final : public ScriptEnvironment {
                                                        IsolationError>
   make(std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
        IsolationLimits limits = {}, RunnerOptions options = {});
+  // The same, with a sink that receives each run's console output and warnings, bounded as
+  // in process (see RunDiagnostics); only then are the scripts' console methods routed
+  // anywhere. (The sink may be null.)
+  [[nodiscard]] QUILLANTRA_EXPORT static std::expected<std::shared_ptr<IsolatedEnvironment>,
+                                                       IsolationError>
+  make(std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
+       IsolationLimits limits, RunnerOptions options,
+       std::shared_ptr<DiagnosticsSink> diagnosticsSink);
 
   QUILLANTRA_EXPORT ~IsolatedEnvironment() override;
 
@@ -60,12 +68,14 @@ class IsolatedEnvironment final : public ScriptEnvironment {
  private:
   IsolatedEnvironment(std::shared_ptr<InputProvider> inputProvider,
                       std::shared_ptr<ExtractsNoteID> idExtractor, IsolationLimits limits,
-                      std::shared_ptr<RunnerPool> pool);
+                      std::shared_ptr<RunnerPool> pool,
+                      std::shared_ptr<DiagnosticsSink> diagnosticsSink);
 
   std::shared_ptr<InputProvider> inputProvider_;
   std::shared_ptr<ExtractsNoteID> idExtractor_;
   IsolationLimits limits_;
   std::shared_ptr<RunnerPool> pool_;
+  std::shared_ptr<DiagnosticsSink> diagnosticsSink_;
 };
 
 }  // namespace quillantra

@@ -34,10 +34,11 @@ const Manifest insertManifest = manifestWith(noInput(), insertOutput());
 
 std::shared_ptr<IsolatedEnvironment> isolated(IsolationLimits limits = {},
                                               RunnerOptions options = {},
-                                              std::shared_ptr<ExtractsNoteID> extractor = nullptr) {
+                                              std::shared_ptr<ExtractsNoteID> extractor = nullptr,
+                                              std::shared_ptr<DiagnosticsSink> sink = nullptr) {
   auto environment = IsolatedEnvironment::make(
       std::make_shared<RecordingProvider>(),
-      extractor ? extractor : std::make_shared<TableExtractor>(), limits, options);
+      extractor ? extractor : std::make_shared<TableExtractor>(), limits, options, std::move(sink));
   EXPECT_TRUE(environment) << environment.error().describe();
   return environment ? *environment : nullptr;
 }
@@ -260,6 +261,7 @@ TEST(IsolatedEnvironment, AnswersTheRunCannotGiveFailItAndEndTheRunner) {
   const std::string malformed = "the runner sent malformed data: ";
   struct Case {
     std::string scenario, error;
+    bool diagnosticsAsked = false;
   };
   const Case cases[] = {
       {"change-of-another-file", malformed + "a change of a file other than the declared one"},
@@ -276,6 +278,16 @@ TEST(IsolatedEnvironment, AnswersTheRunCannotGiveFailItAndEndTheRunner) {
        malformed + "a frame of 230000017 bytes exceeds the limit of 67108864"},
       {"two-million-new-files", malformed + "a result holds more than one file effect"},
       {"stalled-payload", "the plugin exceeded its wall-clock limit of 3 seconds"},
+      {"diagnostics", malformed + "diagnostics that were not asked for"},
+      {"change-of-scratch", malformed + "a result without its diagnostics", true},
+      {"console-line-past-bound", malformed + "a console line beyond the output bound", true},
+      {"console-not-utf8", malformed + "a console line that is not valid UTF-8", true},
+      {"console-past-bound", malformed + "console output beyond its bound", true},
+      {"too-many-warnings", malformed + "more warnings than a run gives", true},
+      {"warning-past-bound", malformed + "a warning beyond the output bound", true},
+  };
+  class Ignoring : public DiagnosticsSink {
+    void receive(const RunDiagnostics&) override {}
   };
   testsupport::TemporaryFolder folder;
   IsolationLimits limits = limitsOf(3, 1024);
@@ -284,7 +296,9 @@ TEST(IsolatedEnvironment, AnswersTheRunCannotGiveFailItAndEndTheRunner) {
     RunnerOptions options;
     options.runnerPath = testing::standInRunner(folder.path(), c.scenario);
     options.warmRunners = 0;
-    auto context = *isolated(limits, options)->context(scratchOnly);
+    auto context = *isolated(limits, options, nullptr,
+                             c.diagnosticsAsked ? std::make_shared<Ignoring>() : nullptr)
+                        ->context(scratchOnly);
     const std::uint64_t before = hostResidentBytes();
     const auto result = context->execute(JavaScript{"output.changeFile.content = 'x'"});
     EXPECT_LT(hostResidentBytes(), before + (std::uint64_t{32} << 20)) << c.scenario;

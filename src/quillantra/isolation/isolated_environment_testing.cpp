@@ -10,7 +10,6 @@ std::shared_ptr<ScriptEnvironment> makeEnvironment(
     std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
     std::optional<std::chrono::duration<double>> timeLimit,
     std::shared_ptr<DiagnosticsSink> diagnosticsSink) {
-  (void)diagnosticsSink;  // the runner's diagnostics are not carried over yet
   IsolationLimits limits;
   limits.cpuTime = timeLimit;
   // Room for the largest texts these tests hand back (a 200 MB string passes through three
@@ -24,7 +23,7 @@ std::shared_ptr<ScriptEnvironment> makeEnvironment(
   // (sanitizer builds run the largest cases for many seconds).
   limits.wallClock = std::chrono::minutes(5);
   auto environment = IsolatedEnvironment::make(std::move(inputProvider), std::move(idExtractor),
-                                               limits, RunnerOptions{});
+                                               limits, RunnerOptions{}, std::move(diagnosticsSink));
   if (!environment) std::abort();  // the build always has its runner
   return std::move(*environment);
 }

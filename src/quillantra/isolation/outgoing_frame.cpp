@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace quillantra {
 
@@ -21,11 +22,22 @@ std::expected<bool, int> OutgoingFrame::writeSome(int fd) {
     msghdr message{};
     message.msg_iov = pieces_.data() + next_;
     message.msg_iovlen = std::min<std::size_t>(pieces_.size() - next_, 512);
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+    if (attached_ >= 0) {
+      message.msg_control = control;
+      message.msg_controllen = sizeof control;
+      cmsghdr* header = CMSG_FIRSTHDR(&message);
+      header->cmsg_level = SOL_SOCKET;
+      header->cmsg_type = SCM_RIGHTS;
+      header->cmsg_len = CMSG_LEN(sizeof(int));
+      std::memcpy(CMSG_DATA(header), &attached_, sizeof(int));
+    }
     const ssize_t sent = sendmsg(fd, &message, MSG_NOSIGNAL);
     if (sent < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(errno);
     }
+    attached_ = -1;  // it went with the first byte
     auto left = static_cast<std::size_t>(sent);
     while (left > 0 && next_ < pieces_.size()) {
       iovec& piece = pieces_[next_];

@@ -14,11 +14,43 @@ std::expected<void, std::string> checkText(const std::string& text, std::uint64_
   return {};
 }
 
+// What an in-process run's recorder would have kept: each line within its bound, the
+// console's text (a line break counted per line) within the run's bound, and its warnings.
+std::expected<void, std::string> checkDiagnostics(const RunDiagnostics& diagnostics) {
+  std::uint64_t consoleBytes = 0;
+  for (const ConsoleLine& line : diagnostics.console) {
+    if (auto checked = checkText(line.text, RunDiagnostics::kConsoleLineBytes, "a console line");
+        !checked) {
+      return checked;
+    }
+    consoleBytes += line.text.size() + 1;
+  }
+  if (consoleBytes > RunDiagnostics::kConsoleRunBytes + channel::kClosingConsoleLineBytes) {
+    return std::unexpected(std::string("console output beyond its bound"));
+  }
+  if (diagnostics.warnings.size() > channel::kMaxWarnings) {
+    return std::unexpected(std::string("more warnings than a run gives"));
+  }
+  for (const std::string& warning : diagnostics.warnings) {
+    if (auto checked = checkText(warning, channel::kMaxWarningBytes, "a warning"); !checked) {
+      return checked;
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 std::expected<void, std::string> checkResult(const channel::Result& result,
                                              const Manifest::Output& declared,
-                                             const IsolationLimits& limits) {
+                                             const IsolationLimits& limits, bool diagnosticsAsked) {
+  if (result.diagnostics.has_value() != diagnosticsAsked) {
+    return std::unexpected(std::string(diagnosticsAsked ? "a result without its diagnostics"
+                                                        : "diagnostics that were not asked for"));
+  }
+  if (result.diagnostics) {
+    if (auto checked = checkDiagnostics(*result.diagnostics); !checked) return checked;
+  }
   if (!result.value) {
     // A cut message is at most the bound and the note that it was cut.
     const std::uint64_t longest =

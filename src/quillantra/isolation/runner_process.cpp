@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
@@ -25,8 +24,7 @@
 #include "quillantra/base/internal/try.h"
 #include "quillantra/isolation/internal/channel_frame.h"
 #include "quillantra/isolation/internal/outgoing_frame.h"
-
-extern char** environ;
+#include "quillantra/isolation/internal/runner_spawn.h"
 
 namespace quillantra {
 namespace {
@@ -90,41 +88,6 @@ class Launcher {
   std::thread thread_;
 };
 
-struct SpawnResult {
-  pid_t pid = -1;
-  int error = 0;
-};
-
-// Starts the runner with `channel` as its descriptor 3, /dev/null on 0 to 2 and nothing
-// else, in a new session.
-SpawnResult spawnRunner(const std::vector<std::string>& arguments, int channel) {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attributes);
-  posix_spawn_file_actions_adddup2(&actions, channel, 3);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 4);
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  char* envp[] = {nullptr};
-  SpawnResult result;
-  result.error = posix_spawn(&result.pid, argv[0], &actions, &attributes, argv.data(), envp);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  return result;
-}
-
 std::string statusText(int status) {
   if (WIFSIGNALED(status)) {
     const char* name = sigabbrev_np(WTERMSIG(status));
@@ -159,8 +122,8 @@ std::expected<std::unique_ptr<RunnerProcess>, RunnerFailure> RunnerProcess::star
                                      "--memory-limit-bytes",
                                      std::to_string(settings.memoryLimitBytes)};
   arguments.insert(arguments.end(), settings.extraArguments.begin(), settings.extraArguments.end());
-  const SpawnResult spawned =
-      Launcher::shared().run([&] { return spawnRunner(arguments, sockets[1]); });
+  const RunnerSpawn spawned = Launcher::shared().run(
+      [&] { return spawnRunner(arguments, sockets[1], settings.namespaces); });
   close(sockets[1]);
   if (spawned.error != 0) {
     close(sockets[0]);
@@ -171,8 +134,10 @@ std::expected<std::unique_ptr<RunnerProcess>, RunnerFailure> RunnerProcess::star
   const std::string proc = "/proc/" + std::to_string(spawned.pid);
   const int statm = open((proc + "/statm").c_str(), O_RDONLY | O_CLOEXEC);
   const int status = open((proc + "/status").c_str(), O_RDONLY | O_CLOEXEC);
-  return std::unique_ptr<RunnerProcess>(
+  auto runner = std::unique_ptr<RunnerProcess>(
       new RunnerProcess(spawned.pid, sockets[0], statm, status, settings));
+  runner->inNamespaces_ = spawned.inNamespaces;
+  return runner;
 }
 
 RunnerProcess::RunnerProcess(pid_t pid, int channel, int statm, int status,
@@ -268,10 +233,12 @@ std::uint64_t RunnerProcess::residentBytes() {
   const ssize_t size = pread(statm_, buffer, sizeof buffer - 1, 0);
   if (size <= 0) return 0;
   buffer[size] = '\0';
-  unsigned long long total = 0, resident = 0;
-  if (std::sscanf(buffer, "%llu %llu", &total, &resident) != 2) return 0;
+  unsigned long long total = 0, resident = 0, shared = 0;
+  if (std::sscanf(buffer, "%llu %llu %llu", &total, &resident, &shared) != 3) return 0;
   static const long pageSize = sysconf(_SC_PAGESIZE);
-  const std::uint64_t bytes = resident * static_cast<std::uint64_t>(pageSize);
+  // "shared" counts the pages of mapped files, memory files included.
+  const std::uint64_t bytes =
+      (resident - std::min(shared, resident)) * static_cast<std::uint64_t>(pageSize);
   peakResidentBytes_ = std::max(peakResidentBytes_, bytes);
   return bytes;
 }
@@ -398,15 +365,22 @@ std::expected<channel::Ready, RunnerFailure> RunnerProcess::ready(Clock::time_po
         RunnerFailure{RunnerFailure::Kind::otherProtocol, std::to_string(ready->protocolVersion)});
   }
   ready_ = *ready;
+  // The namespaces are the host's own doing: it says whether they are in force, not the
+  // runner. (The empty root is the runner's, once its libraries were loaded.)
+  IsolationLayers& layers = ready_->layers;
+  layers.userNamespace = layers.pidNamespace = layers.networkNamespace = layers.ipcNamespace =
+      inNamespaces_;
+  layers.mountNamespace = inNamespaces_ && layers.mountNamespace;
   return *ready_;
 }
 
 std::expected<void, RunnerFailure> RunnerProcess::send(const channel::Message& message,
-                                                       Clock::time_point deadline) {
+                                                       Clock::time_point deadline, int descriptor) {
   if (!healthy_)
     return std::unexpected(RunnerFailure{RunnerFailure::Kind::stopped, "stopped earlier"});
   OutgoingFrame frame(static_cast<std::uint8_t>(channel::kindOf(message)),
                       channel::encodeInPlace(message));
+  if (descriptor >= 0) frame.attachDescriptor(descriptor);
   for (;;) {
     const auto written = frame.writeSome(channel_);
     if (written) break;

@@ -3,8 +3,12 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <linux/landlock.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/shm.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +36,65 @@ RunnerProcess::Settings probeSettings(std::vector<std::string> probe) {
 
 auto soon() { return RunnerProcess::Clock::now() + std::chrono::seconds(20); }
 
+// Whether this kernel lets this user make the namespaces a runner starts in (a child asks,
+// being of one thread).
+bool kernelAllowsNamespaces() {
+  const pid_t child = fork();
+  if (child == 0) {
+    _exit(unshare(CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNET | CLONE_NEWNS | CLONE_NEWIPC) == 0
+              ? 0
+              : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A listening socket on the loopback, for the probe to try to reach.
+class Listener {
+ public:
+  Listener() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), size) == 0 && listen(fd_, 4) == 0 &&
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+      port_ = ntohs(address.sin_port);
+    }
+  }
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+  ~Listener() { close(fd_); }
+  [[nodiscard]] int port() const { return port_; }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
+// A System V shared memory segment of the host's, removed with the test.
+class SharedSegment {
+ public:
+  SharedSegment() {
+    for (key_ = 0x5157'0000 + getpid() % 0xFFFF; id_ < 0; ++key_) {
+      id_ = shmget(key_, 4096, IPC_CREAT | IPC_EXCL | 0666);
+      if (id_ < 0 && errno != EEXIST) break;
+    }
+    --key_;
+  }
+  SharedSegment(const SharedSegment&) = delete;
+  SharedSegment& operator=(const SharedSegment&) = delete;
+  ~SharedSegment() {
+    if (id_ >= 0) shmctl(id_, IPC_RMID, nullptr);
+  }
+  [[nodiscard]] key_t key() const { return id_ >= 0 ? key_ : 0; }
+
+ private:
+  key_t key_ = 0;
+  int id_ = -1;
+};
+
 TEST(RunnerProcess, StartsWithOnlyItsChannelInASessionOfItsOwnTiedToTheHost) {
   auto runner = RunnerProcess::start(runnerSettings()).value();
   const auto report = runner->ready(soon());
@@ -45,8 +108,10 @@ TEST(RunnerProcess, StartsWithOnlyItsChannelInASessionOfItsOwnTiedToTheHost) {
 
 // A plugin that took over the engine tries to act on another process of the same user
 // (signals, priority, affinity, policy), to cut the runner's tie to the host, to run in real
-// time, to learn about a file by its path, and to still be root: the probe runner tries each
-// once it is closed off, and reports only if every one failed.
+// time, to learn about a file by its path, and to still be root; in its namespaces it also
+// tries, before its filter is in place, to name a host process, reach a port the host
+// listens on, open the host's shared memory and see /etc, /home or its old root. The probe
+// runner tries each once it is closed off, and reports only if every one failed.
 TEST(RunnerProcess, AttacksFromInsideTheRunnerAllFail) {
   const pid_t victim = fork();
   if (victim == 0) {
@@ -54,8 +119,14 @@ TEST(RunnerProcess, AttacksFromInsideTheRunnerAllFail) {
     _exit(0);
   }
   ASSERT_GT(victim, 0);
+  const Listener listener;
+  const SharedSegment segment;
+  ASSERT_GT(listener.port(), 0);
   auto runner =
-      RunnerProcess::start(probeSettings({"--probe-attacks-on", std::to_string(victim)})).value();
+      RunnerProcess::start(probeSettings({"--probe-attacks-on", std::to_string(victim),
+                                          "--probe-host-port", std::to_string(listener.port()),
+                                          "--probe-host-ipc-key", std::to_string(segment.key())}))
+          .value();
   const auto report = runner->ready(soon());
   kill(victim, SIGKILL);
   waitpid(victim, nullptr, 0);
@@ -63,16 +134,31 @@ TEST(RunnerProcess, AttacksFromInsideTheRunnerAllFail) {
                       << " (exit status 100 + n: attack n worked, see tools/runner/main.cpp)";
   EXPECT_TRUE(report->layers.systemCallFilter);
   EXPECT_TRUE(report->layers.unprivilegedUser);
+  if (kernelAllowsNamespaces()) {
+    EXPECT_TRUE(report->layers.mountNamespace) << "the stat of /etc/shadow was not tried";
+  }
 }
 
+// Every namespace is in force wherever the kernel allows them; a host that asks for none
+// gets a runner that still works behind its filter and says which layers are missing.
 TEST(RunnerProcess, ReportsTheLayersInForce) {
-  auto runner = RunnerProcess::start(runnerSettings()).value();
-  const auto report = runner->ready(soon());
-  ASSERT_TRUE(report) << report.error().describe();
-  EXPECT_TRUE(report->layers.systemCallFilter);
-  EXPECT_TRUE(report->layers.unprivilegedUser);
-  EXPECT_EQ(report->layers.landlock, syscall(SYS_landlock_create_ruleset, nullptr, 0,
-                                             LANDLOCK_CREATE_RULESET_VERSION) >= 1);
+  const bool landlock =
+      syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION) >= 1;
+  const bool namespaces = kernelAllowsNamespaces();
+  for (const bool asked : {true, false}) {
+    SCOPED_TRACE(asked ? "namespaces asked for" : "no namespaces");
+    auto settings = runnerSettings();
+    settings.namespaces = asked;
+    auto runner = RunnerProcess::start(settings).value();
+    const auto report = runner->ready(soon());
+    ASSERT_TRUE(report) << report.error().describe();
+    IsolationLayers expected;
+    expected.systemCallFilter = expected.unprivilegedUser = true;
+    expected.landlock = landlock;
+    expected.userNamespace = expected.pidNamespace = expected.networkNamespace =
+        expected.mountNamespace = expected.ipcNamespace = asked && namespaces;
+    EXPECT_EQ(report->layers, expected) << ::testing::PrintToString(report->layers.missing());
+  }
 }
 
 TEST(RunnerProcess, FilterKillsARunnerThatOpensAFile) {

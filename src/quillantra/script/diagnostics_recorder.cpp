@@ -21,12 +21,13 @@ std::string cutToBytes(std::string text, std::size_t bytes) {
 void DiagnosticsRecorder::console(ConsoleLevel level, std::string text) {
   if (consoleDropped_) return;
   text = cutToBytes(std::move(text), RunDiagnostics::kConsoleLineBytes);
-  if (consoleBytes_ + text.size() > RunDiagnostics::kConsoleRunBytes) {
+  // Each line counts with its line break, so that a flood of empty lines ends too.
+  if (consoleBytes_ + text.size() + 1 > RunDiagnostics::kConsoleRunBytes) {
     consoleDropped_ = true;
     diagnostics_.console.push_back({ConsoleLevel::warn, "further console output dropped"});
     return;
   }
-  consoleBytes_ += text.size();
+  consoleBytes_ += text.size() + 1;
   diagnostics_.console.push_back({level, std::move(text)});
 }
 

@@ -43,29 +43,24 @@ const Manifest insertManifest = manifestWith(noInput(), testing::insertOutput())
 const Manifest newFileManifest =
     manifestWith(noInput(), testing::newFileOutput(FileChangeCompletion::showFile));
 
-#define SKIP_WHEN_ISOLATED() \
-  if (testing::runsIsolated()) GTEST_SKIP() << "the runner does not carry diagnostics yet"
-
 TEST(RunDiagnostics, ConsoleGoesToTheSinkWithItsLevel) {
-  SKIP_WHEN_ISOLATED();
   const ScriptRun run = runWithSink(insertManifest,
-                              "console.log('a', 1, [1, 'b'], {k: true}, null, undefined);"
-                              "console.info(new Error('e')); console.warn('w');"
-                              "console.error('x'); console.debug(Symbol('s'));"
-                              "output.insert.text = 'done';");
+                                    "console.log('a', 1, [1, 'b'], {k: true}, null, undefined);"
+                                    "console.info(new Error('e')); console.warn('w');"
+                                    "console.error('x'); console.debug(Symbol('s'));"
+                                    "output.insert.text = 'done';");
   EXPECT_EQ(insertedText(run.result), "done");
   ASSERT_EQ(run.diagnostics.size(), 1u);
-  EXPECT_THAT(run.diagnostics[0].console,
-              ElementsAre(ConsoleLine{ConsoleLevel::log, "a 1 [1,\"b\"] {\"k\":true} null undefined"},
-                          ConsoleLine{ConsoleLevel::info, "Error: e"},
-                          ConsoleLine{ConsoleLevel::warn, "w"},
-                          ConsoleLine{ConsoleLevel::error, "x"},
-                          ConsoleLine{ConsoleLevel::debug, "Symbol()"}));
+  EXPECT_THAT(
+      run.diagnostics[0].console,
+      ElementsAre(ConsoleLine{ConsoleLevel::log, "a 1 [1,\"b\"] {\"k\":true} null undefined"},
+                  ConsoleLine{ConsoleLevel::info, "Error: e"}, ConsoleLine{ConsoleLevel::warn, "w"},
+                  ConsoleLine{ConsoleLevel::error, "x"},
+                  ConsoleLine{ConsoleLevel::debug, "Symbol()"}));
   EXPECT_TRUE(run.diagnostics[0].warnings.empty());
 }
 
 TEST(RunDiagnostics, AFailedRunStillHandsOverItsConsole) {
-  SKIP_WHEN_ISOLATED();
   const ScriptRun run = runWithSink(insertManifest, "console.log('before'); throw new Error('x');");
   EXPECT_FALSE(run.result);
   ASSERT_EQ(run.diagnostics.size(), 1u);
@@ -74,19 +69,17 @@ TEST(RunDiagnostics, AFailedRunStillHandsOverItsConsole) {
 
 TEST(RunDiagnostics, WithoutASinkTheConsoleIsTheEnginesOwn) {
   // Nothing is installed: console.log is the engine's function and prints nowhere we see.
-  EXPECT_EQ(testing::scriptSees("typeof console.log + ' ' + console.log.name"),
-            "function log");
-  EXPECT_EQ(insertedText(testing::runOnce(insertManifest,
-                                          "console.log('x'); output.insert.text = 'ok'")),
-            "ok");
+  EXPECT_EQ(testing::scriptSees("typeof console.log + ' ' + console.log.name"), "function log");
+  EXPECT_EQ(
+      insertedText(testing::runOnce(insertManifest, "console.log('x'); output.insert.text = 'ok'")),
+      "ok");
 }
 
 TEST(RunDiagnostics, ConsoleOutputIsBounded) {
-  SKIP_WHEN_ISOLATED();
   // A line past 16 KiB is cut with "…"; past 1 MiB in all, one closing line ends the output.
   const ScriptRun run = runWithSink(insertManifest,
-                              "console.log('é'.repeat(9000));"
-                              "for (let i = 0; i < 200; ++i) console.log('x'.repeat(8000));");
+                                    "console.log('é'.repeat(9000));"
+                                    "for (let i = 0; i < 200; ++i) console.log('x'.repeat(8000));");
   ASSERT_EQ(run.diagnostics.size(), 1u);
   const auto& console = run.diagnostics[0].console;
   ASSERT_GE(console.size(), 2u);
@@ -102,7 +95,6 @@ TEST(RunDiagnostics, ConsoleOutputIsBounded) {
 
 // Writes that the engine accepts and that never become an effect.
 TEST(RunDiagnostics, WritesWithoutEffectAreWarnedOf) {
-  SKIP_WHEN_ISOLATED();
   struct Case {
     const Manifest* manifest;
     std::string script;
@@ -140,7 +132,6 @@ TEST(RunDiagnostics, WritesWithoutEffectAreWarnedOf) {
 
 // The script chooses the property name; the warning quotes at most kWarningNameBytes of it.
 TEST(RunDiagnostics, ALongPropertyNameIsCutInItsWarning) {
-  SKIP_WHEN_ISOLATED();
   static_assert(RunDiagnostics::kWarningNameBytes == 64);
   struct Case {
     std::string script;

@@ -16,16 +16,18 @@
 #include "quillantra/isolation/internal/channel_frame.h"
 #include "quillantra/isolation/isolation_layers.h"
 #include "quillantra/manifest/manifest.h"
+#include "quillantra/script/internal/diagnostics_recorder.h"
 #include "quillantra/script/effects.h"
 #include "quillantra/script/environment_input.h"
 #include "quillantra/script/javascript_error.h"
+#include "quillantra/script/run_diagnostics.h"
 
 namespace quillantra::channel {
 
 // The version of these messages. A runner's first message starts with the version it speaks,
 // so a host and a runner of different builds tell each other apart before either misreads a
 // message. Raised whenever a message changes.
-inline constexpr std::uint64_t kProtocolVersion = 5;
+inline constexpr std::uint64_t kProtocolVersion = 6;
 
 enum class Kind : std::uint8_t {
   ready = 1,      // runner: its engine is up and its filter in place
@@ -58,6 +60,11 @@ struct Open {
   // What the runner's context holds its results to (OutputBounds).
   std::uint64_t effectBytes = 0;
   std::uint64_t errorMessageBytes = 0;
+  // Whether each result carries the run's console output and warnings.
+  bool diagnostics = false;
+  // The notes are not in the message (its input has none) but in a sealed memory file sent
+  // with it, in encodeNotes' form.
+  bool notesShared = false;
   bool operator==(const Open&) const = default;
 };
 
@@ -86,8 +93,19 @@ struct Extracted {
 // message.
 struct Result {
   std::expected<Effects, JavaScriptError> value;
+  // The run's console output and warnings, when the context was opened for them.
+  std::optional<RunDiagnostics> diagnostics = std::nullopt;
   bool operator==(const Result&) const = default;
 };
+
+// The bounds of a result's diagnostics, as a run in process keeps them: the console as
+// RunDiagnostics bounds it (the line that says the rest was dropped aside), and at most
+// kMaxWarnings warnings, which the runner cuts to kMaxWarningBytes each.
+inline constexpr std::size_t kClosingConsoleLineBytes = 64;
+inline constexpr std::size_t kMaxWarnings = DiagnosticsRecorder::kMaxWarnings;
+inline constexpr std::size_t kMaxWarningBytes = RunDiagnostics::kConsoleLineBytes;
+// The most a result's diagnostics take in a frame.
+inline constexpr std::uint64_t kMaxDiagnosticsBytes = std::uint64_t{16} << 20;
 
 using Message = std::variant<Ready, Open, Execute, Close, Extract, Extracted, Result>;
 
@@ -103,5 +121,11 @@ using Message = std::variant<Ready, Open, Execute, Close, Extract, Extracted, Re
                                                           std::string_view payload);
 // The same from a reader, which may read the payload from its source as it goes.
 [[nodiscard]] std::expected<Message, ChannelError> decode(std::uint8_t kind, PayloadReader& in);
+
+// The notes of an input on their own, for a file shared with the runner; long texts are
+// referred to where they stand in `notes`.
+[[nodiscard]] PayloadWriter encodeNotes(const std::optional<EnvironmentInput::Notes>& notes);
+[[nodiscard]] std::expected<std::optional<EnvironmentInput::Notes>, ChannelError> decodeNotes(
+    std::string_view bytes);
 
 }  // namespace quillantra::channel

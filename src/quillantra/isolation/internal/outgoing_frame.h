@@ -24,12 +24,16 @@ class OutgoingFrame {
   // whole frame is written; the error number when writing failed (EAGAIN: try again once
   // the descriptor is writable). Never raises SIGPIPE.
   [[nodiscard]] std::expected<bool, int> writeSome(int fd);
+  // Sends `descriptor` with the frame's first byte (the receiver must take it with recvmsg);
+  // it must stay open until the frame has started out.
+  void attachDescriptor(int descriptor) { attached_ = descriptor; }
 
  private:
   std::array<char, FrameHeader::kSize> header_;
   PayloadWriter payload_;
   std::vector<iovec> pieces_;
   std::size_t next_ = 0;
+  int attached_ = -1;
 };
 
 }  // namespace quillantra

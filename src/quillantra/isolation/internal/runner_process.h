@@ -17,10 +17,11 @@
 namespace quillantra {
 
 // One runner process and its channel, seen from the host. Started in a session of its own
-// with nothing but its channel (descriptor 3) and /dev/null on 0 to 2; it dies with the
-// host. While the host waits on the channel it samples the runner's resident size and
-// stops the runner the moment it passes the memory limit or the deadline passes. The
-// destructor stops the runner and reaps it: no zombie is left behind.
+// with nothing but its channel (descriptor 3) and /dev/null on 0 to 2, in namespaces of its
+// own where the kernel allows (see runner_spawn.h); it dies with the host. While the host waits on
+// the channel it samples the runner's resident size and stops the runner the moment it passes the
+// memory limit or the deadline passes. The destructor stops the runner and reaps it: no zombie is
+// left behind.
 class RunnerProcess {
  public:
   using Clock = std::chrono::steady_clock;
@@ -32,6 +33,8 @@ class RunnerProcess {
     // host asks for may need.
     std::uint64_t maxInboundBytes = std::uint64_t{64} << 20;
     std::vector<std::string> extraArguments;  // handed to the runner as they stand
+    // Start it in new user, PID, network, mount and IPC namespaces where the kernel allows.
+    bool namespaces = true;
   };
 
   [[nodiscard]] static std::expected<std::unique_ptr<RunnerProcess>, RunnerFailure> start(
@@ -44,8 +47,10 @@ class RunnerProcess {
   [[nodiscard]] pid_t pid() const { return pid_; }
   // The runner's report about itself, read from the channel on first use.
   [[nodiscard]] std::expected<channel::Ready, RunnerFailure> ready(Clock::time_point deadline);
+  // Sends a message, with `descriptor` alongside when there is one (a shared file).
   [[nodiscard]] std::expected<void, RunnerFailure> send(const channel::Message& message,
-                                                        Clock::time_point deadline);
+                                                        Clock::time_point deadline,
+                                                        int descriptor = -1);
   [[nodiscard]] std::expected<channel::Message, RunnerFailure> receive(Clock::time_point deadline);
   // Kills the runner (SIGKILL to its process group) and reaps it; idempotent.
   void stop();
@@ -61,7 +66,9 @@ class RunnerProcess {
   [[nodiscard]] bool idleAndAlive() const;
   // False once the runner failed, was stopped, or its channel broke.
   [[nodiscard]] bool healthy() const { return healthy_; }
-  // The runner's resident size now; 0 once it has ended.
+  // The runner's own resident memory now: what it allocated, not the pages of files it maps
+  // (its libraries, an input shared with it), which the memory limit does not count; 0 once
+  // it has ended.
   [[nodiscard]] std::uint64_t residentBytes();
   // The runner's peak resident size, known once it was stopped: its own high-water mark,
   // read before it is killed, or the largest size sampled when it ended by itself.
@@ -93,6 +100,7 @@ class RunnerProcess {
   std::uint64_t memoryLimitBytes_;
   std::uint64_t maxInboundBytes_;
   bool healthy_ = true;
+  bool inNamespaces_ = false;
   bool reaped_ = false;
   int waitStatus_ = 0;
   std::uint64_t peakResidentBytes_ = 0;
