@@ -162,14 +162,14 @@ class NotesAppTest : public ::testing::Test {
     QAction* action = window_->pluginAction(id);
     ASSERT_NE(action, nullptr) << id.rawValue();
     action->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app_->runner().busy(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app_->runner().busy(); }, 60000));
   }
 
   // Runs the plugin as the menu action does and gives the report.
   RunReport run(const PluginIdentifier& id) {
     std::optional<RunReport> report;
     window_->runPlugin(id, [&](const RunReport& r) { report = r; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return report.has_value(); }, 15000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return report.has_value(); }, 60000));
     return report.value_or(RunReport{});
   }
 
@@ -191,6 +191,8 @@ class NotesAppTest : public ::testing::Test {
     QApplication::processEvents();
     EXPECT_TRUE(widget.grab().save(folder + "/" + file)) << file.toStdString();
   }
+
+  void checkTheLastRunsConsole();
 
   testsupport::TemporaryFolder root_;
   std::unique_ptr<NotesApplication> app_;
@@ -466,9 +468,16 @@ TEST_F(NotesAppTest, AFailedRunShowsTheScriptErrorAndAppliesNothing) {
 }
 
 // The console of a run: in the failure dialog's panel and in Plugins → Plugin Console, which
-// follows each run that ends.
+// follows each run that ends, in process and in the runner alike.
 TEST_F(NotesAppTest, TheLastRunsConsoleIsInTheFailureDialogAndThePluginConsole) {
-  open(10, false);
+  for (const bool isolated : {false, true}) {
+    SCOPED_TRACE(isolated ? "isolated" : "in process");
+    open(10, isolated);
+    checkTheLastRunsConsole();
+  }
+}
+
+void NotesAppTest::checkTheLastRunsConsole() {
   addEnabledPlugin("noisy", R"({"insertText": true})",
                    "console.log('notes', 2);\n"
                    "console.warn('two\\nlines'); output.insert.txt = 'lost';\n"

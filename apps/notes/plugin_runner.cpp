@@ -67,8 +67,8 @@ std::expected<std::shared_ptr<ScriptEnvironment>, QString> runEnvironment(
   // A run's environment serves that run only: no runners kept waiting.
   RunnerOptions options;
   options.warmRunners = 0;
-  auto environment =
-      IsolatedEnvironment::make(std::move(provider), std::move(extractor), limits, options);
+  auto environment = IsolatedEnvironment::make(std::move(provider), std::move(extractor), limits,
+                                               options, std::move(sink));
   if (!environment) return std::unexpected(QString::fromStdString(environment.error().describe()));
   return std::move(*environment);
 }
