@@ -86,11 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // each declaration a result either passes or names what is wrong on one line.
     if (const auto* result = std::get_if<channel::Result>(&*message)) {
       for (const Manifest::Output& declared : declarations()) {
-        const auto checked = checkResult(*result, declared, limits());
-        if (!checked && checked.error().find('\n') != std::string::npos) std::abort();
-        if (checked && result->value && result->value->fileEffects.size() +
-                                                result->value->textEffects.size() > 2) {
-          std::abort();
+        for (const bool diagnosticsAsked : {false, true}) {
+          const auto checked = checkResult(*result, declared, limits(), diagnosticsAsked);
+          if (!checked && checked.error().find('\n') != std::string::npos) std::abort();
+          if (checked && result->value && result->value->fileEffects.size() +
+                                                  result->value->textEffects.size() > 2) {
+            std::abort();
+          }
         }
       }
     }
