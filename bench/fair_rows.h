@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -220,6 +221,31 @@ inline std::string format(double value, const std::string& unit) {
 }  // namespace fair
 
 // Registers a job: a variant that is a function of this program rather than a benchmark.
+// The median wall time, in seconds, of RUNS whole processes of COMMAND (a path, then its
+// arguments), each with its standard output thrown away; no figure if any of them fails.
+inline Figure commandTime(std::vector<std::string> command, int runs) {
+  std::vector<double> seconds;
+  for (int run = 0; run < runs; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const int null = ::open("/dev/null", O_WRONLY);
+      if (null < 0 || ::dup2(null, STDOUT_FILENO) < 0) ::_exit(127);
+      std::vector<char*> args;
+      for (auto& word : command) args.push_back(word.data());
+      args.push_back(nullptr);
+      ::execv(args[0], args.data());
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    seconds.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return {spreadOf(seconds).median, "s"};
+}
+
 inline void registerJob(const std::string& name, std::function<Figure()> job) {
   fair::jobs()[name] = std::move(job);
 }

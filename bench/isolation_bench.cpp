@@ -25,10 +25,10 @@
 #include "bench_manifests.h"
 #include "bench_support.h"
 #include "fair_rows.h"
-#include "quillantra/isolation/isolated_environment.h"
 #include "quillantra/isolation/internal/isolation_testing.h"
 #include "quillantra/isolation/internal/runner_location.h"
 #include "quillantra/isolation/internal/runner_process.h"
+#include "quillantra/isolation/isolated_environment.h"
 #include "quillantra/script/environment.h"
 
 namespace {
@@ -321,25 +321,9 @@ quillantra::bench::Figure toolRun(bool isolatedRun) {
     bench::writeFile(root + "/plugin/main.js", kAllNotes.code);
     bench::markFixtureReady(root);
   }
-  std::vector<double> seconds;
-  for (int run = 0; run < 3; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = ::fork();
-    if (child == 0) {
-      const int null = ::open("/dev/null", O_WRONLY);
-      if (null < 0 || ::dup2(null, STDOUT_FILENO) < 0) ::_exit(127);
-      const std::string plugin = root + "/plugin", notes = root + "/notes";
-      ::execl(QUILLANTRA_TOOL, QUILLANTRA_TOOL, "run", plugin.c_str(), "--notes", notes.c_str(),
-              isolatedRun ? "--isolated" : "--json", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
-    seconds.push_back(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return {bench::spreadOf(seconds).median, "s"};
+  return bench::commandTime({QUILLANTRA_TOOL, "run", root + "/plugin", "--notes", root + "/notes",
+                             isolatedRun ? "--isolated" : "--json"},
+                            3);
 }
 #endif
 

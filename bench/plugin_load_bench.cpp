@@ -131,30 +131,6 @@ BENCHMARK(BM_DecodeManifests)->Unit(benchmark::kMillisecond)->UseRealTime()->Min
 BENCHMARK(BM_FingerprintFolders)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_LoadPlugins)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
-// The median wall time of five whole processes running `command`, in seconds.
-quillantra::bench::Figure processTime(std::vector<std::string> command) {
-  std::vector<double> seconds;
-  for (int run = 0; run < 5; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = ::fork();
-    if (child == 0) {
-      const int null = ::open("/dev/null", O_WRONLY);
-      if (null < 0 || ::dup2(null, STDOUT_FILENO) < 0) ::_exit(127);
-      std::vector<char*> args;
-      for (auto& word : command) args.push_back(word.data());
-      args.push_back(nullptr);
-      ::execv(args[0], args.data());
-      ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
-    seconds.push_back(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return {quillantra::bench::spreadOf(seconds).median, "s"};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,10 +138,12 @@ int main(int argc, char** argv) {
   using quillantra::bench::Variant;
 #ifdef QUILLANTRA_TOOL
   quillantra::bench::registerJob("Process_Plugins", [] {
-    return processTime({QUILLANTRA_TOOL, "plugins", "--user", pluginFolders().root()});
+    return quillantra::bench::commandTime(
+        {QUILLANTRA_TOOL, "plugins", "--user", pluginFolders().root()}, 5);
   });
   quillantra::bench::registerJob("Process_FingerprintsOnly", [] {
-    return processTime({QUILLANTRA_FINGERPRINT_FLOOR, pluginFolders().root()});
+    return quillantra::bench::commandTime({QUILLANTRA_FINGERPRINT_FLOOR, pluginFolders().root()},
+                                          5);
   });
 #endif
   if (const auto status = quillantra::bench::runVariantIfChild(argc, argv)) return *status;
