@@ -271,7 +271,7 @@ class BatchQueue {
   // waiting reads these notes. The engine takes its memory from its own allocator, never from
   // what the notes' strings leave free, so the freed pages go back to the system every few
   // megabytes: what is freed but still held counts towards the run's peak, which comes as the
-  // last batch goes in (every 32 MiB left a run over 200 MB of notes 12% higher).
+  // last batch goes in (trimmed every 32 MiB, a run over 200 MB of notes peaked 6% higher).
   void release(const Batch& batch) {
     const std::size_t count = batch.offsets.size() / 3;
     for (std::size_t i = batch.first; i < batch.first + count; ++i) {
