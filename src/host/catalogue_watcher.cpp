@@ -58,12 +58,6 @@ void CatalogueWatcher::watch(const std::vector<std::string>& tree) {
   tree_ = std::unordered_set<std::string>(tree.begin(), tree.end());
 }
 
-void CatalogueWatcher::watchPluginFolder(const std::string& folder) {
-  const std::lock_guard guard(*lock_);
-  (void)watcher_.watch(folder);
-  tree_.insert(folder);
-}
-
 PluginFolders CatalogueWatcher::loadWatched(const std::vector<std::string>& builtInFolders,
                                             const std::vector<std::string>& userFolders,
                                             unsigned threads) {
@@ -71,7 +65,11 @@ PluginFolders CatalogueWatcher::loadWatched(const std::vector<std::string>& buil
   std::mutex treeLock;
   std::unordered_set<std::string> tree;
   const auto take = [&](const std::string& folder) {
-    watchPluginFolder(folder);
+    {
+      const std::lock_guard guard(*lock_);
+      (void)watcher_.watch(folder);
+      tree_.insert(folder);
+    }
     const std::lock_guard guard(treeLock);
     tree.insert(folder);
   };

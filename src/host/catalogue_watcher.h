@@ -60,9 +60,6 @@ class QUILLANTRA_EXPORT CatalogueWatcher {
   CatalogueWatcher(FolderWatcher watcher, std::string recordFile,
                    std::vector<std::string> topFolders);
 
-  // Watches `folder` and counts it as a plugin folder, under the lock.
-  void watchPluginFolder(const std::string& folder);
-
   // Guards the watcher and the tree: a load on another thread adds to them.
   std::unique_ptr<std::mutex> lock_ = std::make_unique<std::mutex>();
   FolderWatcher watcher_;
