@@ -4,6 +4,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "quillantra/export.h"
 #include "quillantra/isolation/isolated_context.h"
@@ -37,6 +38,11 @@ class IsolatedEnvironment final : public ScriptEnvironment {
   make(std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
        IsolationLimits limits, RunnerOptions options,
        std::shared_ptr<DiagnosticsSink> diagnosticsSink);
+
+  // The runner program that make would start with these options, or why there is none (the
+  // places looked at): for a host that offers isolated runs only where they can start.
+  [[nodiscard]] QUILLANTRA_EXPORT static std::expected<std::string, IsolationError> locateRunner(
+      const RunnerOptions& options = {});
 
   QUILLANTRA_EXPORT ~IsolatedEnvironment() override;
 
