@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "plugin_types.h"
-#include "propagate.h"
+#include "tool_try.h"
 #include "quillantra/manifest/manifest_json.h"
 
 namespace quillantra::tool {
