@@ -102,7 +102,6 @@ PluginRun executePlugin(const RunOptions& options) {
   // prints or holds an output of any size), or in a runner.
   std::shared_ptr<ScriptEnvironment> environment;
   std::shared_ptr<IsolatedEnvironment> isolated;
-  bool inProcess = false;
   if (options.isolated) {
     IsolationLimits limits;
     limits.cpuTime = limit;
@@ -118,7 +117,6 @@ PluginRun executePlugin(const RunOptions& options) {
     environment = isolated = std::move(*made);
   } else {
     environment = Environment::make(provider, extractor, limit, sink, OutputBounds::standard());
-    inProcess = true;
   }
   std::vector<std::string> sandboxWarnings;
   auto context = environment->scriptContext(plugin->manifest());
@@ -134,10 +132,12 @@ PluginRun executePlugin(const RunOptions& options) {
                                   names);
       }
     }
-    // One run in this process: each batch of notes is freed once the engine holds it.
-    // (An Environment's contexts are Contexts; a static cast needs no type information from
-    // the library.)
-    if (inProcess) static_cast<Context&>(**context).runOnlyOnce();
+    // One run: each batch of notes is freed once the engine holds it.
+    if (const auto inProcess = std::dynamic_pointer_cast<Context>(*context)) {
+      inProcess->runOnlyOnce();
+    } else if (const auto inRunner = std::dynamic_pointer_cast<IsolatedContext>(*context)) {
+      inRunner->runOnlyOnce();
+    }
     run.result = (*context)->execute(plugin->javaScript());
   }
   // Notes are read while the context is made; their failure says more than the context's.
