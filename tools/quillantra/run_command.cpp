@@ -14,7 +14,6 @@
 #include "quillantra/host/timestamp_note_id_extractor.h"
 #include "quillantra/isolation/isolated_environment.h"
 #include "quillantra/plugin/plugin.h"
-#include "quillantra/script/context.h"
 #include "quillantra/script/environment.h"
 #include "quillantra/script/script_environment.h"
 #include "terminal_text.h"
@@ -132,10 +131,8 @@ PluginRun executePlugin(const RunOptions& options) {
                                   names);
       }
     }
-    // One run in this process: each batch of notes is freed once the engine holds it.
-    if (const auto inProcess = std::dynamic_pointer_cast<Context>(*context)) {
-      inProcess->runOnlyOnce();
-    }
+    // One run: in this process each batch of notes is freed once the engine holds it.
+    (*context)->runOnlyOnce();
     run.result = (*context)->execute(plugin->javaScript());
   }
   // Notes are read while the context is made; their failure says more than the context's.
