@@ -144,7 +144,7 @@ PluginRun executePlugin(const RunOptions& options) {
                                   names);
       }
     }
-    // One run: in this process each batch of notes is freed once the engine holds it.
+    // One run: each batch of notes is freed once the engine holds it.
     (*context)->runOnlyOnce();
     {
       // In this process a chain of short promise jobs outruns the engine's watch of the time

@@ -38,9 +38,9 @@ class QUILLANTRA_EXPORT ScriptContext {
   virtual void cancel() = 0;
 
   // Tells the context that the host will run it once only (a host that does not call this
-  // may run it any number of times). The context may then let the input go as the script
-  // takes it, and a later execute may fail. Call it before the run. An environment whose
-  // runs keep no input after they start, like the isolated one, has nothing to do here.
+  // may run it any number of times): the context may then let the input go as the script
+  // takes it, so that a large input is never held twice, and a later execute fails. Call it
+  // before the run.
   virtual void runOnlyOnce();
 
  protected:
