@@ -212,6 +212,17 @@ TEST_F(PluginListViewControllerTest, FilterKeepsTheGroupsAndTheSelectionRules) {
   filter->clear();
   EXPECT_TRUE(noMatch->isHidden());
   EXPECT_EQ(rows().size(), 5u);
+  // Loaded again while the rows are shown: the line is said below them, covering none.
+  list_.setLoading(true);
+  EXPECT_FALSE(noMatch->isHidden());
+  EXPECT_EQ(noMatch->text(), "Loading plugins\u2026");
+  for (int row = 0; row < static_cast<int>(rows().size()); ++row) {
+    EXPECT_FALSE(noMatch->geometry().intersects(
+        tableView_->visualRect(tableView_->model()->index(row, 0))))
+        << row;
+  }
+  list_.setLoading(false);
+  EXPECT_TRUE(noMatch->isHidden());
 
   // Down from the filter goes into the list and selects its first plugin.
   filter->setFocus();
