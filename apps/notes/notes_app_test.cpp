@@ -155,8 +155,8 @@ class NotesAppTest : public ::testing::Test {
   // Until the record changes on their way are written (or failed), and the catalogue is
   // loaded again where they moved plugin folders.
   void waitForRecords() {
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !app_->writingRecords() && !app_->pluginsLoading(); }, 30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !app_->writingRecords() && !app_->pluginsLoading(); }, 30000));
   }
 
   // Installs through Preferences and waits until the install is over: whether the plugin is
@@ -706,8 +706,7 @@ TEST_F(NotesAppTest, InstallingAPackageShowsWhoSignedIt) {
                                                key->publicKey().fingerprint() + ")")});
   // A package that is no package is refused with its reason, and nothing is installed.
   packages.write("broken.qplugin", "not an archive");
-  EXPECT_FALSE(
-      installThrough(preferences, packages.pathOf("broken.qplugin")));
+  EXPECT_FALSE(installThrough(preferences, packages.pathOf("broken.qplugin")));
   EXPECT_TRUE(preferences.messageLabel()->text().startsWith("The plugin was not installed: "));
 }
 
@@ -831,8 +830,8 @@ TEST_F(NotesAppTest, InstallAndUninstallLoadTheCatalogueAgainOffTheWindowThread)
   shouldHold.reset();  // until the uninstall is written, a load may or may not see it gone
   app_->reloadPluginsInBackground();
   std::optional<std::optional<QString>> uninstalled;
-  ASSERT_EQ(app_->uninstallPlugin(added,
-                                  [&](const std::optional<QString>& error) { uninstalled = error; }),
+  ASSERT_EQ(app_->uninstallPlugin(
+                added, [&](const std::optional<QString>& error) { uninstalled = error; }),
             std::nullopt);
   ASSERT_TRUE(QTest::qWaitFor([&] { return uninstalled.has_value(); }, 60000));
   EXPECT_EQ(*uninstalled, std::nullopt);

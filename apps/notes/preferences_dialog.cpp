@@ -200,13 +200,14 @@ void PreferencesDialog::installPluginFrom(const QString& source, InstallDone don
     return replaceQuestion_ && replaceQuestion_(this, title);
   };
   QPointer<PreferencesDialog> self(this);
-  auto refused = app_.installPlugin(source, replace, [self, done](const std::optional<QString>& error) {
-    if (self) {
-      self->installButton_->setEnabled(true);
-      self->setMessage(error.value_or(QString()));
-    }
-    if (done) done(!error);
-  });
+  auto refused =
+      app_.installPlugin(source, replace, [self, done](const std::optional<QString>& error) {
+        if (self) {
+          self->installButton_->setEnabled(true);
+          self->setMessage(error.value_or(QString()));
+        }
+        if (done) done(!error);
+      });
   if (refused) {
     setMessage(*refused);
     if (done) done(false);

@@ -217,8 +217,8 @@ TEST_F(PluginListViewControllerTest, FilterKeepsTheGroupsAndTheSelectionRules) {
   EXPECT_FALSE(noMatch->isHidden());
   EXPECT_EQ(noMatch->text(), "Loading plugins\u2026");
   for (int row = 0; row < static_cast<int>(rows().size()); ++row) {
-    EXPECT_FALSE(noMatch->geometry().intersects(
-        tableView_->visualRect(tableView_->model()->index(row, 0))))
+    EXPECT_FALSE(
+        noMatch->geometry().intersects(tableView_->visualRect(tableView_->model()->index(row, 0))))
         << row;
   }
   list_.setLoading(false);
@@ -292,7 +292,8 @@ TEST_F(PluginListViewControllerTest, RowsAreOneLineAndNameTheirKind) {
 // With nothing selected, the list that gets the focus marks no row (the view makes the first
 // row current, but that row is not chosen); the first arrow key selects a row and shows it.
 TEST_F(PluginListViewControllerTest, AFocusedListWithNothingSelectedMarksNoRow) {
-  show({viewModel("a", Enablement::disabled, "Alpha"), viewModel("b", Enablement::disabled, "Beta")});
+  show({viewModel("a", Enablement::disabled, "Alpha"),
+        viewModel("b", Enablement::disabled, "Beta")});
   list_.activateWindow();
   tableView_->setFocus();
   ASSERT_TRUE(QTest::qWaitFor([&] { return tableView_->hasFocus(); }, 10000));

@@ -9,7 +9,8 @@ namespace quillantra {
 
 // A read-only row of tokens: it takes its entries joined by commas and shows one rounded token
 // per entry, wrapping onto further lines when they do not fit; a token wider than the field is
-// elided. An empty text shows no token, only the placeholder text if there is one. Painted by the widget, so many tokens make no widgets.
+// elided. An empty text shows no token, only the placeholder text if there is one. Painted by the
+// widget, so many tokens make no widgets.
 class TokenField : public QWidget {
   Q_OBJECT
 
