@@ -132,9 +132,11 @@ PluginRun executePlugin(const RunOptions& options) {
                                   names);
       }
     }
-    // One run in this process: each batch of notes is freed once the engine holds it.
+    // One run: each batch of notes is freed once the engine holds it.
     if (const auto inProcess = std::dynamic_pointer_cast<Context>(*context)) {
       inProcess->runOnlyOnce();
+    } else if (const auto inRunner = std::dynamic_pointer_cast<IsolatedContext>(*context)) {
+      inRunner->runOnlyOnce();
     }
     run.result = (*context)->execute(plugin->javaScript());
   }

@@ -55,6 +55,12 @@ class IsolatedContext final : public ScriptContext {
   // worker thread reached execute loses nothing to the race.
   QUILLANTRA_EXPORT void cancel() override;
 
+  // Makes this a context for one run, as Context::runOnlyOnce does in process: the runner
+  // frees the notes' texts batch by batch as soon as its engine holds its own copies, so that
+  // a large input is never held twice there. After that run, input() has no notes and a
+  // further execute fails. Call it before the run.
+  QUILLANTRA_EXPORT void runOnlyOnce();
+
  private:
   friend class IsolatedEnvironment;
   IsolatedContext(EnvironmentInput input, EnvironmentOutput output,
@@ -80,6 +86,8 @@ class IsolatedContext final : public ScriptContext {
   std::shared_ptr<DiagnosticsSink> diagnosticsSink_;
   std::unique_ptr<RunnerProcess> runner_;
   std::mutex runMutex_;
+  bool runsOnce_ = false;  // guarded by runMutex_, as is hasRun_
+  bool hasRun_ = false;
   // The runner of the run in progress and a cancel waiting for it, guarded by cancelMutex_.
   std::mutex cancelMutex_;
   RunnerProcess* running_ = nullptr;

@@ -69,6 +69,8 @@ std::optional<IsolationLayers> IsolatedEnvironment::layers() const { return pool
 
 std::expected<std::shared_ptr<IsolatedContext>, JavaScriptCoreError> IsolatedEnvironment::context(
     const Manifest& manifest) const {
+  // The runner's engine starts while the host reads the notes.
+  pool_->startOneAhead();
   EnvironmentInput input =
       QUILLANTRA_TRY(gatherContextInput(manifest.input(), inputProvider_.get()));
   auto context = std::shared_ptr<IsolatedContext>(new IsolatedContext(
