@@ -59,7 +59,7 @@ class IsolatedContext final : public ScriptContext {
   // frees the notes' texts batch by batch as soon as its engine holds its own copies, so that
   // a large input is never held twice there. After that run, input() has no notes and a
   // further execute fails. Call it before the run.
-  QUILLANTRA_EXPORT void runOnlyOnce();
+  QUILLANTRA_EXPORT void runOnlyOnce() override;
 
  private:
   friend class IsolatedEnvironment;

@@ -68,7 +68,7 @@ class Context final : public ScriptContext {
   // tool): its run frees the notes' texts batch by batch as soon as the engine holds its own
   // copies, so that a large input is never held twice. After that run, input() has no notes
   // and a further execute fails. Call it before the run.
-  QUILLANTRA_EXPORT void runOnlyOnce();
+  QUILLANTRA_EXPORT void runOnlyOnce() override;
 
  private:
   // The engine context and the handles that live in it (context.cpp).
