@@ -31,7 +31,7 @@ struct Extracted;
 // A plugin's context whose engine context lives in a runner process: the input gathered in
 // the host, the output declaration, and the runner that holds the script's own globals
 // from one run to the next. Obtained from IsolatedEnvironment::context.
-class IsolatedContext final : public ScriptContext {
+class QUILLANTRA_EXPORT IsolatedContext final : public ScriptContext {
  public:
   QUILLANTRA_EXPORT ~IsolatedContext() override;
 
@@ -63,20 +63,21 @@ class IsolatedContext final : public ScriptContext {
 
  private:
   friend class IsolatedEnvironment;
-  IsolatedContext(EnvironmentInput input, EnvironmentOutput output,
-                  std::shared_ptr<ExtractsNoteID> idExtractor, std::shared_ptr<RunnerPool> pool,
-                  IsolationLimits limits, std::shared_ptr<DiagnosticsSink> diagnosticsSink);
+  QUILLANTRA_HIDDEN IsolatedContext(EnvironmentInput input, EnvironmentOutput output,
+                                    std::shared_ptr<ExtractsNoteID> idExtractor,
+                                    std::shared_ptr<RunnerPool> pool, IsolationLimits limits,
+                                    std::shared_ptr<DiagnosticsSink> diagnosticsSink);
 
-  [[nodiscard]] std::expected<void, RunnerFailure> openRunner();
+  [[nodiscard]] QUILLANTRA_HIDDEN std::expected<void, RunnerFailure> openRunner();
   // The run itself; `diagnostics` receives what the runner sent of the run's console and
   // warnings.
-  [[nodiscard]] std::expected<Effects, JavaScriptError> run(const JavaScript& javaScript,
-                                                            RunDiagnostics& diagnostics);
-  [[nodiscard]] channel::Extracted extract(const std::string& text) const;
-  [[nodiscard]] JavaScriptError errorOf(const RunnerFailure& failure) const;
-  void releaseRunner();
+  [[nodiscard]] QUILLANTRA_HIDDEN std::expected<Effects, JavaScriptError> run(
+      const JavaScript& javaScript, RunDiagnostics& diagnostics);
+  [[nodiscard]] QUILLANTRA_HIDDEN channel::Extracted extract(const std::string& text) const;
+  [[nodiscard]] QUILLANTRA_HIDDEN JavaScriptError errorOf(const RunnerFailure& failure) const;
+  QUILLANTRA_HIDDEN void releaseRunner();
   // Forgets the run's runner for cancel; true when a cancel reached the run.
-  bool endCancellable();
+  QUILLANTRA_HIDDEN bool endCancellable();
 
   EnvironmentInput input_;
   EnvironmentOutput output_;

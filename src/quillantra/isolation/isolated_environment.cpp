@@ -17,6 +17,13 @@ std::expected<std::shared_ptr<IsolatedEnvironment>, IsolationError> IsolatedEnvi
               nullptr);
 }
 
+std::expected<std::string, IsolationError> IsolatedEnvironment::locateRunner(
+    const RunnerOptions& options) {
+  auto path = findRunner(options.runnerPath);
+  if (!path) return std::unexpected(IsolationError{std::move(path).error()});
+  return std::move(*path);
+}
+
 std::expected<std::shared_ptr<IsolatedEnvironment>, IsolationError> IsolatedEnvironment::make(
     std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
     IsolationLimits limits, RunnerOptions options,
