@@ -232,3 +232,17 @@ function(quillantra_component)
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
   set_property(GLOBAL APPEND PROPERTY QUILLANTRA_COMPONENTS ${COMP_NAME})
 endfunction()
+
+# quillantra_engine_soname(<variable>)
+#
+# The SONAME of the engine library that pkg-config found (libjavascriptcoregtk-4.1.so.0), the
+# name the library opens it by at run time: the name a program linked against it would record.
+function(quillantra_engine_soname variable)
+  find_library(engine_file NAMES ${JavaScriptCore_LIBRARIES} HINTS ${JavaScriptCore_LIBRARY_DIRS})
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${engine_file} OUTPUT_VARIABLE dynamic
+    RESULT_VARIABLE failed)
+  if(failed OR NOT dynamic MATCHES "SONAME +([^\n ]+)")
+    message(FATAL_ERROR "no SONAME found in the engine library ${engine_file}")
+  endif()
+  set(${variable} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()
