@@ -9,7 +9,8 @@
 //    a script that touches each), against the machine's floor for the same notes: the plain
 //    read and ICU's conversion of every text, on the same threads, and both on one processor;
 //  - the peak resident size of `quillantra run` over the same notes, against their bytes, each
-//    run in its own process.
+//    run in its own process; and of `quillantra run --isolated`, the tool's and its runner's
+//    peaks together.
 // Each variant runs in its own process, in rounds; the rows are printed after the table.
 
 #include <dirent.h>
@@ -23,8 +24,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -185,37 +189,110 @@ void wholeRun(benchmark::State& state, std::string corpus) {
 }
 
 #ifdef QUILLANTRA_TOOL
-// The peak resident size of one `quillantra run` of `plugin`, in KiB.
-long peakOfRun(const std::string& plugin, const std::string& notes) {
+// The peak resident size of one run of a program, in KiB.
+long peakOf(const std::vector<std::string>& command) {
   std::fflush(stdout);
   const pid_t child = ::fork();
   if (child == 0) {
     const int null = ::open("/dev/null", O_WRONLY);
     if (null < 0 || ::dup2(null, STDOUT_FILENO) < 0) ::_exit(127);
-    ::execl(QUILLANTRA_TOOL, QUILLANTRA_TOOL, "run", plugin.c_str(), "--notes", notes.c_str(),
-            static_cast<char*>(nullptr));
+    std::vector<char*> args;
+    for (const std::string& word : command) args.push_back(const_cast<char*>(word.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
     ::_exit(127);
   }
   int status = 0;
   rusage usage{};
   ::wait4(child, &status, 0, &usage);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "quillantra run failed\n");
+    std::fprintf(stderr, "%s failed\n", command[0].c_str());
     std::exit(1);
   }
   return usage.ru_maxrss;
 }
 
-// Each corpus's peak, three runs each taken in turn with the others: min/median/max.
+// The peak resident size of one `quillantra run` of `plugin`, in KiB.
+long peakOfRun(const std::string& plugin, const std::string& notes) {
+  return peakOf({QUILLANTRA_TOOL, "run", plugin, "--notes", notes});
+}
+
+// A process's high-water mark of resident memory, in KiB; 0 once it is gone.
+long highWaterMark(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmHWM:")) return std::atol(line.c_str() + 6);
+  }
+  return 0;
+}
+
+// The processes that any thread of `pid` started.
+std::set<pid_t> childrenOf(pid_t pid) {
+  std::set<pid_t> children;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = ::opendir(tasks.c_str());
+  if (!dir) return children;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream file(tasks + "/" + entry->d_name + "/children");
+    for (pid_t child = 0; file >> child;) children.insert(child);
+  }
+  ::closedir(dir);
+  return children;
+}
+
+// The peaks of one `quillantra run --isolated` of `plugin`, in KiB: the tool's own, and its
+// runner's (the largest of its children's). Each is its process's high-water mark, read while
+// the run goes on, every 2 ms: a mark only grows, so the last reading before the process ends
+// misses at most its last 2 ms, which are spent handing the result over and printing it.
+// (The kernel's figure at the end is no help: it gives the larger of the two, not both.)
+std::pair<long, long> peaksOfIsolatedRun(const std::string& plugin, const std::string& notes) {
+  std::fflush(stdout);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null < 0 || ::dup2(null, STDOUT_FILENO) < 0) ::_exit(127);
+    ::execl(QUILLANTRA_TOOL, QUILLANTRA_TOOL, "run", plugin.c_str(), "--notes", notes.c_str(),
+            "--isolated", "--memory-limit", "0", "--wall-limit", "0", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  long host = 0;
+  std::map<pid_t, long> runners;
+  int status = 0;
+  for (;;) {
+    host = std::max(host, highWaterMark(child));
+    for (const pid_t runner : childrenOf(child)) {
+      runners[runner] = std::max(runners[runner], highWaterMark(runner));
+    }
+    if (::waitpid(child, &status, WNOHANG) == child) break;
+    ::usleep(2000);
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "quillantra run --isolated failed\n");
+    std::exit(1);
+  }
+  long runner = 0;
+  for (const auto& [pid, peak] : runners) runner = std::max(runner, peak);
+  return {host, runner};
+}
+
+// Each corpus's peaks, three runs each taken in turn with the others: min/median/max.
 void printPeaks() {
-  std::map<std::string, std::vector<double>> ratios, idle;
+  std::map<std::string, std::vector<double>> ratios, idle, floors, isolatedRatios, hosts, runners;
+  const double bytes = static_cast<double>(kNotes) * kNoteSize;
   for (int round = 0; round < 3; ++round) {
     for (const auto& corpus : bench::noteCorpora()) {
       const Fixture& f = fixture(corpus.name);
-      const double bytes = static_cast<double>(kNotes) * kNoteSize;
       ratios[corpus.name].push_back(static_cast<double>(peakOfRun(f.plugin, f.notes)) * 1024 /
                                     bytes);
       idle[corpus.name].push_back(static_cast<double>(peakOfRun(f.idle, f.notes)) / 1024);
+      floors[corpus.name].push_back(
+          static_cast<double>(peakOf({QUILLANTRA_NOTE_STRINGS_FLOOR, f.notes})) * 1024 / bytes);
+      const auto [host, runner] = peaksOfIsolatedRun(f.plugin, f.notes);
+      isolatedRatios[corpus.name].push_back(static_cast<double>(host + runner) * 1024 / bytes);
+      hosts[corpus.name].push_back(static_cast<double>(host) / 1024);
+      runners[corpus.name].push_back(static_cast<double>(runner) / 1024);
     }
   }
   std::printf(
@@ -228,6 +305,22 @@ void printPeaks() {
         " notes %.0f MiB\n",
         corpus.name, bench::describe(ratio).c_str(), ratio.median <= 2.0 ? "met" : "NOT met",
         bench::spreadOf(idle[corpus.name]).median);
+  }
+  std::printf(
+      "The floor: a program of the engine and ICU alone that makes each note's engine strings"
+      " and object as it reads it:\n");
+  for (const auto& corpus : bench::noteCorpora()) {
+    std::printf("  %-9s peak / the notes' bytes %s\n", corpus.name,
+                bench::describe(bench::spreadOf(floors[corpus.name])).c_str());
+  }
+  std::printf("The same isolated, the tool's peak and its runner's together:\n");
+  for (const auto& corpus : bench::noteCorpora()) {
+    const auto ratio = bench::spreadOf(isolatedRatios[corpus.name]);
+    std::printf(
+        "  %-9s (host + runner) / the notes' bytes %s (target <= 2.50: %s); host %.0f MiB,"
+        " runner %.0f MiB\n",
+        corpus.name, bench::describe(ratio).c_str(), ratio.median <= 2.5 ? "met" : "NOT met",
+        bench::spreadOf(hosts[corpus.name]).median, bench::spreadOf(runners[corpus.name]).median);
   }
 }
 #endif

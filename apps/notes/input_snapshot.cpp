@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "input_snapshot.h"
 
+#include <optional>
 #include <stdexcept>
 
-#include "quillantra/files/internal/file_reading.h"
+#include "quillantra/host/notes_folder.h"
 
 namespace quillantra::notes {
 
@@ -12,13 +13,19 @@ std::vector<Note> SnapshotInputProvider::notes(Manifest::Input::Selection select
       selection == Manifest::Input::Selection::all ? snapshot_.allNotes : snapshot_.selectedNotes;
   std::vector<Note> notes;
   notes.reserve(names.size());
+  std::optional<NotesFolder> folder;
   for (const std::string& name : names) {
     const std::string path = snapshot_.notesFolder + "/" + name;
     if (auto edited = snapshot_.editedTexts.find(name); edited != snapshot_.editedTexts.end()) {
       notes.push_back(Note{path, name, edited->second});
       continue;
     }
-    auto content = readWholeFile(path);
+    if (!folder) {
+      auto opened = NotesFolder::open(snapshot_.notesFolder);
+      if (!opened) throw std::runtime_error(opened.error().describe());
+      folder.emplace(std::move(*opened));
+    }
+    auto content = folder->readNote(name);
     if (!content) throw std::runtime_error(content.error().describe());
     notes.push_back(Note{path, name, std::move(*content)});
   }

@@ -32,7 +32,6 @@
 #include "quillantra-qt/display_text.h"
 #include "quillantra-qt/plugin_list_view_controller.h"
 #include "quillantra-qt/window_size.h"
-#include "quillantra/files/internal/file_reading.h"
 #include "run_failure_dialog.h"
 #include "run_plugin_dialog.h"
 #include "tracked_range.h"
@@ -356,7 +355,7 @@ NoteEditor* MainWindow::makeEditor(const QString& fileName) {
     showMessage(tr("%1 was not opened: it is larger than the editor takes").arg(fileName));
     return nullptr;
   }
-  auto content = readWholeFile(path);
+  auto content = app_.notesFolder().readNote(fileName.toStdString());
   if (!content) {
     showMessage(QString::fromStdString(content.error().describe()));
     return nullptr;
@@ -397,7 +396,7 @@ NoteEditor* MainWindow::openNote(const QString& fileName, OpenIn where) {
 void MainWindow::reloadNote(const QString& fileName) {
   NoteEditor* editor = editorFor(fileName);
   if (editor == nullptr || editor->hasUnsavedEdits()) return;
-  auto content = readWholeFile(app_.notesFolder().pathOf(fileName.toStdString()));
+  auto content = app_.notesFolder().readNote(fileName.toStdString());
   if (!content) return;
   const QString text = QString::fromStdString(*content);
   if (const auto why = NoteEditor::refusal(text)) {

@@ -41,7 +41,7 @@
 #include "preferences_dialog.h"
 #include "quillantra-qt/plugin_list_view_controller.h"
 #include "quillantra-qt/qt_localized_strings.h"
-#include "quillantra/host/internal/enabled_files.h"
+#include "quillantra/host/enabled_files.h"
 #include "quillantra/host/plugin_folders.h"
 #include "quillantra/host/plugin_package.h"
 #include "quillantra/host/record_file.h"

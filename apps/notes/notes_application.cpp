@@ -15,15 +15,14 @@
 
 #include "main_window.h"
 #include "quillantra-qt/shortcut_recorder.h"
-#include "quillantra/host/internal/enabled_files.h"
-#include "quillantra/host/internal/plugin_detail_lines.h"
+#include "quillantra/host/enabled_files.h"
+#include "quillantra/host/plugin_detail_lines.h"
 #include "quillantra/host/plugin_folders.h"
 #include "quillantra/host/plugin_install.h"
 #include "quillantra/host/record_file.h"
-#include "quillantra/isolation/internal/runner_location.h"
+#include "quillantra/isolation/isolated_environment.h"
 #include "quillantra/pathutils/folder.h"
 #include "quillantra/presentation/sortable.h"
-#include "quillantra/text/internal/unicode_text.h"
 
 namespace quillantra::notes {
 namespace {
@@ -69,7 +68,7 @@ bool needsReEnabling(const PluginState& state) {
 
 void sortByTitle(std::vector<PluginState>& states) {
   std::stable_sort(states.begin(), states.end(), [](const PluginState& a, const PluginState& b) {
-    return textCompare(a.plugin().manifest().title(), b.plugin().manifest().title()) < 0;
+    return titleCompare(a.plugin().manifest().title(), b.plugin().manifest().title()) < 0;
   });
 }
 
@@ -117,7 +116,7 @@ NotesApplication::NotesApplication(AppPaths paths, std::optional<double> timeLim
       delegate_(std::make_shared<StoreDelegate>(*this)),
       settings_(paths_.settingsFile(), QSettings::IniFormat),
       runner_(std::make_unique<PluginRunner>(timeLimitSeconds,
-                                             isolated && findRunner(std::nullopt).has_value())),
+                                             isolated && IsolatedEnvironment::locateRunner().has_value())),
       writer_(std::make_unique<RecordWriter>(paths_.stateFile.toStdString())) {
   // A change of several files (an editor's save, a copy) settles before the reload.
   pluginReload_.setSingleShot(true);

@@ -21,7 +21,7 @@
 
 #include "plugin_runner.h"
 #include "quillantra/host/catalogue_watcher.h"
-#include "quillantra/host/internal/record_writer.h"
+#include "quillantra/host/record_writer.h"
 #include "quillantra/host/notes_folder.h"
 #include "quillantra/host/plugin_folders.h"
 #include "quillantra/host/record_file.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/host/internal/app_version_note.h"
+#include "quillantra/host/app_version_note.h"
 
 #include "quillantra/presentation/localized_strings.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/host/internal/enabled_files.h"
+#include "quillantra/host/enabled_files.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>

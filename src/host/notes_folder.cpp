@@ -13,6 +13,8 @@
 #include <optional>
 #include <random>
 
+#include "quillantra/files/internal/file_reading.h"
+#include "quillantra/files/internal/open_folder.h"
 #include "quillantra/host/new_note_file_name.h"
 #include "quillantra/text/internal/unicode_text.h"
 
@@ -195,6 +197,13 @@ std::expected<std::string, NoteFileError> NotesFolder::noteNamed(const Filename&
     return std::unexpected(error(wanted, NoteFileError::NotARegularFile{match.name}));
   }
   return match.name;
+}
+
+std::expected<std::string, FileError> NotesFolder::readNote(const std::string& fileName,
+                                                          std::size_t limit) const {
+  auto folder = OpenFolder::duplicate(fd_, path_);
+  if (!folder) return std::unexpected(std::move(folder).error());
+  return readWholeFileIn(*folder, fileName, limit);
 }
 
 std::expected<void, NoteFileError> NotesFolder::replaceNote(const std::string& fileName,

@@ -2,13 +2,16 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <expected>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "quillantra/export.h"
+#include "quillantra/files/file_error.h"
 #include "quillantra/host/note_file_error.h"
 #include "quillantra/pathutils/filename.h"
 
@@ -47,6 +50,14 @@ class QUILLANTRA_EXPORT NotesFolder {
   // text (canonical equivalence). A name that could reach outside the folder is refused before
   // the folder is looked at; a match that is a symbolic link or not a regular file is refused.
   [[nodiscard]] std::expected<std::string, NoteFileError> noteNamed(const Filename& name) const;
+
+  // The content of the note file `fileName`, a single name directly in the folder, looked up
+  // through the folder's descriptor. A symbolic link is refused, not followed; only a regular
+  // file is read (a pipe is never waited on); content longer than `limit` bytes fails with
+  // EFBIG. Errors name the file by pathOf(fileName).
+  [[nodiscard]] std::expected<std::string, FileError> readNote(
+      const std::string& fileName,
+      std::size_t limit = std::numeric_limits<std::size_t>::max()) const;
 
   // Replaces the content of the existing note file `fileName` (it keeps its permissions).
   [[nodiscard]] std::expected<void, NoteFileError> replaceNote(const std::string& fileName,

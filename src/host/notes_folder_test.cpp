@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -148,6 +149,45 @@ TEST_F(NotesFolderTest, FindsTheNoteToChangeOrSaysWhyNot) {
       EXPECT_EQ(found.error(), error(c.name, c.expected.error()));
     }
   }
+}
+
+TEST_F(NotesFolderTest, ReadsANoteFileOrSaysWhyNot) {
+  struct Case {
+    std::string fileName;
+    std::size_t limit;
+    std::expected<std::string, FileError> expected;
+  };
+  constexpr std::size_t kAny = std::numeric_limits<std::size_t>::max();
+  const auto failed = [&](const std::string& fileName, int errorNumber, std::string reason = {}) {
+    return std::unexpected(FileError{FileError::Operation::readFile,
+                                     notesPath() + "/" + fileName, errorNumber,
+                                     std::move(reason)});
+  };
+  const Case cases[] = {
+      {"Todo.md", kAny, "# Todo\n"},
+      {"Todo.md", 7, "# Todo\n"},
+      {"Todo.md", 6, failed("Todo.md", EFBIG)},
+      {"Missing.md", kAny, failed("Missing.md", ENOENT)},
+      // A link is refused, not followed, even to a note-like file.
+      {"Linked.md", kAny, failed("Linked.md", ELOOP)},
+      {"Folder.md", kAny, failed("Folder.md", EISDIR)},
+      // Never waited on.
+      {"Pipe.txt", kAny, failed("Pipe.txt", 0, "not a regular file (FIFO)")},
+      {"../outside.md", kAny,
+       failed("../outside.md", 0, "not a name of an entry directly in the folder")},
+      {"..", kAny, failed("..", 0, "not a name of an entry directly in the folder")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fileName + " within " + std::to_string(c.limit));
+    const auto read = folder_->readNote(c.fileName, c.limit);
+    EXPECT_EQ(read, c.expected) << (read ? *read : read.error().describe());
+  }
+}
+
+TEST_F(NotesFolderTest, ReadsFromTheFolderItOpenedAfterItsPathNamesAnother) {
+  fs::rename(notesPath(), root_.pathOf("moved"));
+  root_.write("notes/Todo.md", "planted\n");
+  EXPECT_EQ(folder_->readNote("Todo.md"), "# Todo\n");
 }
 
 TEST_F(NotesFolderTest, AChangeEffectThatIsRefusedWritesNothingAnywhere) {

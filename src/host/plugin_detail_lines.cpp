@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/host/internal/plugin_detail_lines.h"
+#include "quillantra/host/plugin_detail_lines.h"
 
-#include "quillantra/host/internal/app_version_note.h"
-#include "quillantra/host/internal/enabled_files.h"
+#include "quillantra/host/app_version_note.h"
+#include "quillantra/host/enabled_files.h"
 #include "quillantra/host/plugin_provenance.h"
 
 namespace quillantra {

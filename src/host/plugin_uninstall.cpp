@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/host/internal/plugin_uninstall.h"
+#include "quillantra/host/plugin_uninstall.h"
 
 #include <sys/stat.h>
 

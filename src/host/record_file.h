@@ -37,13 +37,13 @@ struct QUILLANTRA_EXPORT RecordFileError {
   // Writing the new content failed in the named step; the old file is still in place.
   struct Unwritable {
     std::string step;  // the step that failed, such as "rename"
-    int errorNumber;  // the system's error number (errno)
+    int errorNumber;   // the system's error number (errno)
   };
   // The new content replaced the old, but the folder could not be flushed (the named step),
   // so after a crash the old content may come back.
   struct Unflushed {
     std::string step;  // the step that failed, such as "rename"
-    int errorNumber;  // the system's error number (errno)
+    int errorNumber;   // the system's error number (errno)
   };
   // Another program held the lock for as long as a writer waits for it; nothing was written.
   struct Locked {};
@@ -122,7 +122,7 @@ updateRecordFile(const std::string& path, const RecordChange& change,
 // the last record's of its plugin, or an available one that has a record. A window that built
 // its store from `records` writes only these, so that it never undoes a change another writer
 // made since (updatedRecords(onDisk, statesChangedSince(records, states))).
-[[nodiscard]] std::vector<PluginState> statesChangedSince(
+[[nodiscard]] QUILLANTRA_EXPORT std::vector<PluginState> statesChangedSince(
     const std::vector<InstalledPlugin>& records, const std::vector<PluginState>& states);
 
 }  // namespace quillantra

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/host/internal/record_writer.h"
+#include "quillantra/host/record_writer.h"
 
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
 
-#include "quillantra/host/internal/enabled_files.h"
+#include "quillantra/host/enabled_files.h"
 
 namespace quillantra {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quillantra/host/internal/record_writer.h"
+#include "quillantra/host/record_writer.h"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -11,7 +11,7 @@
 #include <fstream>
 #include <mutex>
 
-#include "quillantra/host/internal/enabled_files.h"
+#include "quillantra/host/enabled_files.h"
 #include "quillantra/store/plugin_store.h"
 #include "support/plugin_folder_fixture.h"
 #include "support/temporary_folder.h"

@@ -89,6 +89,24 @@ expect "a script that throws exits 1 with its message" 1 "" '^error: main.js:5:1
 plugin runaway "$(manifest '{"insertText":true}')" 'while (true) {}'
 expect "a runaway script is stopped by the time limit" 1 "" '^error: .*time limit of 0\.2 seconds' -- \
   timeout 20 "$tool" run "$work/runaway" --timeout 0.2
+# Endless work that the engine enters afresh for every promise job: the limit counts the
+# whole run, whatever shape the work takes. (Under the sanitizers a job costs many times
+# more; the outer timeout only catches a hang.)
+endless_forms=(
+  "promise chain|function f() { Promise.resolve().then(f); } f();"
+  "await loop|(async () => { for (;;) await null; })();"
+  "thenable chain|const t = {then(resolve) { resolve(t); }}; Promise.resolve(t);"
+  "async generator loop|(async () => { for await (const x of (async function* () { for (;;) yield 1; })()); })();"
+  "long loop in each job|(async () => { for (;;) { for (let i = 0; i < 2e5; i++); await null; } })();"
+)
+for form in "${endless_forms[@]}"; do
+  plugin endless "$(manifest '{"insertText":true}')" "${form#*|}"
+  expect "${form%%|*}: stopped by the time limit" 1 "" '^error: the plugin exceeded its time limit of 0\.2 seconds$' -- \
+    timeout 60 "$tool" run "$work/endless" --timeout 0.2
+done
+plugin endless "$(manifest '{"insertText":true}')" "${endless_forms[0]#*|}"
+expect "an endless promise chain, --json: the same error as JSON" 1 '"message": ?"the plugin exceeded its time limit of 0\.2 seconds"' "" -- \
+  timeout 60 "$tool" run "$work/endless" --timeout 0.2 --json
 expect "an isolated run prints the same effects" 0 '"filename": ?"Todo"' "" -- \
   "$tool" run "$examples/user/todo-collector" --notes "$notes" --json --isolated
 expect "an isolated runaway script is stopped by the wall-clock limit" 1 "" '^error: the plugin exceeded its wall-clock limit of 0\.5 seconds$' -- \

@@ -17,7 +17,7 @@
 
 #include "quillantra-qt/plugin_list_view_controller.h"
 #include "quillantra/host/catalogue_watcher.h"
-#include "quillantra/host/internal/record_writer.h"
+#include "quillantra/host/record_writer.h"
 #include "quillantra/host/plugin_folders.h"
 #include "quillantra/host/record_file.h"
 #include "quillantra/presentation/consent_text.h"

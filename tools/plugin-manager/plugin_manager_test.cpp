@@ -26,7 +26,7 @@
 
 #include "quillantra-qt/internal/qt_testing.h"
 #include "quillantra-qt/plugin_view_controller.h"
-#include "quillantra/host/internal/enabled_files.h"
+#include "quillantra/host/enabled_files.h"
 #include "quillantra/host/plugin_package.h"
 #include "quillantra/host/record_file.h"
 #include "quillantra/host/signing_key.h"

@@ -12,7 +12,7 @@
 #include "author_output.h"
 #include "commands.h"
 #include "error_line.h"
-#include "quillantra/host/internal/app_version_note.h"
+#include "quillantra/host/app_version_note.h"
 #include "terminal_text.h"
 #include "quillantra/decoding/decoding_error.h"
 #include "quillantra/plugin/plugin.h"

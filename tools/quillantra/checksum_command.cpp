@@ -8,7 +8,7 @@
 
 #include "commands.h"
 #include "error_line.h"
-#include "quillantra/checksum/internal/checksum_file_loading.h"
+#include "quillantra/checksum/fingerprint.h"
 #include "quillantra/host/plugin_files.h"
 
 namespace quillantra::tool {

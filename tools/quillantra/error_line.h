@@ -14,4 +14,8 @@ namespace quillantra::tool {
 // Writes errorLine(message) to standard error.
 void printError(std::string_view message);
 
+// `text` as a JSON string literal, for naming a value in a message: "shwoFile" with its quotes.
+// Invalid UTF-8 is written as U+FFFD.
+[[nodiscard]] std::string jsonQuoted(std::string_view text);
+
 }  // namespace quillantra::tool

@@ -9,7 +9,8 @@
 #include <system_error>
 
 #include "plugin_types.h"
-#include "quillantra/manifest/internal/manifest_decoding.h"
+#include "tool_try.h"
+#include "quillantra/manifest/manifest_json.h"
 
 namespace quillantra::tool {
 namespace {
@@ -65,20 +66,19 @@ std::string literal(const std::string& text) {
 }  // namespace
 
 std::expected<std::string, std::string> newManifest(const NewPluginOptions& options) {
-  auto d = declarationOf(options);
-  if (!d) return std::unexpected(d.error());
+  const Declaration d = TOOL_TRY(declarationOf(options));
   if (options.name.empty()) return std::unexpected("--name: a plugin needs a name");
   nlohmann::ordered_json notes = nlohmann::ordered_json::array(),
                          text = nlohmann::ordered_json::array();
-  if (d->notesSelected) notes.push_back("selected");
-  if (d->notesAll) notes.push_back("all");
-  if (d->textSelected) text.push_back("selected");
-  if (d->textAll) text.push_back("all");
+  if (d.notesSelected) notes.push_back("selected");
+  if (d.notesAll) notes.push_back("all");
+  if (d.textSelected) text.push_back("selected");
+  if (d.textAll) text.push_back("all");
   nlohmann::ordered_json output = nlohmann::ordered_json::object();
-  if (d->newFile) output["newFile"] = true;
-  if (d->changeFile) output["changeFile"] = *d->changeFile;
-  if (d->newFile || d->changeFile) output["onCompletion"] = options.completion;
-  if (d->insertText) output["insertText"] = true;
+  if (d.newFile) output["newFile"] = true;
+  if (d.changeFile) output["changeFile"] = *d.changeFile;
+  if (d.newFile || d.changeFile) output["onCompletion"] = options.completion;
+  if (d.insertText) output["insertText"] = true;
   const nlohmann::ordered_json manifest = {
       {"name", options.name},
       {"title", options.title},
@@ -100,31 +100,30 @@ std::expected<std::string, std::string> newManifest(const NewPluginOptions& opti
 }
 
 std::expected<std::string, std::string> newScript(const NewPluginOptions& options) {
-  auto d = declarationOf(options);
-  if (!d) return std::unexpected(d.error());
+  const Declaration d = TOOL_TRY(declarationOf(options));
   std::string out = "// @ts-check\n/// <reference path=\"../" + folderNameOf(options.folder) +
                     ".d.ts\" />\n\n";
   out += "// Reads and writes exactly what manifest.json declares; `quillantra types` keeps the\n"
          "// declarations beside this folder in step with it.\n";
   out += "const title = " + literal(options.title) + ";\n";
   out += "const lines = [];\n";
-  if (d->notesSelected) {
+  if (d.notesSelected) {
     out += "for (const note of input.notes.selected) lines.push(`- ${note.filename}`);\n";
   }
-  if (d->notesAll) out += "lines.push(`${input.notes.all.length} notes in all`);\n";
-  if (d->textSelected) {
+  if (d.notesAll) out += "lines.push(`${input.notes.all.length} notes in all`);\n";
+  if (d.textSelected) {
     out += "const selection = input.text.selected ?? \"\";\n"
            "lines.push(`selected: ${selection.length} characters`);\n";
   }
-  if (d->textAll) {
+  if (d.textAll) {
     out += "const noteText = input.text.all ?? \"\";\n"
            "lines.push(`current note: ${noteText.length} characters`);\n";
   }
   out += "const summary = lines.join(\"\\n\");\n";
   out += "console.log(title, summary);\n";
-  if (d->insertText) out += "output.insert.text = summary;\n";
-  if (d->newFile) out += "output.newFile.content = `# ${title}\\n\\n${summary}\\n`;\n";
-  if (d->changeFile) {
+  if (d.insertText) out += "output.insert.text = summary;\n";
+  if (d.newFile) out += "output.newFile.content = `# ${title}\\n\\n${summary}\\n`;\n";
+  if (d.changeFile) {
     out += "output.changeFile.content = `# ${output.changeFile.filename}\\n\\n${summary}\\n`;\n";
   }
   return out;
@@ -132,10 +131,8 @@ std::expected<std::string, std::string> newScript(const NewPluginOptions& option
 
 std::expected<std::vector<std::string>, std::string> writeNewPlugin(
     const NewPluginOptions& options) {
-  auto manifest = newManifest(options);
-  if (!manifest) return std::unexpected(manifest.error());
-  auto script = newScript(options);
-  if (!script) return std::unexpected(script.error());
+  const std::string manifest = TOOL_TRY(newManifest(options));
+  const std::string script = TOOL_TRY(newScript(options));
   namespace fs = std::filesystem;
   const fs::path folder(options.folder);
   std::error_code error;
@@ -145,10 +142,10 @@ std::expected<std::vector<std::string>, std::string> writeNewPlugin(
   fs::create_directories(folder, error);
   if (error) return std::unexpected(options.folder + ": cannot make the folder: " + error.message());
   const std::string typesPath = typesPathFor(options.folder);
-  auto decoded = decodeManifest(*manifest);  // checked in newManifest
+  auto decoded = decodeManifest(manifest);  // checked in newManifest
   const std::pair<std::string, std::string> files[] = {
-      {(folder / "manifest.json").string(), *manifest},
-      {(folder / "main.js").string(), *script},
+      {(folder / "manifest.json").string(), manifest},
+      {(folder / "main.js").string(), script},
       {typesPath, pluginTypes(*decoded, folderNameOf(options.folder))},
   };
   std::vector<std::string> written;

@@ -19,11 +19,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The text as a JSON string, as a case's file writes it.
-std::string jsonQuoted(const std::string& text) {
-  return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 std::expected<ExpectedText, std::string> expectedText(const Json& value, const std::string& key) {
   if (value.is_string()) return ExpectedText{value.get<std::string>(), false};
   if (value.is_object() && value.size() == 1 && value.contains("matches") &&

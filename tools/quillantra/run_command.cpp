@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "run_command.h"
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -14,10 +15,10 @@
 #include "quillantra/host/timestamp_note_id_extractor.h"
 #include "quillantra/isolation/isolated_environment.h"
 #include "quillantra/plugin/plugin.h"
-#include "quillantra/script/context.h"
 #include "quillantra/script/environment.h"
 #include "quillantra/script/script_environment.h"
 #include "terminal_text.h"
+#include "time_limit_guard.h"
 #include "watch_run.h"
 
 namespace quillantra::tool {
@@ -65,6 +66,17 @@ std::string effectsAsText(const Effects& effects) {
 }
 
 namespace {
+
+// The shortest text that reads back as `seconds`, as the engine's own time-limit error has it.
+std::string secondsText(double seconds) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, seconds);
+  return std::string(buffer, result.ptr);
+}
+
+std::string jsonText(const nlohmann::ordered_json& json) {
+  return json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
 
 // A note that is not in the folder is named after the option that asked for it; the bound,
 // after the option that sets it.
@@ -132,11 +144,22 @@ PluginRun executePlugin(const RunOptions& options) {
                                   names);
       }
     }
-    // One run in this process: each batch of notes is freed once the engine holds it.
-    if (const auto inProcess = std::dynamic_pointer_cast<Context>(*context)) {
-      inProcess->runOnlyOnce();
+    // One run: each batch of notes is freed once the engine holds it.
+    (*context)->runOnlyOnce();
+    {
+      // In this process a chain of short promise jobs outruns the engine's watch of the time
+      // limit; the guard ends the process in its place, with the report the engine's stop
+      // would have given. A runner process is bounded by its host.
+      std::optional<TimeLimitGuard> guard;
+      if (limit && !options.isolated) {
+        const JavaScriptError exceeded{"the plugin exceeded its time limit of " +
+                                       secondsText(limit->count()) + " seconds"};
+        guard.emplace(limit->count(),
+                      options.json ? jsonText({{"error", scriptErrorJson(exceeded)}}) : "",
+                      scriptErrorText(exceeded));
+      }
+      run.result = (*context)->execute(plugin->javaScript());
     }
-    run.result = (*context)->execute(plugin->javaScript());
   }
   // Notes are read while the context is made; their failure says more than the context's.
   if (provider->failure()) run.failure = notesErrorLine(*provider->failure());
@@ -170,7 +193,8 @@ int runPlugin(const RunOptions& options, std::ostream& out, std::ostream& err) {
   }
   if (!run.result) {
     err << scriptErrorText(run.result.error());
-    if (options.json) out << dump(withDiagnostics({{"error", scriptErrorJson(run.result.error())}}));
+    if (options.json)
+      out << dump(withDiagnostics({{"error", scriptErrorJson(run.result.error())}}));
     return 1;
   }
   out << (options.json ? dump(withDiagnostics(effectsAsJson(*run.result)))
@@ -186,8 +210,7 @@ CLI::Validator finiteSeconds() {
   return CLI::Validator(
       [](const std::string& text) -> std::string {
         double seconds = 0;
-        if (!CLI::detail::lexical_cast(text, seconds) || !std::isfinite(seconds) ||
-            seconds < 0) {
+        if (!CLI::detail::lexical_cast(text, seconds) || !std::isfinite(seconds) || seconds < 0) {
           return "must be a finite number of seconds, 0 or more (0: never)";
         }
         return {};
@@ -202,7 +225,8 @@ CLI::Validator memoryMegabytes() {
       [](const std::string& text) -> std::string {
         constexpr std::uint64_t kMost = std::uint64_t{1} << 20;  // 1 TiB in MB
         std::uint64_t megabytes = 0;
-        const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+        const bool digits =
+            !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
         if (!digits || !CLI::detail::lexical_cast(text, megabytes) || megabytes > kMost) {
           return "must be a whole number of megabytes from 0 to " + std::to_string(kMost) +
                  " (0: never)";
@@ -245,8 +269,9 @@ void addRunCommand(CLI::App& app, int& exitCode) {
       ->type_name("MIB");
   command->add_flag("--watch", options->watch,
                     "Run again on every change of the plugin folder or the notes folder");
-  command->add_flag("--isolated", options->isolated,
-                    "Run the plugin in a sandboxed runner process with wall-clock and memory limits");
+  command->add_flag(
+      "--isolated", options->isolated,
+      "Run the plugin in a sandboxed runner process with wall-clock and memory limits");
   command
       ->add_option("--memory-limit", options->memoryLimitMegabytes,
                    "With --isolated: stop the runner past this many MB resident (0: never)")
@@ -265,7 +290,8 @@ void addRunCommand(CLI::App& app, int& exitCode) {
     if (noteOption->count() > 0) run.input.currentNote = *note;
     if (selectionOption->count() > 0) run.input.selection = *selection;
     run.input.notesBound = *notesLimit << 20;
-    exitCode = run.watch ? watchAndRun(run, std::cout, std::cerr) : runPlugin(run, std::cout, std::cerr);
+    exitCode =
+        run.watch ? watchAndRun(run, std::cout, std::cerr) : runPlugin(run, std::cout, std::cerr);
   });
 }
 

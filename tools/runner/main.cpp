@@ -8,7 +8,6 @@
 #include <netinet/in.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/shm.h>
@@ -113,17 +112,33 @@ channel::Message receive(int* descriptor = nullptr) {
   return std::move(*message);
 }
 
-// The notes the host shared in a sealed memory file: mapped, read, and let go, so that only
-// the runner's own copy stays.
+// A shared file as a payload's source, read from its start.
+class FileSource : public PayloadSource {
+ public:
+  explicit FileSource(int fd) : fd_(fd) {}
+  std::size_t readSome(char* out, std::size_t size) override {
+    for (;;) {
+      const ssize_t done = read(fd_, out, size);
+      if (done < 0 && errno == EINTR) continue;
+      return done > 0 ? static_cast<std::size_t>(done) : 0;
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+// The notes the host shared in a sealed memory file. Read rather than mapped: each long text
+// goes from the file straight into its string, and none of the file's pages become the
+// runner's, so the notes are held once (a mapping would hold them a second time until it
+// went, and count towards the runner's peak).
 std::optional<EnvironmentInput::Notes> sharedNotes(int descriptor) {
   struct stat info;
   if (descriptor < 0 || fstat(descriptor, &info) != 0 || info.st_size <= 0) quit(4);
-  const auto size = static_cast<std::size_t>(info.st_size);
-  void* mapped = mmap(nullptr, size, PROT_READ, MAP_SHARED, descriptor, 0);
+  FileSource source(descriptor);
+  PayloadReader in(source, static_cast<std::uint64_t>(info.st_size));
+  auto notes = channel::decodeNotes(in);
   close(descriptor);
-  if (mapped == MAP_FAILED) quit(4);
-  auto notes = channel::decodeNotes(std::string_view(static_cast<const char*>(mapped), size));
-  munmap(mapped, size);
   if (!notes) quit(4);
   return std::move(*notes);
 }
@@ -411,6 +426,8 @@ int serve(const Arguments& arguments) {
             JavaScriptError{"the JavaScript engine could not make a script context"})));
         continue;
       }
+      // The host runs nothing more here: each batch of notes goes once the engine holds it.
+      if (execute->onlyRun) context->runOnlyOnce();
       send(result(withMemoryVerdict(context->execute(JavaScript{std::move(execute->code)}),
                                     arguments.memoryLimitBytes, peak)));
     } else if (std::holds_alternative<channel::Close>(message)) {

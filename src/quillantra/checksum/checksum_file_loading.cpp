@@ -255,4 +255,16 @@ std::expected<Checksum, ChecksumFailure> fingerprintFolder(const Folder& folder,
   return QUILLANTRA_TRY(fingerprintFolderKeeping(folder, {}, fileManager)).checksum;
 }
 
+std::expected<Checksum, ChecksumFailure> fingerprintFolder(const Folder& folder) {
+  return fingerprintFolder(folder, defaultFileManager());
+}
+
+std::expected<Checksum, ChecksumFailure> fingerprintFile(const FileURL& file) {
+  return fingerprintFile(file, defaultFileManager());
+}
+
+std::expected<Checksum, ChecksumFailure> fingerprintFile(const Url& file) {
+  return fingerprintFile(file, defaultFileManager());
+}
+
 }  // namespace quillantra

@@ -18,6 +18,14 @@ std::expected<OpenFolder, FileError> OpenFolder::open(std::string path) {
   return OpenFolder(fd, std::move(path));
 }
 
+std::expected<OpenFolder, FileError> OpenFolder::duplicate(int fd, std::string path) {
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) {
+    return std::unexpected(FileError{FileError::Operation::listFolder, std::move(path), errno, {}});
+  }
+  return OpenFolder(copy, std::move(path));
+}
+
 OpenFolder::OpenFolder(OpenFolder&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
 

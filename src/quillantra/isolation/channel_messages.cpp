@@ -347,6 +347,7 @@ PayloadWriter encodeInPlace(const Message& message) {
           writeOpen(out, m);
         } else if constexpr (std::is_same_v<T, Execute>) {
           out.bytes(m.code);
+          out.u8(m.onlyRun ? 1 : 0);
         } else if constexpr (std::is_same_v<T, Extract>) {
           out.bytes(m.text);
         } else if constexpr (std::is_same_v<T, Extracted>) {
@@ -400,7 +401,9 @@ std::expected<Message, ChannelError> decode(std::uint8_t kind, PayloadReader& in
       break;
     case Kind::execute: {
       QUILLANTRA_READ(code, in.bytes("the script"));
-      message = Execute{std::move(code)};
+      QUILLANTRA_READ(onlyRun, in.u8("the only-run flag"));
+      if (onlyRun > 1) return invalid("the only-run flag is not 0 or 1");
+      message = Execute{std::move(code), onlyRun == 1};
       break;
     }
     case Kind::close:
@@ -438,6 +441,10 @@ PayloadWriter encodeNotes(const std::optional<EnvironmentInput::Notes>& notes) {
 std::expected<std::optional<EnvironmentInput::Notes>, ChannelError> decodeNotes(
     std::string_view bytes) {
   PayloadReader in(bytes);
+  return decodeNotes(in);
+}
+
+std::expected<std::optional<EnvironmentInput::Notes>, ChannelError> decodeNotes(PayloadReader& in) {
   bool shared = false;
   QUILLANTRA_READ(notes, readNotesOfInput(in, shared));
   if (shared) return invalid("shared notes that refer to another file");

@@ -119,10 +119,17 @@ std::expected<Effects, JavaScriptError> IsolatedContext::execute(const JavaScrip
     return std::unexpected(JavaScriptError{"the plugin's context is already running a script"});
   }
   std::lock_guard lock(runMutex_);
+  if (runsOnce_ && hasRun_) {
+    return std::unexpected(
+        JavaScriptError{"the plugin's context was made for one run, and it has run"});
+  }
+  hasRun_ = true;
   runningThread_.store(std::this_thread::get_id());
   RunDiagnostics diagnostics;
   std::expected<Effects, JavaScriptError> result =
       guardedRun([&] { return run(javaScript, diagnostics); });
+  // The runner has let the notes go; the host's copy is of no further use either.
+  if (runsOnce_) input_ = EnvironmentInput(std::nullopt, input_.text());
   runningThread_.store(std::thread::id{});
   if (diagnosticsSink_) {
     try {
@@ -166,7 +173,7 @@ std::expected<Effects, JavaScriptError> IsolatedContext::run(const JavaScript& j
     std::lock_guard lock(cancelMutex_);
     if (cancelled_) runner_->interrupt();
   }
-  if (auto sent = runner_->send(channel::Execute{javaScript.code}, deadline); !sent) {
+  if (auto sent = runner_->send(channel::Execute{javaScript.code, runsOnce_}, deadline); !sent) {
     return fail(sent.error());
   }
   for (;;) {
@@ -194,6 +201,11 @@ std::expected<Effects, JavaScriptError> IsolatedContext::run(const JavaScript& j
     if (deadline != Clock::time_point::max()) deadline += Clock::now() - started;
     if (auto sent = runner_->send(answer, deadline); !sent) return fail(sent.error());
   }
+}
+
+void IsolatedContext::runOnlyOnce() {
+  std::lock_guard lock(runMutex_);
+  runsOnce_ = true;
 }
 
 void IsolatedContext::cancel() {

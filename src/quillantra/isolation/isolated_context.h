@@ -31,7 +31,7 @@ struct Extracted;
 // A plugin's context whose engine context lives in a runner process: the input gathered in
 // the host, the output declaration, and the runner that holds the script's own globals
 // from one run to the next. Obtained from IsolatedEnvironment::context.
-class IsolatedContext final : public ScriptContext {
+class QUILLANTRA_EXPORT IsolatedContext final : public ScriptContext {
  public:
   QUILLANTRA_EXPORT ~IsolatedContext() override;
 
@@ -55,22 +55,29 @@ class IsolatedContext final : public ScriptContext {
   // worker thread reached execute loses nothing to the race.
   QUILLANTRA_EXPORT void cancel() override;
 
+  // Makes this a context for one run, as Context::runOnlyOnce does in process: the runner
+  // frees the notes' texts batch by batch as soon as its engine holds its own copies, so that
+  // a large input is never held twice there. After that run, input() has no notes and a
+  // further execute fails. Call it before the run.
+  QUILLANTRA_EXPORT void runOnlyOnce() override;
+
  private:
   friend class IsolatedEnvironment;
-  IsolatedContext(EnvironmentInput input, EnvironmentOutput output,
-                  std::shared_ptr<ExtractsNoteID> idExtractor, std::shared_ptr<RunnerPool> pool,
-                  IsolationLimits limits, std::shared_ptr<DiagnosticsSink> diagnosticsSink);
+  QUILLANTRA_HIDDEN IsolatedContext(EnvironmentInput input, EnvironmentOutput output,
+                                    std::shared_ptr<ExtractsNoteID> idExtractor,
+                                    std::shared_ptr<RunnerPool> pool, IsolationLimits limits,
+                                    std::shared_ptr<DiagnosticsSink> diagnosticsSink);
 
-  [[nodiscard]] std::expected<void, RunnerFailure> openRunner();
+  [[nodiscard]] QUILLANTRA_HIDDEN std::expected<void, RunnerFailure> openRunner();
   // The run itself; `diagnostics` receives what the runner sent of the run's console and
   // warnings.
-  [[nodiscard]] std::expected<Effects, JavaScriptError> run(const JavaScript& javaScript,
-                                                            RunDiagnostics& diagnostics);
-  [[nodiscard]] channel::Extracted extract(const std::string& text) const;
-  [[nodiscard]] JavaScriptError errorOf(const RunnerFailure& failure) const;
-  void releaseRunner();
+  [[nodiscard]] QUILLANTRA_HIDDEN std::expected<Effects, JavaScriptError> run(
+      const JavaScript& javaScript, RunDiagnostics& diagnostics);
+  [[nodiscard]] QUILLANTRA_HIDDEN channel::Extracted extract(const std::string& text) const;
+  [[nodiscard]] QUILLANTRA_HIDDEN JavaScriptError errorOf(const RunnerFailure& failure) const;
+  QUILLANTRA_HIDDEN void releaseRunner();
   // Forgets the run's runner for cancel; true when a cancel reached the run.
-  bool endCancellable();
+  QUILLANTRA_HIDDEN bool endCancellable();
 
   EnvironmentInput input_;
   EnvironmentOutput output_;
@@ -80,6 +87,8 @@ class IsolatedContext final : public ScriptContext {
   std::shared_ptr<DiagnosticsSink> diagnosticsSink_;
   std::unique_ptr<RunnerProcess> runner_;
   std::mutex runMutex_;
+  bool runsOnce_ = false;  // guarded by runMutex_, as is hasRun_
+  bool hasRun_ = false;
   // The runner of the run in progress and a cancel waiting for it, guarded by cancelMutex_.
   std::mutex cancelMutex_;
   RunnerProcess* running_ = nullptr;

@@ -17,6 +17,13 @@ std::expected<std::shared_ptr<IsolatedEnvironment>, IsolationError> IsolatedEnvi
               nullptr);
 }
 
+std::expected<std::string, IsolationError> IsolatedEnvironment::locateRunner(
+    const RunnerOptions& options) {
+  auto path = findRunner(options.runnerPath);
+  if (!path) return std::unexpected(IsolationError{std::move(path).error()});
+  return std::move(*path);
+}
+
 std::expected<std::shared_ptr<IsolatedEnvironment>, IsolationError> IsolatedEnvironment::make(
     std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
     IsolationLimits limits, RunnerOptions options,
@@ -69,6 +76,8 @@ std::optional<IsolationLayers> IsolatedEnvironment::layers() const { return pool
 
 std::expected<std::shared_ptr<IsolatedContext>, JavaScriptCoreError> IsolatedEnvironment::context(
     const Manifest& manifest) const {
+  // The runner's engine starts while the host reads the notes.
+  pool_->startOneAhead();
   EnvironmentInput input =
       QUILLANTRA_TRY(gatherContextInput(manifest.input(), inputProvider_.get()));
   auto context = std::shared_ptr<IsolatedContext>(new IsolatedContext(

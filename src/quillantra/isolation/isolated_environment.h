@@ -4,6 +4,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "quillantra/export.h"
 #include "quillantra/isolation/isolated_context.h"
@@ -21,7 +22,7 @@ namespace quillantra {
 // Runs plugins as Environment does, each context's scripts in a sandboxed runner process
 // bounded in wall-clock time and memory as well as CPU time. The input is gathered in the
 // host's process, exactly as Environment gathers it; the extractor is called in the host.
-class IsolatedEnvironment final : public ScriptEnvironment {
+class QUILLANTRA_EXPORT IsolatedEnvironment final : public ScriptEnvironment {
  public:
   // Fails when no runner program is found, and when runners are started warm and the first
   // speaks another version of the channel protocol than this library (another build's).
@@ -37,6 +38,11 @@ class IsolatedEnvironment final : public ScriptEnvironment {
   make(std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
        IsolationLimits limits, RunnerOptions options,
        std::shared_ptr<DiagnosticsSink> diagnosticsSink);
+
+  // The runner program that make would start with these options, or why there is none (the
+  // places looked at): for a host that offers isolated runs only where they can start.
+  [[nodiscard]] QUILLANTRA_EXPORT static std::expected<std::string, IsolationError> locateRunner(
+      const RunnerOptions& options = {});
 
   QUILLANTRA_EXPORT ~IsolatedEnvironment() override;
 
@@ -66,10 +72,10 @@ class IsolatedEnvironment final : public ScriptEnvironment {
   scriptContext(const Manifest& manifest) const override;
 
  private:
-  IsolatedEnvironment(std::shared_ptr<InputProvider> inputProvider,
-                      std::shared_ptr<ExtractsNoteID> idExtractor, IsolationLimits limits,
-                      std::shared_ptr<RunnerPool> pool,
-                      std::shared_ptr<DiagnosticsSink> diagnosticsSink);
+  QUILLANTRA_HIDDEN IsolatedEnvironment(std::shared_ptr<InputProvider> inputProvider,
+                                        std::shared_ptr<ExtractsNoteID> idExtractor,
+                                        IsolationLimits limits, std::shared_ptr<RunnerPool> pool,
+                                        std::shared_ptr<DiagnosticsSink> diagnosticsSink);
 
   std::shared_ptr<InputProvider> inputProvider_;
   std::shared_ptr<ExtractsNoteID> idExtractor_;

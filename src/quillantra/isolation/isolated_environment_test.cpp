@@ -465,5 +465,33 @@ TEST(IsolatedEnvironment, InputIsGatheredInTheHostOnceAndCrossesWhole) {
   EXPECT_EQ(provider->calls, (std::vector<std::string>{"notes:all", "text:selected", "text:all"}));
 }
 
+// A context made for one run hands a large input (over the size from which the runner frees
+// each batch as its engine takes it) across whole, then has no notes and refuses a second run,
+// as in process.
+TEST(IsolatedEnvironment, AContextForOneRunTakesALargeInputWholeAndRunsOnce) {
+  auto provider = std::make_shared<RecordingProvider>();
+  const std::string ascii(4000, 'a'), accented = "caf\xC3\xA9 " + std::string(3000, 'b');
+  std::size_t units = 0;
+  for (int i = 0; i < 12000; ++i) {
+    const std::string& content = i % 3 == 0 ? accented : ascii;
+    provider->allNotes.push_back(Note{"/n/" + std::to_string(i), std::to_string(i), content});
+    units += i % 3 == 0 ? content.size() - 1 : content.size();
+  }
+  auto environment = *IsolatedEnvironment::make(provider, nullptr);
+  auto context =
+      *environment->context(manifestWith(Manifest::Input({Selection::all}, {}), insertOutput()));
+  context->runOnlyOnce();
+  const JavaScript script{
+      "const n = input.notes.all; let units = 0; for (const note of n) units +="
+      " note.content.length; output.insert.text = [n.length, units, n[11999].path, n[3].content"
+      ".slice(0, 6), n[4].content.length].join('|')"};
+  EXPECT_EQ(insertedText(context->execute(script)),
+            "12000|" + std::to_string(units) + "|/n/11999|caf\xC3\xA9 b|4000");
+  EXPECT_FALSE(context->input().notes());
+  const auto again = context->execute(script);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().message, "the plugin's context was made for one run, and it has run");
+}
+
 }  // namespace
 }  // namespace quillantra

@@ -62,6 +62,18 @@ void RunnerPool::topUp() {
   }
 }
 
+void RunnerPool::startOneAhead() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!idle_.empty()) return;
+  }
+  // A runner that cannot be started now is left to acquire, which says why.
+  auto runner = RunnerProcess::start(settings_);
+  if (!runner) return;
+  std::lock_guard lock(mutex_);
+  idle_.push_back(std::move(*runner));
+}
+
 std::expected<std::unique_ptr<RunnerProcess>, RunnerFailure> RunnerPool::acquire() {
   // Idle runners may have died while they waited (killed from outside); those are dropped
   // and the next is tried, then a new one.

@@ -7,11 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 namespace quillantra {
 namespace {
 
-// The file holds the payload's pieces, long texts included, in order; and no one who gets
-// the descriptor (a runner) can change, grow, shrink or map it writable.
+// The file holds the payload's pieces, long texts included, in order, however many; and no
+// one who gets the descriptor (a runner) can change, grow, shrink or map it writable.
 TEST(SealedMemoryFile, HoldsThePayloadAndCannotBeChanged) {
   const std::string long1(100000, 'a'), long2(70000, '\0');
   PayloadWriter payload;
@@ -19,6 +22,10 @@ TEST(SealedMemoryFile, HoldsThePayloadAndCannotBeChanged) {
   payload.bytes(long1);
   payload.bytes("short");
   payload.bytes(long2);
+  // More pieces than one write takes.
+  std::vector<std::string> many;
+  for (int i = 0; i < 1500; ++i) many.push_back(std::string(300 + i % 7, static_cast<char>(i)));
+  for (const std::string& text : many) payload.bytes(text);
   const auto file = SealedMemoryFile::of(payload);
   ASSERT_TRUE(file);
   const int fd = file->descriptor();

@@ -253,6 +253,11 @@ std::expected<Effects, JavaScriptError> Context::run(const JavaScript& javaScrip
   const std::optional<JSObjectRef> inputObject =
       inputScriptObject(context, input_, engine_->noteLists ? &*engine_->noteLists : nullptr,
                         inputBytes_ >= kLargeInputBytes, released);
+  // The emptied notes themselves go too, before the script runs: tens of bytes each, which
+  // over a large input would still count towards the run's peak.
+  for (std::vector<Note>* list : {released.selected, released.all}) {
+    if (list) std::vector<Note>().swap(*list);
+  }
   if (!inputObject) {
     // Running without the input, or with part of it missing, would look like a host that
     // has no notes or text: fail instead.

@@ -32,16 +32,17 @@ struct ScriptRunState;
 // One plugin's script context: its gathered input, its output declaration, its utils and a
 // JavaScript context of its own. Obtained from Environment::context. Scripts' own globals
 // stay in the context from one run to the next.
-class Context final : public ScriptContext {
+class QUILLANTRA_EXPORT Context final : public ScriptContext {
  public:
   // \cond INTERNAL
   // Makes a new, empty engine context in `engine`'s group. `timeLimitSeconds` bounds each
   // run. Everything the context does in the engine, from its making to its release, holds
   // the group's lock. Used by Environment and the runner; not exported.
-  [[nodiscard]] static std::expected<std::shared_ptr<Context>, JavaScriptCoreError> make(
-      EnvironmentInput input, EnvironmentOutput output, std::shared_ptr<Utils> utils,
-      const EngineGroup& engine, std::optional<double> timeLimitSeconds = {},
-      std::shared_ptr<DiagnosticsSink> diagnosticsSink = nullptr, OutputBounds bounds = {});
+  [[nodiscard]] QUILLANTRA_HIDDEN static std::expected<std::shared_ptr<Context>,
+                                                       JavaScriptCoreError>
+  make(EnvironmentInput input, EnvironmentOutput output, std::shared_ptr<Utils> utils,
+       const EngineGroup& engine, std::optional<double> timeLimitSeconds = {},
+       std::shared_ptr<DiagnosticsSink> diagnosticsSink = nullptr, OutputBounds bounds = {});
   // \endcond
 
   QUILLANTRA_EXPORT ~Context() override;
@@ -68,21 +69,23 @@ class Context final : public ScriptContext {
   // tool): its run frees the notes' texts batch by batch as soon as the engine holds its own
   // copies, so that a large input is never held twice. After that run, input() has no notes
   // and a further execute fails. Call it before the run.
-  QUILLANTRA_EXPORT void runOnlyOnce();
+  QUILLANTRA_EXPORT void runOnlyOnce() override;
 
  private:
   // The engine context and the handles that live in it (context.cpp).
   struct Engine;
 
-  Context(EnvironmentInput input, EnvironmentOutput output, std::shared_ptr<Utils> utils,
-          std::unique_ptr<Engine> engine, std::optional<double> timeLimitSeconds,
-          std::shared_ptr<DiagnosticsSink> diagnosticsSink);
+  QUILLANTRA_HIDDEN Context(EnvironmentInput input, EnvironmentOutput output,
+                            std::shared_ptr<Utils> utils, std::unique_ptr<Engine> engine,
+                            std::optional<double> timeLimitSeconds,
+                            std::shared_ptr<DiagnosticsSink> diagnosticsSink);
 
-  [[nodiscard]] std::expected<Effects, JavaScriptError> run(const JavaScript& javaScript,
-                                                            DiagnosticsRecorder* diagnostics);
-  void releaseInput(OpaqueJSContext* context);
+  [[nodiscard]] QUILLANTRA_HIDDEN std::expected<Effects, JavaScriptError> run(
+      const JavaScript& javaScript, DiagnosticsRecorder* diagnostics);
+  QUILLANTRA_HIDDEN void releaseInput(OpaqueJSContext* context);
   // Why the engine stopped the run, if it did: the time limit or a cancel.
-  [[nodiscard]] std::optional<JavaScriptError> stopOf(const ScriptRunState& state) const;
+  [[nodiscard]] QUILLANTRA_HIDDEN std::optional<JavaScriptError> stopOf(
+      const ScriptRunState& state) const;
 
   // Note text from which a run's input counts as large.
   static constexpr std::size_t kLargeInputBytes = std::size_t{32} << 20;

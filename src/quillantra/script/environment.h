@@ -26,7 +26,7 @@ class EngineGroup;
 // and one engine context group in which every context it makes lives. Contexts of one
 // environment share the group's heap but no objects or globals; the engine runs them one at
 // a time, while contexts of different environments run in parallel.
-class Environment final : public ScriptEnvironment {
+class QUILLANTRA_EXPORT Environment final : public ScriptEnvironment {
  public:
   // The host data one context hands its scripts.
   using Input = EnvironmentInput;
@@ -77,10 +77,10 @@ class Environment final : public ScriptEnvironment {
   scriptContext(const Manifest& manifest) const override;
 
  private:
-  Environment(std::shared_ptr<InputProvider> inputProvider,
-              std::shared_ptr<ExtractsNoteID> idExtractor,
-              std::optional<std::chrono::duration<double>> timeLimit,
-              std::shared_ptr<DiagnosticsSink> diagnosticsSink);
+  QUILLANTRA_HIDDEN Environment(std::shared_ptr<InputProvider> inputProvider,
+                                std::shared_ptr<ExtractsNoteID> idExtractor,
+                                std::optional<std::chrono::duration<double>> timeLimit,
+                                std::shared_ptr<DiagnosticsSink> diagnosticsSink);
 
   std::shared_ptr<InputProvider> inputProvider_;
   std::shared_ptr<ExtractsNoteID> idExtractor_;

@@ -37,6 +37,12 @@ class QUILLANTRA_EXPORT ScriptContext {
   // its worker thread reached execute loses nothing to the race.
   virtual void cancel() = 0;
 
+  // Tells the context that the host will run it once only (a host that does not call this
+  // may run it any number of times): the context may then let the input go as the script
+  // takes it, so that a large input is never held twice, and a later execute fails. Call it
+  // before the run.
+  virtual void runOnlyOnce();
+
  protected:
   ScriptContext() = default;
 };

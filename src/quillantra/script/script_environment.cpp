@@ -7,4 +7,6 @@ namespace quillantra {
 ScriptContext::~ScriptContext() = default;
 ScriptEnvironment::~ScriptEnvironment() = default;
 
+void ScriptContext::runOnlyOnce() {}
+
 }  // namespace quillantra

@@ -9,18 +9,22 @@
 
 #include "quillantra/checksum/checksum.h"
 #include "quillantra/checksum/checksum_error.h"
+#include "quillantra/checksum/fingerprint.h"
 #include "quillantra/files/internal/file_manager.h"
 #include "quillantra/pathutils/path.h"
 
 namespace quillantra {
 
+// fingerprint.h's functions, reading the folder's listing and attributes through
+// `fileManager`.
+//
 // The fingerprint of a plugin folder: every entry below it by relative path, content and
 // modification time. A line "path,file checksum" per entry, sorted by path as Unicode text,
 // joined by line feeds and digested. Any change of content, time or name changes it. Fails on
 // the first entry that cannot be fingerprinted: a symbolic link, a sub-folder (its content
 // cannot be read), anything that is not a regular file, a file that vanished meanwhile.
 [[nodiscard]] std::expected<Checksum, ChecksumFailure> fingerprintFolder(
-    const Folder& folder, const FileManager& fileManager = defaultFileManager());
+    const Folder& folder, const FileManager& fileManager);
 
 // A folder's fingerprint and the content of some of its files, read in the same pass.
 struct FolderFingerprint {
@@ -54,11 +58,11 @@ struct FingerprintEntry {
 // The fingerprint of one file, as the folder fingerprint records it for each entry: the
 // digest of "time digest,content digest".
 [[nodiscard]] std::expected<Checksum, ChecksumFailure> fingerprintFile(
-    const FileURL& file, const FileManager& fileManager = defaultFileManager());
+    const FileURL& file, const FileManager& fileManager);
 
 // The same for an entry given by URL (it may lie in a sub-folder of a FileURL's folder).
 [[nodiscard]] std::expected<Checksum, ChecksumFailure> fingerprintFile(
-    const Url& url, const FileManager& fileManager = defaultFileManager());
+    const Url& url, const FileManager& fileManager);
 
 // A modification time as the fingerprint writes it: the shortest decimal that reads back as
 // the same double, in positional notation, with at least one digit after the point

@@ -18,6 +18,9 @@ class OpenFolder {
   // Opens the folder at `path` (a final link to a folder is followed: the caller named the
   // folder). Fails with the errno of the open, ENOTDIR when `path` is not a folder.
   [[nodiscard]] static std::expected<OpenFolder, FileError> open(std::string path);
+  // A handle of its own on the folder open as `fd`, named `path` in errors: the same folder,
+  // whatever its path names by now. Fails with the errno of the duplication.
+  [[nodiscard]] static std::expected<OpenFolder, FileError> duplicate(int fd, std::string path);
 
   OpenFolder(OpenFolder&& other) noexcept;
   OpenFolder(const OpenFolder&) = delete;

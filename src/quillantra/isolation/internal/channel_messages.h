@@ -27,7 +27,7 @@ namespace quillantra::channel {
 // The version of these messages. A runner's first message starts with the version it speaks,
 // so a host and a runner of different builds tell each other apart before either misreads a
 // message. Raised whenever a message changes.
-inline constexpr std::uint64_t kProtocolVersion = 6;
+inline constexpr std::uint64_t kProtocolVersion = 7;
 
 enum class Kind : std::uint8_t {
   ready = 1,      // runner: its engine is up and its filter in place
@@ -70,6 +70,9 @@ struct Open {
 
 struct Execute {
   std::string code;
+  // The host runs no other script in the context: the runner lets each batch of notes go
+  // once its engine holds them, so that a large input is not held twice.
+  bool onlyRun = false;
   bool operator==(const Execute&) const = default;
 };
 
@@ -127,5 +130,9 @@ using Message = std::variant<Ready, Open, Execute, Close, Extract, Extracted, Re
 [[nodiscard]] PayloadWriter encodeNotes(const std::optional<EnvironmentInput::Notes>& notes);
 [[nodiscard]] std::expected<std::optional<EnvironmentInput::Notes>, ChannelError> decodeNotes(
     std::string_view bytes);
+// The same from a reader, which may read the file as it goes (each long text straight into its
+// string), so that the notes are never held twice.
+[[nodiscard]] std::expected<std::optional<EnvironmentInput::Notes>, ChannelError> decodeNotes(
+    PayloadReader& in);
 
 }  // namespace quillantra::channel

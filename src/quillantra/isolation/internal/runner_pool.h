@@ -26,6 +26,9 @@ class RunnerPool {
   RunnerPool(const RunnerPool&) = delete;
   RunnerPool& operator=(const RunnerPool&) = delete;
 
+  // Starts a runner without waiting for its report, unless one is idle already: its engine
+  // starts while the caller gathers a context's input, rather than after.
+  void startOneAhead();
   // A started runner whose report has arrived.
   [[nodiscard]] std::expected<std::unique_ptr<RunnerProcess>, RunnerFailure> acquire();
   // Takes a runner back; keeps it when it is healthy, has contexts left to serve and holds

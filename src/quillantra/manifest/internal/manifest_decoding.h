@@ -1,15 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// Reading a plugin's manifest.json into a Manifest.
-//
-//   auto manifest = decodeManifest(bytes);
-//   if (!manifest) log("manifest.json: " + manifest.error().describe());
-//
-// The top-level keys are read in this order, and the first one that fails decides the error:
-// name, title, description, version, releaseDate, appVersion, authors, input, output,
-// dependencies. All ten are required; null counts as a missing value. Keys not named here are
-// ignored at every level.
+// The readers of the manifest's parts that other documents share; the manifest itself is read
+// by decodeManifest (manifest_json.h).
 
 #include <expected>
 #include <nlohmann/json.hpp>
@@ -22,14 +15,11 @@
 #include "quillantra/decoding/internal/json_reader.h"
 #include "quillantra/manifest/manifest.h"
 #include "quillantra/manifest/manifest_error.h"
+#include "quillantra/manifest/manifest_json.h"
 #include "quillantra/pathutils/filename.h"
 #include "quillantra/version/version.h"
 
 namespace quillantra {
-
-// The manifest in `bytes` (one JSON object, see json_text.h for what the text must be); never
-// a partial result.
-[[nodiscard]] std::expected<Manifest, ManifestError> decodeManifest(std::string_view bytes);
 
 // A version is one JSON string, read leniently by Version::fromString, whose ParsingError is
 // passed on unchanged.

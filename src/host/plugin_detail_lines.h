@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "quillantra/export.h"
 #include "quillantra/host/plugin_folders.h"
 #include "quillantra/store/plugin_state.h"
 #include "quillantra/version/version.h"
@@ -17,7 +18,7 @@ namespace quillantra {
 // version, the note on a plugin written for a later major version; and for a plugin that needs
 // re-enabling, what changed in each of its files since it was enabled (from the side file of
 // the record file). Texts are localised.
-[[nodiscard]] std::vector<std::string> pluginDetailLines(
+[[nodiscard]] QUILLANTRA_EXPORT std::vector<std::string> pluginDetailLines(
     const PluginState& state, const PluginFolders& folders,
     const std::vector<std::string>& userFolders, const std::string& recordFile,
     const std::optional<Version>& hostVersion);

@@ -6,19 +6,20 @@
 #include <optional>
 #include <string>
 
+#include "quillantra/export.h"
 #include "quillantra/host/record_file.h"
 #include "quillantra/plugin/plugin_identifier.h"
 
 namespace quillantra {
 
 // Why a plugin could not be uninstalled.
-struct PluginUninstallError {
+struct QUILLANTRA_EXPORT PluginUninstallError {
   // The record file could not be changed; the folder was left where it was.
   std::optional<RecordFileError> record;
-  // Otherwise: the step on the folder that failed, and the system's error number.
+  // Otherwise: the folder, the step on it that failed, and the system's error number.
   std::string folder;
-  std::string step;
-  int errorNumber = 0;
+  std::string step;     // what was being done, e.g. "cannot move it into …/user/.trash"
+  int errorNumber = 0;  // the errno of the step
 
   // "…/user/word-count: cannot move it into …/user/.trash: Permission denied (the plugin was
   // disabled first)".
@@ -31,8 +32,9 @@ struct PluginUninstallError {
 // it, under a name not yet taken there ("word-count", "word-count 2", …). An empty `recordFile`
 // keeps no records. The record file's lock is waited for at most `lockWait`. Gives the folder's
 // place in the trash.
-[[nodiscard]] std::expected<std::string, PluginUninstallError> uninstallPluginFolder(
-    const std::string& folder, const PluginIdentifier& identifier, const std::string& recordFile,
-    std::chrono::milliseconds lockWait = kRecordFileLockWait);
+[[nodiscard]] QUILLANTRA_EXPORT std::expected<std::string, PluginUninstallError>
+uninstallPluginFolder(const std::string& folder, const PluginIdentifier& identifier,
+                      const std::string& recordFile,
+                      std::chrono::milliseconds lockWait = kRecordFileLockWait);
 
 }  // namespace quillantra

@@ -9,10 +9,11 @@
 #include <variant>
 #include <vector>
 
-#include "quillantra/host/internal/plugin_uninstall.h"
+#include "quillantra/export.h"
 #include "quillantra/host/package_error.h"
 #include "quillantra/host/plugin_folders.h"
 #include "quillantra/host/plugin_install.h"
+#include "quillantra/host/plugin_uninstall.h"
 #include "quillantra/host/record_file.h"
 #include "quillantra/plugin/plugin_identifier.h"
 #include "quillantra/store/installed_plugin.h"
@@ -21,9 +22,10 @@
 namespace quillantra {
 
 // Why a job of a RecordWriter did not do all it was asked.
-struct RecordWriteError {
+struct QUILLANTRA_EXPORT RecordWriteError {
+  // The record file, an uninstall's folder, or an install.
   using Kind = std::variant<RecordFileError, PluginUninstallError, PackageError>;
-  Kind kind;
+  Kind kind;  // the error as the failing step gave it
 
   // The underlying error's line.
   [[nodiscard]] std::string describe() const;
@@ -37,16 +39,18 @@ struct RecordWriteError {
 // to the trash). The side file of the enabled plugins' files follows every write of the
 // records, under the same lock. Knows no toolkit: a window posts the completions, which are
 // called on the writer's thread, to its own.
-class RecordWriter {
+class QUILLANTRA_EXPORT RecordWriter {
  public:
+  // What a job did.
   struct Outcome {
     // What the record file held after the job, when it was read; none for a record file that
     // could not be read or an empty path.
     std::optional<std::vector<InstalledPlugin>> records;
     // None when the job did all it was asked.
     std::optional<RecordWriteError> error;
-    // An install's result; an uninstall's place in the trash.
+    // An install's result.
     std::optional<InstallResult> installed;
+    // An uninstall's place in the trash.
     std::optional<std::string> trashedInto;
   };
   // Called on the writer's thread once the job is over.
@@ -61,6 +65,7 @@ class RecordWriter {
   RecordWriter(const RecordWriter&) = delete;
   RecordWriter& operator=(const RecordWriter&) = delete;
 
+  // The record file it writes.
   [[nodiscard]] const std::string& recordFile() const { return recordFile_; }
   // How long each job waits for the lock from now on.
   void setLockWait(std::chrono::milliseconds wait);
@@ -71,12 +76,13 @@ class RecordWriter {
   void change(std::vector<PluginState> changed, PluginFolders folders, Completion done = {});
   // Removes the plugin's record, then moves `folder` into the ".trash" folder beside it.
   void uninstall(std::string folder, PluginIdentifier identifier, Completion done = {});
+  // The user plugin an install replaces.
+  struct Replacing {
+    std::string folder;           // its folder
+    PluginIdentifier identifier;  // its identifier, whose record is removed
+  };
   // Installs the package or folder at `source`; with `replacing`, that folder's plugin is
   // uninstalled first (record, then folder to the trash), as Uninstall does.
-  struct Replacing {
-    std::string folder;
-    PluginIdentifier identifier;
-  };
   void install(std::string source, InstallOptions options, std::optional<Replacing> replacing,
                Completion done = {});
 

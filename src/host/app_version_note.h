@@ -7,13 +7,14 @@
 #include <optional>
 #include <string>
 
+#include "quillantra/export.h"
 #include "quillantra/version/version.h"
 
 namespace quillantra {
 
 // "Written for app version 3.0.0; this is 2.4.0" (localised) when the plugin's appVersion has
 // a higher major version than the host's; otherwise nothing.
-[[nodiscard]] std::optional<std::string> appVersionNote(const Version& pluginAppVersion,
-                                                        const Version& hostVersion);
+[[nodiscard]] QUILLANTRA_EXPORT std::optional<std::string> appVersionNote(
+    const Version& pluginAppVersion, const Version& hostVersion);
 
 }  // namespace quillantra
