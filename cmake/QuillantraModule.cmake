@@ -191,8 +191,13 @@ function(quillantra_component)
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "SHARED_LIBRARY")
     # cmake/exports.map keeps the standard library's instantiations out of the interface.
-    target_link_options(${target} PRIVATE -Wl,--as-needed
+    target_link_options(${target} PRIVATE
       -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/exports.map)
+    # Only what it uses is loaded with it; under the sanitizers all it names is, as the engine
+    # must be (src/quillantra/script/CMakeLists.txt).
+    if(NOT QUILLANTRA_SANITIZE AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+      target_link_options(${target} PRIVATE -Wl,--as-needed)
+    endif()
     # Every symbol the library needs is resolved when it is linked, not in the host; only an
     # instrumented library leaves the sanitizer runtimes open, which come with the program.
     if(NOT QUILLANTRA_SANITIZE AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
