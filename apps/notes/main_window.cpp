@@ -133,6 +133,7 @@ MainWindow::MainWindow(NotesApplication& app)
   refreshList();
   connect(&app_, &NotesApplication::notesChanged, this, &MainWindow::refreshList);
   connect(&app_, &NotesApplication::pluginsChanged, this, &MainWindow::rebuildPluginsMenu);
+  connect(&app_, &NotesApplication::pluginsLoadingChanged, this, &MainWindow::rebuildPluginsMenu);
   connect(&app_, &NotesApplication::message, this, &MainWindow::showMessage);
   if (!app_.startupMessage().isEmpty() && app_.windows().isEmpty()) {
     showMessage(app_.startupMessage());
@@ -258,10 +259,12 @@ void MainWindow::rebuildPluginsMenu() {
   connect(install, &QAction::triggered, this, [this] {
     const QString folder = chooseInstallSource(this);
     if (folder.isEmpty()) return;
-    if (auto error = app_.installPlugin(
-            folder, [this](const QString& title) { return askToReplace(this, title); })) {
-      QMessageBox::warning(this, tr("Install Plugin"), *error);
-    }
+    QPointer<MainWindow> self(this);
+    const auto failed = [self](const std::optional<QString>& error) {
+      if (self && error) QMessageBox::warning(self, tr("Install Plugin"), *error);
+    };
+    failed(app_.installPlugin(
+        folder, [this](const QString& title) { return askToReplace(this, title); }, failed));
   });
   QAction* manage = pluginsMenu_->addAction(tr("&Manage Plugins…"));
   connect(manage, &QAction::triggered, this, &MainWindow::showPreferences);

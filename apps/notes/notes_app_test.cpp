@@ -152,9 +152,21 @@ class NotesAppTest : public ::testing::Test {
     waitForRecords();
   }
 
-  // Until the record changes on their way are written (or failed).
+  // Until the record changes on their way are written (or failed), and the catalogue is
+  // loaded again where they moved plugin folders.
   void waitForRecords() {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app_->writingRecords(); }, 30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !app_->writingRecords() && !app_->pluginsLoading(); }, 30000));
+  }
+
+  // Installs through Preferences and waits until the install is over: whether the plugin is
+  // in the catalogue then.
+  bool installThrough(PreferencesDialog& preferences, const std::string& source) {
+    std::optional<bool> installed;
+    preferences.installPluginFrom(QString::fromStdString(source),
+                                  [&](bool done) { installed = done; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return installed.has_value(); }, 60000));
+    return installed.value_or(false);
   }
 
   // Runs the plugin through its menu action and waits until the run is over.
@@ -687,15 +699,14 @@ TEST_F(NotesAppTest, InstallingAPackageShowsWhoSignedIt) {
   const std::string package = packages.pathOf("packaged.qplugin");
   ASSERT_TRUE(packPlugin(source.path(), package, &*key));
   PreferencesDialog preferences(*app_);
-  ASSERT_TRUE(preferences.installPluginFrom(QString::fromStdString(package)))
+  ASSERT_TRUE(installThrough(preferences, package))
       << preferences.messageLabel()->text().toStdString();
   EXPECT_EQ(app_->detailLines(PluginIdentifier("com.example.packaged")),
             QStringList{QString::fromStdString("Signed by an unknown key (" +
                                                key->publicKey().fingerprint() + ")")});
   // A package that is no package is refused with its reason, and nothing is installed.
   packages.write("broken.qplugin", "not an archive");
-  EXPECT_FALSE(
-      preferences.installPluginFrom(QString::fromStdString(packages.pathOf("broken.qplugin"))));
+  EXPECT_FALSE(installThrough(preferences, packages.pathOf("broken.qplugin")));
   EXPECT_TRUE(preferences.messageLabel()->text().startsWith("The plugin was not installed: "));
 }
 
@@ -717,7 +728,7 @@ TEST_F(NotesAppTest, InstallingAFolderTakesOnlyAPluginThatLoads) {
   };
   const auto before = userFolder();
   PreferencesDialog preferences(*app_);
-  EXPECT_FALSE(preferences.installPluginFrom(QString::fromStdString(source.pathOf("broken"))));
+  EXPECT_FALSE(installThrough(preferences, source.pathOf("broken")));
   const auto loadError = Plugin::load(Folder::atPath(source.pathOf("broken")));
   ASSERT_FALSE(loadError);
   EXPECT_EQ(preferences.messageLabel()->text().toStdString(),
@@ -728,7 +739,7 @@ TEST_F(NotesAppTest, InstallingAFolderTakesOnlyAPluginThatLoads) {
   fields.outputJson = R"({"insertText": true})";
   source.write("good/manifest.json", testsupport::manifestJson(fields));
   source.write("good/main.js", "output.insert.text = 'hi';");
-  EXPECT_TRUE(preferences.installPluginFrom(QString::fromStdString(source.pathOf("good"))));
+  EXPECT_TRUE(installThrough(preferences, source.pathOf("good")));
   EXPECT_EQ(contentOf(root_.pathOf("plugins/user/com.example.installed/main.js")),
             "output.insert.text = 'hi';");
   EXPECT_TRUE(app_->pluginState(PluginIdentifier("com.example.installed")));
@@ -747,13 +758,13 @@ TEST_F(NotesAppTest, InstallingAFolderTakesOnlyAPluginThatLoads) {
     EXPECT_EQ(title, "Example Plugin");
     return replace;
   });
-  EXPECT_FALSE(preferences.installPluginFrom(QString::fromStdString(source.pathOf("again"))));
+  EXPECT_FALSE(installThrough(preferences, source.pathOf("again")));
   EXPECT_EQ(preferences.messageLabel()->text(),
             "The plugin was not installed: “Example Plugin” is installed under the same name.");
   EXPECT_EQ(contentOf(root_.pathOf("plugins/user/com.example.installed/main.js")),
             "output.insert.text = 'hi';");
   replace = true;
-  EXPECT_TRUE(preferences.installPluginFrom(QString::fromStdString(source.pathOf("again"))));
+  EXPECT_TRUE(installThrough(preferences, source.pathOf("again")));
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(contentOf(root_.pathOf("plugins/user/.trash/com.example.installed/main.js")),
             "output.insert.text = 'hi';");
@@ -774,6 +785,62 @@ TEST_F(NotesAppTest, InstallingAFolderTakesOnlyAPluginThatLoads) {
                                 .value_or(std::vector<InstalledPlugin>{})) {
     EXPECT_NE(record.id(), installed);
   }
+}
+
+// An install and an uninstall load the catalogue again off the window's thread: once the
+// change is written, the window still answers, saying "Loading plugins…" over the catalogue it
+// shows, until the new one is in. A load already under way then may have scanned before the
+// change: it is dropped, so no catalogue shown after the change lacks it.
+TEST_F(NotesAppTest, InstallAndUninstallLoadTheCatalogueAgainOffTheWindowThread) {
+  window_->showPreferences();
+  auto* preferences = window_->findChild<PreferencesDialog*>();
+  ASSERT_NE(preferences, nullptr);
+  PluginListViewController& screen = preferences->screen();
+  const PluginIdentifier added("com.example.added");
+  testsupport::TemporaryFolder source;
+  testsupport::ManifestFields fields;
+  fields.name = added.rawValue();
+  source.write("added/manifest.json", testsupport::manifestJson(fields));
+  source.write("added/main.js", "output.insert.text = 'hi';");
+
+  // When each change is written: whether the app loads the catalogue again, and whether the
+  // screen says so.
+  std::vector<std::pair<bool, bool>> written;
+  bool installing = true;
+  std::optional<bool> shouldHold;  // whether every catalogue shown from now on holds it
+  bool shownWithoutTheChange = false;
+  QObject::connect(app_.get(), &NotesApplication::recordsWritten, app_.get(), [&] {
+    written.emplace_back(app_->pluginsLoading(), screen.isLoading());
+    shouldHold = installing;
+  });
+  QObject::connect(app_.get(), &NotesApplication::pluginsChanged, app_.get(), [&] {
+    if (shouldHold && app_->pluginState(added).has_value() != *shouldHold) {
+      shownWithoutTheChange = true;
+    }
+  });
+
+  app_->reloadPluginsInBackground();  // under way while the install is written
+  ASSERT_TRUE(installThrough(*preferences, source.pathOf("added")))
+      << preferences->messageLabel()->text().toStdString();
+  EXPECT_TRUE(app_->pluginState(added));
+  EXPECT_FALSE(screen.isLoading());
+  EXPECT_TRUE(screen.selectPlugin(added));
+
+  installing = false;
+  shouldHold.reset();  // until the uninstall is written, a load may or may not see it gone
+  app_->reloadPluginsInBackground();
+  std::optional<std::optional<QString>> uninstalled;
+  ASSERT_EQ(app_->uninstallPlugin(
+                added, [&](const std::optional<QString>& error) { uninstalled = error; }),
+            std::nullopt);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return uninstalled.has_value(); }, 60000));
+  EXPECT_EQ(*uninstalled, std::nullopt);
+  EXPECT_FALSE(app_->pluginState(added));
+  EXPECT_FALSE(screen.selectPlugin(added));
+
+  EXPECT_EQ(written, (std::vector<std::pair<bool, bool>>{{true, true}, {true, true}}));
+  EXPECT_FALSE(shownWithoutTheChange);
+  preferences->close();
 }
 
 TEST_F(NotesAppTest, PreferencesEnableUninstallAndShowEditedPluginsWithWarnings) {

@@ -10,7 +10,6 @@
 #include <QUrl>
 #include <algorithm>
 #include <filesystem>
-#include <future>
 #include <system_error>
 
 #include "main_window.h"
@@ -121,7 +120,7 @@ NotesApplication::NotesApplication(AppPaths paths, std::optional<double> timeLim
   // A change of several files (an editor's save, a copy) settles before the reload.
   pluginReload_.setSingleShot(true);
   pluginReload_.setInterval(250);
-  connect(&pluginReload_, &QTimer::timeout, this, &NotesApplication::reloadPluginsInBackground);
+  connect(&pluginReload_, &QTimer::timeout, this, [this] { reloadPluginsInBackground(); });
   // A writer's replacement is one rename; the short wait only gathers its events.
   recordsReload_.setSingleShot(true);
   recordsReload_.setInterval(50);
@@ -164,7 +163,7 @@ std::optional<QString> NotesApplication::load() {
 void NotesApplication::waitForPlugins() {
   if (!loading_) return;
   QEventLoop loop;
-  const auto connection = connect(this, &NotesApplication::pluginsChanged, &loop, [&] {
+  const auto connection = connect(this, &NotesApplication::pluginsLoadingChanged, &loop, [&] {
     if (!loading_) loop.quit();
   });
   loop.exec();
@@ -318,37 +317,63 @@ void NotesApplication::takeFolders(PluginFolders folders, const std::vector<std:
   rebuildStore();
 }
 
-void NotesApplication::reloadPluginsInBackground() {
+void NotesApplication::setLoading(bool loading) {
+  if (loading_ == loading) return;
+  loading_ = loading;
+  emit pluginsLoadingChanged();
+}
+
+void NotesApplication::reloadPluginsInBackground(std::function<void()> then) {
+  // Only a load that starts from now on sees what the caller changed on disk.
+  if (then) afterLoad_.push_back({loadsStarted_ + 1, std::move(then)});
   if (loading_) {
     loadAgain_ = true;
     return;
   }
-  loading_ = true;
+  setLoading(true);
+  const int number = ++loadsStarted_;
   QPointer<NotesApplication> self(this);
-  loader_.start([self, started = foregroundLoads_,
+  loader_.start([self, number, started = foregroundLoads_,
                  builtIn = paths_.builtInPlugins().toStdString(),
                  user = paths_.userPlugins().toStdString()] {
     auto folders = std::make_shared<PluginFolders>(loadPluginFolders({builtIn}, {user}));
     auto tree = std::make_shared<std::vector<std::string>>(pluginFolderTree({builtIn, user}));
     QMetaObject::invokeMethod(
         self,
-        [self, folders, tree, started] {
+        [self, folders, tree, number, started] {
           if (!self) return;
-          self->loading_ = self->loadAgain_;
+          // A change came in while this scan ran (an install, an uninstall, an edit on disk):
+          // what it found may be from before the change, so it is dropped for the next scan,
+          // and the window keeps what it shows until then.
+          if (std::exchange(self->loadAgain_, false)) {
+            self->loading_ = false;
+            self->reloadPluginsInBackground();
+            return;
+          }
+          self->loading_ = false;
           // Scanned before the window's own latest load: older than what the window holds.
           if (self->foregroundLoads_ == started) {
             self->readRecords();
             self->takeFolders(std::move(*folders), *tree);
           }
+          emit self->pluginsLoadingChanged();
           if (std::exchange(self->firstLoad_, false)) {
             // Names in the line about dropped shortcuts need the plugins loaded.
             self->dropUnsafeShortcuts();
             if (!self->startupMessage_.isEmpty()) emit self->message(self->startupMessage_);
           }
-          if (std::exchange(self->loadAgain_, false)) {
-            self->loading_ = false;
-            self->reloadPluginsInBackground();
+          // Those waiting for a load that started after their change; one may start another.
+          std::vector<std::function<void()>> due;
+          auto& waiting = self->afterLoad_;
+          for (auto it = waiting.begin(); it != waiting.end();) {
+            if (it->first <= number) {
+              due.push_back(std::move(it->second));
+              it = waiting.erase(it);
+            } else {
+              ++it;
+            }
           }
+          for (auto& then : due) then();
         },
         Qt::QueuedConnection);
   });
@@ -485,7 +510,8 @@ QStringList NotesApplication::detailLines(const PluginIdentifier& id) const {
 }
 
 std::optional<QString> NotesApplication::installPlugin(const QString& source,
-                                                       const ReplaceQuestion& replace) {
+                                                       const ReplaceQuestion& replace,
+                                                       InstallDone done) {
   const auto notInstalled = [](const std::string& reason) {
     return tr("The plugin was not installed: %1").arg(QString::fromStdString(reason));
   };
@@ -516,22 +542,34 @@ std::optional<QString> NotesApplication::installPlugin(const QString& source,
     }
     replacing = RecordWriter::Replacing{*folder, installed->id()};
   }
-  // Behind the record changes given before it; the user waits for the plugin to appear.
-  std::promise<RecordWriter::Outcome> done;
-  auto outcome = done.get_future();
-  writer_->install(path, std::move(options), std::move(replacing),
-                   [&done](RecordWriter::Outcome o) { done.set_value(std::move(o)); });
-  const RecordWriter::Outcome result = outcome.get();
-  reloadPlugins();
-  if (!result.installed) {
-    return notInstalled(result.error ? result.error->describe() : std::string());
-  }
-  if (!result.installed->fingerprintKept) {
-    emit message(
-        tr("The plugin was installed. Its fingerprint differs from the author's, as "
-           "this file system does not keep the files' modification times exactly; its "
-           "content is verified."));
-  }
+  // Behind the record changes given before it, off this thread; the catalogue is loaded
+  // again off this thread too, and `done` follows once the plugin is in it.
+  ++pendingWrites_;
+  writer_->install(
+      path, std::move(options), std::move(replacing),
+      [this, done = std::move(done), notInstalled](RecordWriter::Outcome outcome) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, done, notInstalled, outcome = std::move(outcome)] {
+              --pendingWrites_;
+              std::optional<QString> error;
+              if (!outcome.installed) {
+                error = notInstalled(outcome.error ? outcome.error->describe() : std::string());
+              }
+              const bool fingerprintKept = !outcome.installed || outcome.installed->fingerprintKept;
+              reloadPluginsInBackground([this, done, error, fingerprintKept] {
+                if (!fingerprintKept) {
+                  emit message(
+                      tr("The plugin was installed. Its fingerprint differs from the author's, as "
+                         "this file system does not keep the files' modification times exactly; "
+                         "its content is verified."));
+                }
+                if (done) done(error);
+              });
+              emit recordsWritten();
+            },
+            Qt::QueuedConnection);
+      });
   return std::nullopt;
 }
 
@@ -549,13 +587,15 @@ std::optional<QString> NotesApplication::uninstallPlugin(const PluginIdentifier&
                            this,
                            [this, done, outcome = std::move(outcome)] {
                              --pendingWrites_;
-                             reloadPlugins();
                              std::optional<QString> error;
                              if (outcome.error) {
                                error = tr("The plugin was not uninstalled: %1")
                                            .arg(QString::fromStdString(outcome.error->describe()));
                              }
-                             if (done) done(error);
+                             // The catalogue without it, loaded off this thread.
+                             reloadPluginsInBackground([done, error] {
+                               if (done) done(error);
+                             });
                              emit recordsWritten();
                            },
                            Qt::QueuedConnection);

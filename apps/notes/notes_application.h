@@ -110,19 +110,25 @@ class NotesApplication : public QObject {
   // Asked when a plugin of the same name is installed already, with its title; true replaces
   // it (the old folder goes to the trash).
   using ReplaceQuestion = std::function<bool(const QString& title)>;
+  // Called on this thread once an install is over and the catalogue loaded again: none when
+  // the plugin is in it, or the message of what failed.
+  using InstallDone = std::function<void(const std::optional<QString>& error)>;
   // Installs the plugin package or plugin folder at `source` into the user plugins folder with
-  // the host kit's installer (checked, verified, unpacked beside and renamed into place); a
-  // message when nothing was installed. A plugin whose name is installed already is refused
-  // unless `replace` agrees (then it is uninstalled first); one whose name is built in is
-  // refused. Runs after the record changes given before it; waits for its own result.
+  // the host kit's installer (checked, verified, unpacked beside and renamed into place). A
+  // plugin whose name is installed already is refused unless `replace` agrees (then it is
+  // uninstalled first); one whose name is built in is refused: those refusals come back at
+  // once. Otherwise the install runs off this thread after the record changes given before
+  // it, the catalogue is loaded again off this thread, and `done` follows.
   [[nodiscard]] std::optional<QString> installPlugin(const QString& source,
-                                                     const ReplaceQuestion& replace = {});
+                                                     const ReplaceQuestion& replace = {},
+                                                     InstallDone done = {});
   // Called once an uninstall is over: none, or the message of what failed.
   using UninstallDone = std::function<void(const std::optional<QString>& error)>;
   // Disables the user plugin (its record goes) and moves the folder the catalogue shows for it
   // to the trash folder, off this thread and after the record changes given before it (so an
   // enable still waiting for the lock never writes the record back afterwards). A message at
-  // once when the catalogue holds no user plugin of that name; `done` follows otherwise.
+  // once when the catalogue holds no user plugin of that name; otherwise the catalogue is
+  // loaded again off this thread and `done` follows.
   [[nodiscard]] std::optional<QString> uninstallPlugin(const PluginIdentifier& id,
                                                        UninstallDone done = {});
   // The folder the catalogue's plugin came from and the folders of the same name it hides.
@@ -136,6 +142,11 @@ class NotesApplication : public QObject {
   // Reloads the plugin folders now, on this thread. A change on disk is taken in by the watch,
   // which loads the folders again off this thread while the windows stay usable.
   void reloadPlugins();
+  // Loads the plugin folders again off this thread; the windows keep the catalogue they show
+  // until the new one is in. A load under way when this is called may have scanned before the
+  // caller's change, so its result is dropped and another follows. `then` runs on this thread
+  // once a load that started after this call is in.
+  void reloadPluginsInBackground(std::function<void()> then = {});
   // Whether record changes are still on their way to the record file.
   [[nodiscard]] bool writingRecords() const { return pendingWrites_ > 0; }
   // How long a record change waits for the record file's lock before it gives up.
@@ -157,6 +168,8 @@ class NotesApplication : public QObject {
  signals:
   void notesChanged();
   void pluginsChanged();
+  // pluginsLoading() changed.
+  void pluginsLoadingChanged();
   void message(const QString& text);
   // After a record change was written, or failed; the catalogue is then what the file holds.
   void recordsWritten();
@@ -169,7 +182,7 @@ class NotesApplication : public QObject {
   void readRecords();
   void rebuildStore();
   void takeFolders(PluginFolders folders, const std::vector<std::string>& tree);
-  void reloadPluginsInBackground();
+  void setLoading(bool loading);
   void reloadRecords();
   void watchPluginFolders(const std::vector<std::string>& tree);
   void takeChanges();
@@ -201,6 +214,9 @@ class NotesApplication : public QObject {
   std::unique_ptr<RecordWriter> writer_;
   bool loading_ = false;
   bool loadAgain_ = false;
+  // Loads started off this thread so far, and who waits for a load from a given one on.
+  int loadsStarted_ = 0;
+  std::vector<std::pair<int, std::function<void()>>> afterLoad_;
   // The first load has yet to come in: the stored shortcuts are checked then.
   bool firstLoad_ = true;
   // Counts the loads done on the window's thread: the result of a load in the background

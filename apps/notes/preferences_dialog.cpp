@@ -87,6 +87,7 @@ PreferencesDialog::PreferencesDialog(NotesApplication& app, QWidget* parent)
       pages_(new QTabWidget),
       screen_(new PluginListViewController),
       message_(new QLabel),
+      installButton_(new QPushButton(tr("Install Plugin…"))),
       handler_(std::make_shared<Handler>(*this)),
       confirmation_(askToUninstall),
       replaceQuestion_(askToReplace),
@@ -108,9 +109,8 @@ PreferencesDialog::PreferencesDialog(NotesApplication& app, QWidget* parent)
   message_->hide();
   pageLayout->addWidget(message_);
   auto* buttons = new QHBoxLayout;
-  auto* install = new QPushButton(tr("Install Plugin…"));
-  install->setObjectName(QStringLiteral("installPluginButton"));
-  buttons->addWidget(install);
+  installButton_->setObjectName(QStringLiteral("installPluginButton"));
+  buttons->addWidget(installButton_);
   buttons->addStretch(1);
   pageLayout->addLayout(buttons);
   pages_->addTab(page, tr("Plugins"));
@@ -137,8 +137,11 @@ PreferencesDialog::PreferencesDialog(NotesApplication& app, QWidget* parent)
     lines << app.detailLines(id);
     return lines;
   });
-  connect(install, &QPushButton::clicked, this, &PreferencesDialog::installPlugin);
+  connect(installButton_, &QPushButton::clicked, this, &PreferencesDialog::installPlugin);
   connect(&app_, &NotesApplication::pluginsChanged, this, &PreferencesDialog::refresh);
+  // A reload off the window's thread: the list says so over the catalogue it still shows.
+  connect(&app_, &NotesApplication::pluginsLoadingChanged, this,
+          [this] { screen_->setLoading(app_.pluginsLoading()); });
   refresh();
 }
 
@@ -182,23 +185,36 @@ void PreferencesDialog::enable(const PluginIdentifier& id) {
 }
 
 void PreferencesDialog::installPlugin() {
-  const QString folder = chooseInstallSource(this);
-  if (folder.isEmpty()) return;
-  if (!installPluginFrom(folder)) {
-    QMessageBox::warning(this, tr("Install Plugin"), message_->text());
-  }
+  const QString source = chooseInstallSource(this);
+  if (source.isEmpty()) return;
+  QPointer<PreferencesDialog> self(this);
+  installPluginFrom(source, [self](bool installed) {
+    if (self && !installed) {
+      QMessageBox::warning(self, tr("Install Plugin"), self->message_->text());
+    }
+  });
 }
 
-bool PreferencesDialog::installPluginFrom(const QString& folder) {
+void PreferencesDialog::installPluginFrom(const QString& source, InstallDone done) {
   const auto replace = [this](const QString& title) {
     return replaceQuestion_ && replaceQuestion_(this, title);
   };
-  if (auto error = app_.installPlugin(folder, replace)) {
-    setMessage(*error);
-    return false;
+  QPointer<PreferencesDialog> self(this);
+  auto refused =
+      app_.installPlugin(source, replace, [self, done](const std::optional<QString>& error) {
+        if (self) {
+          self->installButton_->setEnabled(true);
+          self->setMessage(error.value_or(QString()));
+        }
+        if (done) done(!error);
+      });
+  if (refused) {
+    setMessage(*refused);
+    if (done) done(false);
+    return;
   }
-  refresh();
-  return true;
+  // One install at a time from here: the next one asks about a name once this one is in.
+  installButton_->setEnabled(false);
 }
 
 }  // namespace quillantra::notes

@@ -9,6 +9,7 @@
 #include "quillantra/presentation/consent_text.h"
 
 class QLabel;
+class QPushButton;
 class QTabWidget;
 
 namespace quillantra {
@@ -52,9 +53,12 @@ class PreferencesDialog : public QDialog {
 
   // Asks for a folder and installs the plugin in it.
   void installPlugin();
-  // Installs the plugin in `folder`; false, with the error shown below the screen, when it
-  // does not load or cannot be copied.
-  bool installPluginFrom(const QString& folder);
+  // Called once an install is over: whether the plugin is in the catalogue now.
+  using InstallDone = std::function<void(bool installed)>;
+  // Installs the plugin package or folder at `source` off the window's thread (the Install
+  // Plugin… button waits meanwhile); when it is refused or fails, the reason is shown below
+  // the screen. `done` follows on this thread, also for a refusal at once.
+  void installPluginFrom(const QString& source, InstallDone done = {});
 
  private:
   class Handler;
@@ -67,6 +71,7 @@ class PreferencesDialog : public QDialog {
   QTabWidget* pages_;
   PluginListViewController* screen_;
   QLabel* message_;
+  QPushButton* installButton_;
   std::shared_ptr<Handler> handler_;
   Confirmation confirmation_;
   Confirmation replaceQuestion_;

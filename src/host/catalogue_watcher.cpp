@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "quillantra/host/internal/plugin_folder_loading.h"
+
 namespace quillantra {
 
 namespace {
@@ -50,12 +52,44 @@ std::expected<CatalogueWatcher, FolderWatchError> CatalogueWatcher::make(
 }
 
 void CatalogueWatcher::watch(const std::vector<std::string>& tree) {
+  const std::lock_guard guard(*lock_);
   // The kernel ends the watch of a removed folder by itself.
   for (const auto& folder : tree) (void)watcher_.watch(folder);
-  tree_ = tree;
+  tree_ = std::unordered_set<std::string>(tree.begin(), tree.end());
+}
+
+PluginFolders CatalogueWatcher::loadWatched(const std::vector<std::string>& builtInFolders,
+                                            const std::vector<std::string>& userFolders,
+                                            unsigned threads) {
+  // This load's tree, gathered as it goes; the watches go in as each folder is reached.
+  std::mutex treeLock;
+  std::unordered_set<std::string> tree;
+  const auto take = [&](const std::string& folder) {
+    {
+      const std::lock_guard guard(*lock_);
+      (void)watcher_.watch(folder);
+      tree_.insert(folder);
+    }
+    const std::lock_guard guard(treeLock);
+    tree.insert(folder);
+  };
+  PluginFolderLoading loading;
+  loading.threads = threads;
+  loading.beforeReading = [&](const std::string& folder) {
+    // A named folder as the tree writes it, without its trailing slashes.
+    take(withoutTrailingSlashes(folder));
+  };
+  loading.afterFailure = [&](const std::string& folder) {
+    for (const auto& below : foldersBelow(folder)) take(below);
+  };
+  PluginFolders folders = loadPluginFolders(builtInFolders, userFolders, loading);
+  const std::lock_guard guard(*lock_);
+  tree_ = std::move(tree);
+  return folders;
 }
 
 CatalogueWatcher::Changes CatalogueWatcher::takeChanges() {
+  const std::lock_guard guard(*lock_);
   Changes changes;
   for (const auto& change : watcher_.takeChanges()) {
     if (change.folder.empty()) {
@@ -67,7 +101,7 @@ CatalogueWatcher::Changes CatalogueWatcher::takeChanges() {
       // The record file's own temporary files are no plugin's business.
       if (change.name.starts_with(temporaryPrefix_)) continue;
     }
-    if (std::find(tree_.begin(), tree_.end(), change.folder) == tree_.end()) continue;
+    if (!tree_.contains(change.folder)) continue;
     const bool besideThePlugins =
         std::find(topFolders_.begin(), topFolders_.end(), change.folder) != topFolders_.end();
     if (!besideThePlugins || !change.name.starts_with('.')) changes.plugins = true;

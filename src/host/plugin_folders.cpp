@@ -2,9 +2,17 @@
 #include "quillantra/host/plugin_folders.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <expected>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <system_error>
+#include <thread>
 
+#include "quillantra/host/internal/plugin_folder_loading.h"
 #include "quillantra/pathutils/folder.h"
 #include "quillantra/plugin/plugin.h"
 
@@ -12,7 +20,39 @@ namespace quillantra {
 
 namespace {
 
-void loadFolder(const std::string& parent, PluginType type, PluginFolders& out) {
+// Runs work(0) … work(count - 1) on up to `threads` threads, the caller's among them; the first
+// exception thrown by any of them is thrown here once all are done.
+void forEachIndex(std::size_t count, unsigned threads,
+                  const std::function<void(std::size_t)>& work) {
+  std::atomic<std::size_t> next = 0;
+  std::exception_ptr failure;
+  std::mutex failureLock;
+  const auto run = [&] {
+    try {
+      for (std::size_t i; (i = next.fetch_add(1)) < count;) work(i);
+    } catch (...) {
+      next = count;  // the others stop at their next folder
+      const std::lock_guard lock(failureLock);
+      if (!failure) failure = std::current_exception();
+    }
+  };
+  // A helper for every few folders at most: starting a thread costs more than a small folder.
+  const std::size_t helpers = std::min<std::size_t>(threads > 0 ? threads - 1 : 0, count / 8);
+  std::vector<std::thread> started;
+  started.reserve(helpers);
+  try {
+    for (std::size_t h = 0; h < helpers; ++h) started.emplace_back(run);
+  } catch (const std::system_error&) {
+    // No more threads to be had: the ones started and the caller share the folders.
+  }
+  run();
+  for (auto& thread : started) thread.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+void loadFolder(const std::string& parent, PluginType type, PluginFolders& out,
+                const PluginFolderLoading& loading) {
+  if (loading.beforeReading) loading.beforeReading(parent);
   std::error_code error;
   std::filesystem::directory_iterator entries(parent, error);
   if (error) {
@@ -37,15 +77,23 @@ void loadFolder(const std::string& parent, PluginType type, PluginFolders& out) 
   }
   std::sort(names.begin(), names.end());
   const std::string base = parent.ends_with('/') ? parent : parent + "/";
-  for (const auto& name : names) {
-    const std::string path = base + name;
-    auto plugin = Plugin::load(Folder::atPath(path));
+  std::vector<std::string> paths;
+  paths.reserve(names.size());
+  for (const auto& name : names) paths.push_back(base + name);
+  std::vector<std::optional<std::expected<Plugin, PluginLoadError>>> loaded(paths.size());
+  forEachIndex(paths.size(), loading.threads, [&](std::size_t i) {
+    if (loading.beforeReading) loading.beforeReading(paths[i]);
+    loaded[i] = Plugin::load(Folder::atPath(paths[i]));
+    if (!*loaded[i] && loading.afterFailure) loading.afterFailure(paths[i]);
+  });
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    auto& plugin = *loaded[i];
     if (!plugin) {
-      out.errors.push_back(path + ": " + plugin.error().describe());
+      out.errors.push_back(paths[i] + ": " + plugin.error().describe());
       continue;
     }
     out.plugins.emplace_back(std::move(*plugin), type);
-    out.folderPaths.push_back(path);
+    out.folderPaths.push_back(std::move(paths[i]));
   }
 }
 
@@ -96,11 +144,25 @@ std::vector<std::string> PluginFolders::shadowedFolders(const PluginIdentifier& 
 }
 
 PluginFolders loadPluginFolders(const std::vector<std::string>& builtInFolders,
-                                const std::vector<std::string>& userFolders) {
+                                const std::vector<std::string>& userFolders,
+                                const PluginFolderLoading& loading) {
   PluginFolders out;
-  for (const auto& folder : builtInFolders) loadFolder(folder, PluginType::builtIn, out);
-  for (const auto& folder : userFolders) loadFolder(folder, PluginType::userInstalled, out);
+  for (const auto& folder : builtInFolders) loadFolder(folder, PluginType::builtIn, out, loading);
+  for (const auto& folder : userFolders) {
+    loadFolder(folder, PluginType::userInstalled, out, loading);
+  }
   return out;
+}
+
+PluginFolders loadPluginFolders(const std::vector<std::string>& builtInFolders,
+                                const std::vector<std::string>& userFolders) {
+  return loadPluginFolders(builtInFolders, userFolders, PluginFolderLoading{});
+}
+
+std::vector<std::string> foldersBelow(const std::string& folder) {
+  std::vector<std::string> below;
+  addFoldersBelow(folder, false, below);
+  return below;
 }
 
 }  // namespace quillantra

@@ -72,6 +72,8 @@ PluginListViewController::PluginListViewController(QWidget* parent)
   d_->noMatchLabel = new QLabel(d_->ui->tableView->viewport());
   d_->noMatchLabel->setObjectName(QStringLiteral("noMatchLabel"));
   d_->noMatchLabel->setTextFormat(Qt::PlainText);
+  d_->noMatchLabel->setAutoFillBackground(true);
+  d_->noMatchLabel->setBackgroundRole(QPalette::Base);
   d_->noMatchLabel->hide();
   d_->detailContainer = std::make_unique<DetailContainer>(d_->ui->detailContainerView);
 
@@ -148,7 +150,8 @@ void PluginListViewController::refreshRows() {
                        std::none_of(items.begin(), items.end(),
                                     [](const PluginTableItem& item) { return !item.isGroup(); });
   d_->pluginTableViewController->replace(std::move(items));
-  // Said over the list, below the "Enabled Plugins" header that stays its first row.
+  // Said in the list, below its last row: the "Enabled Plugins" header that stays when nothing
+  // matches or before the first load, or the catalogue shown while it is loaded again.
   d_->noMatchLabel->setText(QString::fromStdString(
       d_->loading ? localizedString("Loading plugins\u2026",
                                     "Line over the list of plugins while they are being loaded")
@@ -159,10 +162,15 @@ void PluginListViewController::refreshRows() {
 }
 
 void PluginListViewController::placeListLine() {
-  const int headerHeight = d_->ui->tableView->sizeHintForRow(0);
-  d_->noMatchLabel->move(12, std::max(headerHeight, 0) + 8);
-  d_->noMatchLabel->resize(std::max(d_->ui->tableView->viewport()->width() - 24, 40),
-                           d_->noMatchLabel->sizeHint().height());
+  QListView* view = d_->ui->tableView;
+  const int rows = view->model()->rowCount();
+  const int lastBottom =
+      rows > 0 ? view->visualRect(view->model()->index(rows - 1, 0)).bottom() + 1 : 0;
+  const int height = d_->noMatchLabel->sizeHint().height();
+  // Where the rows fill the list, at its foot, on the list's own background over the rows.
+  const int y = std::min(lastBottom + 8, view->viewport()->height() - height - 4);
+  d_->noMatchLabel->move(12, std::max(y, 0));
+  d_->noMatchLabel->resize(std::max(view->viewport()->width() - 24, 40), height);
 }
 
 void PluginListViewController::setLoading(bool loading) {

@@ -212,6 +212,17 @@ TEST_F(PluginListViewControllerTest, FilterKeepsTheGroupsAndTheSelectionRules) {
   filter->clear();
   EXPECT_TRUE(noMatch->isHidden());
   EXPECT_EQ(rows().size(), 5u);
+  // Loaded again while the rows are shown: the line is said below them, covering none.
+  list_.setLoading(true);
+  EXPECT_FALSE(noMatch->isHidden());
+  EXPECT_EQ(noMatch->text(), "Loading plugins\u2026");
+  for (int row = 0; row < static_cast<int>(rows().size()); ++row) {
+    EXPECT_FALSE(
+        noMatch->geometry().intersects(tableView_->visualRect(tableView_->model()->index(row, 0))))
+        << row;
+  }
+  list_.setLoading(false);
+  EXPECT_TRUE(noMatch->isHidden());
 
   // Down from the filter goes into the list and selects its first plugin.
   filter->setFocus();
@@ -276,6 +287,39 @@ TEST_F(PluginListViewControllerTest, RowsAreOneLineAndNameTheirKind) {
   EXPECT_EQ(model->index(2, 0).data(PluginTableModel::CellIdentifierRole).toString(),
             "Quillantra.pluginCellView");
   EXPECT_EQ(tableView_->sizeHintForRow(2), tableView_->sizeHintForRow(0));
+}
+
+// With nothing selected, the list that gets the focus marks no row (the view makes the first
+// row current, but that row is not chosen); the first arrow key selects a row and shows it.
+TEST_F(PluginListViewControllerTest, AFocusedListWithNothingSelectedMarksNoRow) {
+  show({viewModel("a", Enablement::disabled, "Alpha"),
+        viewModel("b", Enablement::disabled, "Beta")});
+  list_.activateWindow();
+  tableView_->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tableView_->hasFocus(); }, 10000));
+  ASSERT_EQ(tableView_->currentIndex().row(), 2) << "the first plugin row is current";
+  ASSERT_TRUE(detailIsEmpty());
+  // The far end of the row, where no text is: the list's own background, or the selection.
+  const auto rowEnd = [&](int row) {
+    QCoreApplication::processEvents();
+    const QRect rect = tableView_->visualRect(tableView_->model()->index(row, 0));
+    const QImage shot = tableView_->viewport()->grab(rect).toImage();
+    return shot.pixelColor(shot.width() - 4, shot.height() / 2);
+  };
+  const QPalette palette = tableView_->palette();
+  // Within a few steps per channel: a style may shade its selection.
+  const auto near = [](const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 &&
+           std::abs(a.blue() - b.blue()) <= 8;
+  };
+  EXPECT_EQ(rowEnd(2), palette.color(QPalette::Active, QPalette::Base));
+
+  QTest::keyClick(tableView_, Qt::Key_Down);
+  EXPECT_EQ(tableView_->selectionModel()->selectedRows().size(), 1);
+  EXPECT_FALSE(detailIsEmpty());
+  const int selected = tableView_->selectionModel()->selectedRows().front().row();
+  EXPECT_TRUE(near(rowEnd(selected), palette.color(QPalette::Active, QPalette::Highlight)))
+      << rowEnd(selected).name().toStdString();
 }
 
 }  // namespace

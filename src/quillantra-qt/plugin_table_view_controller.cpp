@@ -31,8 +31,16 @@ class PluginCellDelegate final : public QStyledItemDelegate {
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
-    if (index.data(PluginTableModel::IsGroupRole).toBool() ||
-        !(option.state & QStyle::State_Selected)) {
+    if (!(option.state & QStyle::State_Selected)) {
+      // A row that is only current is not marked: the view makes the first row current when
+      // the list gets the focus with nothing selected, and nothing is selected until the user
+      // moves to a row (which selects it).
+      QStyleOptionViewItem plain = option;
+      plain.state &= ~QStyle::State_HasFocus;
+      QStyledItemDelegate::paint(painter, plain, index);
+      return;
+    }
+    if (index.data(PluginTableModel::IsGroupRole).toBool()) {
       QStyledItemDelegate::paint(painter, option, index);
       return;
     }

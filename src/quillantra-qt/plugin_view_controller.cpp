@@ -259,6 +259,12 @@ void PluginViewController::applyStaticTexts() {
       "May Change", "Quillantra.plugin.outputs caption before the changes a plugin may ask for"));
   d_->ui->shortcutCaption->setText(
       text("Shortcut", "Quillantra.plugin.shortcut caption before the shortcut recorder"));
+  // A plugin that reads or changes nothing: the row says so, while the field's text stays empty.
+  const QString nothing = text("Nothing",
+                               "Shown for a plugin that reads or changes nothing: a consent line, "
+                               "and the empty Reads or May Change row of the detail view");
+  d_->ui->inputsTokenField->setPlaceholderText(nothing);
+  d_->ui->outputsTokenField->setPlaceholderText(nothing);
   d_->ui->inputsTokenField->setAccessibleName(d_->ui->inputsCaption->text());
   d_->ui->outputsTokenField->setAccessibleName(d_->ui->outputsCaption->text());
   d_->ui->shortcutRecordView->setAccessibleName(d_->ui->shortcutCaption->text());

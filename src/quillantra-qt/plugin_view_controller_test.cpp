@@ -337,6 +337,21 @@ TEST(Contrast, EveryTextOfTheScreenIsReadableInTheThreePalettes) {
     headerShot.setPixmap(QPixmap::fromImage(rows));
     headerShot.resize(rows.size());
     EXPECT_GE(measuredContrast(headerShot), 4.5);
+    // A plugin that reads and changes nothing: both rows say so, muted but readable, and the
+    // fields' texts stay empty.
+    list->show(PluginOverviewViewModel(
+        {PluginViewModel(PluginIdentifier("quiet"), "Quiet", {}, "", "1.0.0", "Mar 4, 2021", true,
+                         Enablement::enabled, {}, {})},
+        byTitle));
+    ASSERT_TRUE(list->selectPlugin(PluginIdentifier("quiet")));
+    QCoreApplication::processEvents();
+    for (const char* name : {"inputsTokenField", "outputsTokenField"}) {
+      auto* field = child<TokenField>(*detail, name);
+      EXPECT_EQ(field->text(), QString()) << name;
+      EXPECT_EQ(field->placeholderText(), "Nothing") << name;
+      EXPECT_EQ(field->accessibleDescription(), "Nothing") << name;
+      EXPECT_GE(measuredContrast(*field), 4.5) << name;
+    }
   }
   // The measurement itself catches the palette's own disabled grey on its window (1.6:1).
   QLabel greyed(QStringLiteral("Disabled Plugin"));
@@ -480,6 +495,7 @@ TEST(Translations, GermanOnEveryLabelGroupTitleAndButtonOnceInstalled) {
     for (const auto* button : detail->findChildren<QPushButton*>()) shown.insert(button->text());
     for (const auto* field : detail->findChildren<TokenField*>()) {
       for (const auto& token : field->tokens()) shown.insert(token);
+      shown.insert(field->placeholderText());
     }
     const auto* model = list.findChild<QListView*>(QStringLiteral("tableView"))->model();
     for (int row = 0; row < model->rowCount(); ++row) {
@@ -492,7 +508,7 @@ TEST(Translations, GermanOnEveryLabelGroupTitleAndButtonOnceInstalled) {
   const auto english = texts();
   for (const char* key :
        {"Enabled Plugins", "Plugins with Warnings", "Disabled Plugins", "Re-Enable", "Disable",
-        "Uninstall", "by Ada", "Reads", "All Notes", "Modifying \u201CTodo\u201D"}) {
+        "Uninstall", "by Ada", "Reads", "All Notes", "Modifying \u201CTodo\u201D", "Nothing"}) {
     EXPECT_TRUE(english.contains(QString::fromUtf8(key))) << key;
   }
 
@@ -505,7 +521,7 @@ TEST(Translations, GermanOnEveryLabelGroupTitleAndButtonOnceInstalled) {
   for (const char* text :
        {"Aktivierte Plugins", "Plugins mit Warnungen", "Deaktivierte Plugins", "Erneut aktivieren",
         "Deaktivieren", "Deinstallieren", "von Ada", "Liest", "Darf ändern", "Tastenkürzel",
-        "Alle Notizen", "Ändert \u201ETodo\u201C", "Erstellt eine neue Datei"}) {
+        "Alle Notizen", "Ändert \u201ETodo\u201C", "Erstellt eine neue Datei", "Nichts"}) {
     EXPECT_TRUE(german.contains(QString::fromUtf8(text))) << text;
   }
   for (const auto& text : english) {

@@ -29,8 +29,16 @@ void TokenField::setText(const QString& text) {
 void TokenField::setTokens(const QStringList& tokens) {
   tokens_ = tokens;
   text_ = tokens.join(QLatin1Char(','));
-  setAccessibleDescription(tokens_.join(QStringLiteral(", ")));
+  setAccessibleDescription(tokens_.isEmpty() ? placeholder_ : tokens_.join(QStringLiteral(", ")));
   setToolTip(tokens_.join(QLatin1Char('\n')));
+  updateGeometry();
+  update();
+}
+
+void TokenField::setPlaceholderText(const QString& text) {
+  if (placeholder_ == text) return;
+  placeholder_ = text;
+  setAccessibleDescription(tokens_.isEmpty() ? placeholder_ : tokens_.join(QStringLiteral(", ")));
   updateGeometry();
   update();
 }
@@ -74,6 +82,9 @@ QSize TokenField::sizeHint() const {
   for (const QString& token : tokens_) {
     width += fontMetrics().horizontalAdvance(token) + 2 * paddingX + gap;
   }
+  if (tokens_.isEmpty() && !placeholder_.isEmpty()) {
+    width = fontMetrics().horizontalAdvance(placeholder_);
+  }
   width = std::min(width, 400);
   return {std::max(width, 40), heightForWidth(std::max(width, 40))};
 }
@@ -91,6 +102,14 @@ void TokenField::paintEvent(QPaintEvent*) {
   border.setAlphaF(0.55);
   const QColor textColor = palette().color(group, QPalette::WindowText);
   const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+  if (tokens_.isEmpty()) {
+    // Where the first token would start, muted as a greyed-out label (readable on the window).
+    painter.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
+    const QString shown = fontMetrics().elidedText(placeholder_, Qt::ElideRight, width());
+    painter.drawText(QRect(0, 0, width(), tokenHeight()),
+                     Qt::AlignVCenter | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft), shown);
+    return;
+  }
   for (auto& [rect, shown] : layoutTokens(width())) {
     QRect r = rect;
     if (rightToLeft) r.moveLeft(width() - rect.right() - 1);

@@ -97,9 +97,10 @@ int main(int argc, char** argv) {
   }
 
   // A picture and the help need no display; Qt's own options (-style, -reverse, …) are taken
-  // by the application below, before ours are read.
-  if (!screenshot.empty() && qEnvironmentVariableIsEmpty("DISPLAY") &&
-      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+  // by the application below, before ours are read. A platform the user named stays, with its
+  // screens and their scale: the picture is of the window as that screen shows it.
+  if (!screenshot.empty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+      qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   if (qgetenv("QT_QPA_PLATFORM").startsWith("offscreen")) {
@@ -134,6 +135,7 @@ int main(int argc, char** argv) {
   window.show();
   if (!screenshot.empty()) {
     QCoreApplication::processEvents();
+    // In the screen's own pixels: at twice the scale, a window of 720 × 450 is 1 440 × 900.
     if (!window.grab().save(QString::fromStdString(screenshot), "PNG")) {
       printError(screenshot + ": cannot write the picture");
       return 1;

@@ -11,7 +11,9 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -152,14 +154,25 @@ PluginManager::PluginManager(PluginManagerOptions options, std::vector<Installed
       records_(records),
       confirmedRecords_(std::move(records)),
       catalogue_(std::make_shared<Catalogue>(*this)),
-      // Made before the screen, so that it is first in the focus chain: the screen's detail is
-      // put in at the chain's end when a plugin is selected, and Tab reaches this button, which
-      // sits below the screen, after the detail's controls and before the filter again.
-      installButton_(new QPushButton(this)),
-      list_(new PluginListViewController(this)),
-      messageLabel_(new QLabel(this)),
       shortcuts_(ShortcutFile::besideRecordFile(options_.stateFile)),
       writer_(std::make_unique<RecordWriter>(options_.stateFile, options_.recordLockWait)) {
+  // The folders are watched and loaded off this thread (a plugin folder of many files takes a
+  // while) while the window is made: the window shows at once with the records read, saying
+  // that the plugins are loading.
+  if (auto watcher = CatalogueWatcher::make(options_.stateFile, allFolders(options_))) {
+    watcher_.emplace(std::move(*watcher));
+  } else {
+    loadErrors_.push_back(qt(watcher.error().describe()));
+  }
+  loader_.setMaxThreadCount(1);
+  startLoad();
+
+  // Made before the screen, so that it is first in the focus chain: the screen's detail is put
+  // in at the chain's end when a plugin is selected, and Tab reaches this button, which sits
+  // below the screen, after the detail's controls and before the filter again.
+  installButton_ = new QPushButton(this);
+  list_ = new PluginListViewController(this);
+  messageLabel_ = new QLabel(this);
   setObjectName(QStringLiteral("pluginManager"));
   messageLabel_->setObjectName(QStringLiteral("messageLabel"));
   messageLabel_->setWordWrap(true);
@@ -235,7 +248,6 @@ PluginManager::PluginManager(PluginManagerOptions options, std::vector<Installed
   consent_ = askToEnable;
   replaceQuestion_ = askToReplace;
   sourceChooser_ = chooseInstallSource;
-  loader_.setMaxThreadCount(1);
 
   // Editors save in several steps; one reload after the last of them.
   reloadTimer_.setSingleShot(true);
@@ -245,17 +257,13 @@ PluginManager::PluginManager(PluginManagerOptions options, std::vector<Installed
   recordsTimer_.setSingleShot(true);
   recordsTimer_.setInterval(50);
   connect(&recordsTimer_, &QTimer::timeout, this, &PluginManager::reloadRecords);
-  if (auto watcher = CatalogueWatcher::make(options_.stateFile, allFolders(options_))) {
-    watcher_.emplace(std::move(*watcher));
+  // Changes made since the load began wait in the watcher's queue until the window is ready.
+  if (watcher_) {
     notifier_ = new QSocketNotifier(watcher_->descriptor(), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &PluginManager::takeChanges);
-  } else {
-    loadErrors_.push_back(qt(watcher.error().describe()));
   }
-  // Every load happens off this thread (a plugin folder of many files takes a while): the
-  // window shows at once with the records read, saying that the plugins are loading.
   rebuild();
-  reloadInBackground();
+  list_->setLoading(loading_);
 }
 
 PluginManager::~PluginManager() {
@@ -292,13 +300,12 @@ void PluginManager::waitForLoad() {
   disconnect(connection);
 }
 
-void PluginManager::takeFolders(PluginFolders folders, const std::vector<std::string>& tree) {
+void PluginManager::takeFolders(PluginFolders folders) {
   folders_ = std::move(folders);
   loadErrors_.clear();
   for (const auto& error : folders_.errors) loadErrors_.push_back(qt(error));
   allListed_ = folders_.allListed;
   rebuild();
-  watchFolders(tree);
   emit reloaded();
 }
 
@@ -316,16 +323,24 @@ void PluginManager::reloadInBackground() {
     loadAgain_ = true;
     return;
   }
-  loading_ = true;
+  startLoad();
   list_->setLoading(true);
+}
+
+void PluginManager::startLoad() {
+  loading_ = true;
   QPointer<PluginManager> self(this);
-  loader_.start([self, builtIn = options_.builtInFolders, user = options_.userFolders,
-                 all = allFolders(options_)] {
-    auto folders = std::make_shared<PluginFolders>(loadPluginFolders(builtIn, user));
-    auto tree = std::make_shared<std::vector<std::string>>(pluginFolderTree(all));
+  // The watcher outlives the load: the window waits for the loader before it goes.
+  CatalogueWatcher* watcher = watcher_ ? &*watcher_ : nullptr;
+  loader_.start([self, watcher, builtIn = options_.builtInFolders, user = options_.userFolders] {
+    // The loader's thread and helpers on the other processors share the folders.
+    const auto threads = static_cast<unsigned>(std::clamp(QThread::idealThreadCount(), 1, 4));
+    auto folders = std::make_shared<PluginFolders>(
+        watcher != nullptr ? watcher->loadWatched(builtIn, user, threads)
+                           : loadPluginFolders(builtIn, user));
     QMetaObject::invokeMethod(
         self,
-        [self, folders, tree] {
+        [self, folders] {
           if (!self) return;
           // Still loading when another load is due: the list keeps saying so.
           self->loading_ = self->loadAgain_;
@@ -340,7 +355,7 @@ void PluginManager::reloadInBackground() {
               self->recordError_ = qt(read.error().describe());
             }
           }
-          self->takeFolders(std::move(*folders), *tree);
+          self->takeFolders(std::move(*folders));
           if (std::exchange(self->loadAgain_, false)) {
             self->loading_ = false;
             self->reloadInBackground();
@@ -546,10 +561,6 @@ bool PluginManager::installPluginFrom(const QString& source) {
         true);
   }
   return reportInstall(QString(), true);
-}
-
-void PluginManager::watchFolders(const std::vector<std::string>& tree) {
-  if (watcher_) watcher_->watch(tree);
 }
 
 void PluginManager::takeChanges() {

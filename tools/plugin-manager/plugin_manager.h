@@ -108,7 +108,7 @@ class PluginManager : public QWidget {
   class Catalogue;
 
   explicit PluginManager(PluginManagerOptions options, std::vector<InstalledPlugin> records);
-  void takeFolders(PluginFolders folders, const std::vector<std::string>& tree);
+  void takeFolders(PluginFolders folders);
   void rebuild();
   void showOverview();
   void storeDidChange();
@@ -120,10 +120,11 @@ class PluginManager : public QWidget {
   // Shows the install's outcome in the message line and gives `installed`.
   bool reportInstall(const QString& text, bool installed = false);
   void reloadInBackground();
+  // Starts a load of the folders, watching them as it goes, on the loader's thread.
+  void startLoad();
   void reloadRecords();
   void uninstall(const PluginIdentifier& identifier);
   void enable(const PluginIdentifier& identifier);
-  void watchFolders(const std::vector<std::string>& tree);
   void takeChanges();
   [[nodiscard]] std::string titleOf(const PluginIdentifier& id) const;
   void showMessages();
@@ -137,9 +138,9 @@ class PluginManager : public QWidget {
   std::vector<InstalledPlugin> confirmedRecords_;
   PluginFolders folders_;
   std::shared_ptr<Catalogue> catalogue_;
-  QPushButton* installButton_;
-  PluginListViewController* list_;
-  QLabel* messageLabel_;
+  QPushButton* installButton_ = nullptr;
+  PluginListViewController* list_ = nullptr;
+  QLabel* messageLabel_ = nullptr;
   std::optional<CatalogueWatcher> watcher_;
   QSocketNotifier* notifier_ = nullptr;
   QTimer reloadTimer_;

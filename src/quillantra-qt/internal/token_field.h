@@ -9,7 +9,8 @@ namespace quillantra {
 
 // A read-only row of tokens: it takes its entries joined by commas and shows one rounded token
 // per entry, wrapping onto further lines when they do not fit; a token wider than the field is
-// elided. An empty text shows no token. Painted by the widget, so many tokens make no widgets.
+// elided. An empty text shows no token, only the placeholder text if there is one. Painted by the
+// widget, so many tokens make no widgets.
 class TokenField : public QWidget {
   Q_OBJECT
 
@@ -22,6 +23,9 @@ class TokenField : public QWidget {
   void setTokens(const QStringList& tokens);
   [[nodiscard]] QString text() const { return text_; }
   [[nodiscard]] const QStringList& tokens() const { return tokens_; }
+  // Said in the muted colour while there are no entries ("Nothing"); never part of the text.
+  void setPlaceholderText(const QString& text);
+  [[nodiscard]] const QString& placeholderText() const { return placeholder_; }
 
   [[nodiscard]] QSize sizeHint() const override;
   [[nodiscard]] QSize minimumSizeHint() const override;
@@ -43,6 +47,7 @@ class TokenField : public QWidget {
 
   QString text_;
   QStringList tokens_;
+  QString placeholder_;
 };
 
 }  // namespace quillantra

@@ -166,7 +166,7 @@
     </message>
     <message>
         <source>Nothing</source>
-        <extracomment>Consent line when a plugin reads or changes nothing</extracomment>
+        <extracomment>Shown for a plugin that reads or changes nothing: a consent line, and the empty Reads or May Change row of the detail view</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>

@@ -170,20 +170,35 @@ TEST(RunnerProcess, FilterKillsARunnerThatOpensAFile) {
 }
 
 TEST(RunnerProcess, TheHostsOwnSizeDoesNotCountAsTheRunners) {
-  // The host holds more than the runner's limit when it starts the runner, which then ends
-  // by itself far below that limit: a crash, not a memory limit.
+  // The host holds more than the runner's limit when it starts the runner.
   constexpr std::size_t kLimit = std::size_t{384} << 20;
   std::vector<char> held(kLimit + (std::size_t{64} << 20));
   for (std::size_t i = 0; i < held.size(); i += 4096) held[i] = 1;
-  auto settings = probeSettings({"--probe-open-after-filter"});
+
+  // A runner that waits: looked at while it surely lives, its size is its own, far below the
+  // limit, and far below the host's (a size taken from the host would have stopped it first).
+  auto settings = runnerSettings();
   settings.memoryLimitBytes = kLimit;
-  auto runner = RunnerProcess::start(settings).value();
-  const auto report = runner->ready(soon());
+  auto waiting = RunnerProcess::start(settings).value();
+  const auto ready = waiting->ready(soon());
+  ASSERT_TRUE(ready) << ready.error().describe();
+  const std::uint64_t resident = waiting->residentBytes();
+  EXPECT_GT(resident, 0u);
+  EXPECT_LT(resident, kLimit * 9 / 10);
+  waiting->stop();
+  EXPECT_LT(waiting->peakResidentBytes(), kLimit * 9 / 10);
+
+  // A runner that ends by itself soon after it started: a crash, not a memory limit. Its size
+  // is known only from what the host saw while it lived, which on a loaded machine may be
+  // nothing at all (an ended process has no size left to read), so only the bound is certain.
+  settings = probeSettings({"--probe-open-after-filter"});
+  settings.memoryLimitBytes = kLimit;
+  auto crashing = RunnerProcess::start(settings).value();
+  const auto report = crashing->ready(soon());
   ASSERT_FALSE(report);
   EXPECT_EQ(report.error(),
             (RunnerFailure{RunnerFailure::Kind::stopped, "killed by signal SIGSYS (31)"}));
-  EXPECT_GT(runner->peakResidentBytes(), 0u);
-  EXPECT_LT(runner->peakResidentBytes(), kLimit * 9 / 10);
+  EXPECT_LT(crashing->peakResidentBytes(), kLimit * 9 / 10);
   EXPECT_EQ(held[4096], 1);
 }
 

@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <span>
 
+#include "quillantra/text/internal/unicode_text.h"
+
 namespace quillantra {
 namespace {
 
@@ -17,6 +19,9 @@ constexpr std::string_view kOutputKeys[] = {"newFile", "changeFile", "onCompleti
 
 // A suggestion only when it is close enough to be the key that was meant.
 constexpr std::size_t kMaxSuggestionDistance = 2;
+// The author chose the key, at any length: a warning quotes at most this much of it, as a
+// run's warnings quote a property name the script chose.
+constexpr std::size_t kQuotedKeyBytes = 64;
 
 std::size_t keyDistance(std::string_view a, std::string_view b);
 
@@ -33,7 +38,7 @@ void checkKeys(const nlohmann::ordered_json& object, std::span<const std::string
     }
     std::string message = "is not a known key";
     if (!nearest.empty()) message += "; did you mean " + std::string(nearest) + "?";
-    warnings.push_back({prefix + key, std::move(message)});
+    warnings.push_back({prefix + cutToBytes(key, kQuotedKeyBytes), std::move(message)});
   }
 }
 

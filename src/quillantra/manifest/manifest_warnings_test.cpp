@@ -36,13 +36,20 @@ TEST(ManifestWarnings, TyposAreNamedWithTheNearestKeyAndLoadingIsUnchanged) {
       {manifest(R"(, "homepage": "https://example.org")"), {"homepage is not a known key"}},
       {manifest(R"(, "zz": 1, "Title": "y")"),
        {"zz is not a known key", "Title is not a known key; did you mean title?"}},
+      // A key of any length is quoted up to 64 bytes, cut before a character, never inside.
+      {manifest(R"(, ")" + std::string(64, 'k') + R"(": 1)"),
+       {std::string(64, 'k') + " is not a known key"}},
+      {manifest("", R"(, ")" + std::string(1 << 20, 'k') + R"(": 1)"),
+       {"output." + std::string(61, 'k') + "… is not a known key"}},
+      {manifest("", "", "", R"(, ")" + std::string(60, 'k') + R"(ééé": 1)"),
+       {"authors[0]." + std::string(60, 'k') + "… is not a known key"}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> lines;
     for (const auto& warning : manifestWarnings(c.text)) lines.push_back(warning.describe());
-    EXPECT_EQ(lines, c.warnings) << c.text;
+    EXPECT_EQ(lines, c.warnings) << c.text.substr(0, 400);
     // The same manifest as without the extra keys.
-    EXPECT_EQ(decodeManifest(c.text), decodeManifest(manifest(""))) << c.text;
+    EXPECT_EQ(decodeManifest(c.text), decodeManifest(manifest(""))) << c.text.substr(0, 400);
   }
 }
 

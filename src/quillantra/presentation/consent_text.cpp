@@ -47,7 +47,9 @@ ConsentText consentText(const PluginViewModel& plugin, const std::vector<FileCha
                                    "Quillantra.plugin.enableButton title when re-enabling needed")
                  : localizedString("Enable", "Quillantra.plugin.enableButton regular title");
   const std::string nothing =
-      localizedString("Nothing", "Consent line when a plugin reads or changes nothing");
+      localizedString("Nothing",
+                      "Shown for a plugin that reads or changes nothing: a consent line, and the "
+                      "empty Reads or May Change row of the detail view");
 
   ConsentText::Section reads{
       localizedString("Reads",

@@ -4,19 +4,6 @@
 #include <algorithm>
 
 namespace quillantra {
-namespace {
-constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // U+2026
-}
-
-std::string cutToBytes(std::string text, std::size_t bytes) {
-  if (text.size() <= bytes) return text;
-  std::size_t end = bytes >= kEllipsis.size() ? bytes - kEllipsis.size() : 0;
-  // Back to the first byte of a character, so no UTF-8 sequence is split.
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  text.resize(end);
-  text += kEllipsis;
-  return text;
-}
 
 void DiagnosticsRecorder::console(ConsoleLevel level, std::string text) {
   if (consoleDropped_) return;

@@ -138,4 +138,15 @@ std::string lowercased(std::string_view text) {
   return out;
 }
 
+std::string cutToBytes(std::string text, std::size_t bytes) {
+  constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // U+2026
+  if (text.size() <= bytes) return text;
+  std::size_t end = bytes >= kEllipsis.size() ? bytes - kEllipsis.size() : 0;
+  // Back to the first byte of a character, so no UTF-8 sequence is split.
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
+  text += kEllipsis;
+  return text;
+}
+
 }  // namespace quillantra

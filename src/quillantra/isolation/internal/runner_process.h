@@ -71,7 +71,9 @@ class RunnerProcess {
   // it has ended.
   [[nodiscard]] std::uint64_t residentBytes();
   // The runner's peak resident size, known once it was stopped: its own high-water mark,
-  // read before it is killed, or the largest size sampled when it ended by itself.
+  // read before it is killed, or the largest size sampled when it ended by itself (0 when it
+  // ended before the host looked: an ended process has no size left to read, and the
+  // kernel's figure for a child starts from its host's size).
   [[nodiscard]] std::uint64_t peakResidentBytes() const { return peakResidentBytes_; }
   // Contexts opened in it so far; the pool retires a runner after a number of them.
   int contextsOpened = 0;

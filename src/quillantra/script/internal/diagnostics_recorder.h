@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "quillantra/script/run_diagnostics.h"
+#include "quillantra/text/internal/unicode_text.h"  // cutToBytes, for the recorder's users too
 
 namespace quillantra {
 
@@ -26,8 +27,5 @@ class DiagnosticsRecorder {
   std::size_t consoleBytes_ = 0;
   bool consoleDropped_ = false;
 };
-
-// `text` cut to at most `bytes` bytes at a character boundary, ending in "…" when cut.
-[[nodiscard]] std::string cutToBytes(std::string text, std::size_t bytes);
 
 }  // namespace quillantra

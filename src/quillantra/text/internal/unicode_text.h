@@ -38,4 +38,8 @@ namespace quillantra {
 // Full, locale-independent lower-casing.
 [[nodiscard]] std::string lowercased(std::string_view text);
 
+// `text` cut to at most `bytes` bytes at a character boundary, ending in "…" when cut: how a
+// warning quotes a name or line that its author chose and that may be of any length.
+[[nodiscard]] std::string cutToBytes(std::string text, std::size_t bytes);
+
 }  // namespace quillantra
