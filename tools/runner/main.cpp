@@ -30,6 +30,7 @@
 #include "quillantra/isolation/internal/channel_frame.h"
 #include "quillantra/isolation/internal/channel_messages.h"
 #include "quillantra/isolation/internal/outgoing_frame.h"
+#include "quillantra/isolation/internal/shared_note_file.h"
 #include "quillantra/script/context.h"
 #include "quillantra/script/internal/diagnostics_recorder.h"
 #include "quillantra/script/internal/engine_group.h"
@@ -110,37 +111,6 @@ channel::Message receive(int* descriptor = nullptr) {
   auto message = channel::decode(header->kind, in);
   if (!message) quit(in.sourceEnded() ? 0 : 4);
   return std::move(*message);
-}
-
-// A shared file as a payload's source, read from its start.
-class FileSource : public PayloadSource {
- public:
-  explicit FileSource(int fd) : fd_(fd) {}
-  std::size_t readSome(char* out, std::size_t size) override {
-    for (;;) {
-      const ssize_t done = read(fd_, out, size);
-      if (done < 0 && errno == EINTR) continue;
-      return done > 0 ? static_cast<std::size_t>(done) : 0;
-    }
-  }
-
- private:
-  int fd_;
-};
-
-// The notes the host shared in a sealed memory file. Read rather than mapped: each long text
-// goes from the file straight into its string, and none of the file's pages become the
-// runner's, so the notes are held once (a mapping would hold them a second time until it
-// went, and count towards the runner's peak).
-std::optional<EnvironmentInput::Notes> sharedNotes(int descriptor) {
-  struct stat info;
-  if (descriptor < 0 || fstat(descriptor, &info) != 0 || info.st_size <= 0) quit(4);
-  FileSource source(descriptor);
-  PayloadReader in(source, static_cast<std::uint64_t>(info.st_size));
-  auto notes = channel::decodeNotes(in);
-  close(descriptor);
-  if (!notes) quit(4);
-  return std::move(*notes);
 }
 
 // utils.extractNoteID: asks the host over the channel and waits for its answer.
@@ -395,6 +365,7 @@ int serve(const Arguments& arguments) {
 
   const auto extractor = std::make_shared<ChannelExtractor>();
   const auto utils = Utils::make(extractor);
+  std::shared_ptr<SharedNoteFile> notesFile;
   std::shared_ptr<Context> context;
   std::shared_ptr<KeptDiagnostics> diagnostics;  // when the host asked for them
   const auto result = [&](std::expected<Effects, JavaScriptError> value) {
@@ -407,18 +378,22 @@ int serve(const Arguments& arguments) {
     channel::Message message = receive(&descriptor);
     auto* open = std::get_if<channel::Open>(&message);
     if (descriptor >= 0 && !(open && open->notesShared)) quit(4);
-    if (open && open->notesShared) {
-      open->input = EnvironmentInput(sharedNotes(descriptor), open->input.text());
-    }
     if (open) {
       context.reset();
+      // Notes shared in a file are read from it by every run, never held here.
+      notesFile.reset();
+      if (open->notesShared) {
+        auto shared = SharedNoteFile::open(descriptor);
+        if (!shared) quit(4);
+        notesFile = std::move(*shared);
+      }
       // Each run arms its own budget and removes it when it ends.
       std::optional<double> cpu;
       if (open->cpuLimitSeconds > 0) cpu = open->cpuLimitSeconds;
       diagnostics = open->diagnostics ? std::make_shared<KeptDiagnostics>() : nullptr;
-      auto made = Context::make(std::move(open->input), EnvironmentOutput{open->output},
-                                Utils::make(extractor), engine, cpu, diagnostics,
-                                OutputBounds{open->effectBytes, open->errorMessageBytes});
+      auto made = Context::make(
+          std::move(open->input), EnvironmentOutput{open->output}, Utils::make(extractor), engine,
+          cpu, diagnostics, OutputBounds{open->effectBytes, open->errorMessageBytes}, notesFile);
       if (made) context = std::move(*made);
     } else if (auto* execute = std::get_if<channel::Execute>(&message)) {
       if (!context) {
@@ -428,10 +403,14 @@ int serve(const Arguments& arguments) {
       }
       // The host runs nothing more here: each batch of notes goes once the engine holds it.
       if (execute->onlyRun) context->runOnlyOnce();
-      send(result(withMemoryVerdict(context->execute(JavaScript{std::move(execute->code)}),
-                                    arguments.memoryLimitBytes, peak)));
+      auto answer = withMemoryVerdict(context->execute(JavaScript{std::move(execute->code)}),
+                                      arguments.memoryLimitBytes, peak);
+      // A run over notes cut short by a broken file is no answer: the host broke the protocol.
+      if (notesFile && notesFile->malformed()) quit(4);
+      send(result(std::move(answer)));
     } else if (std::holds_alternative<channel::Close>(message)) {
       context.reset();
+      notesFile.reset();
     } else {
       return 4;
     }

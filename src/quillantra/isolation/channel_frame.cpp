@@ -133,6 +133,14 @@ std::expected<double, ChannelError> PayloadReader::f64(std::string_view what) {
 }
 
 std::expected<std::string, ChannelError> PayloadReader::bytes(std::string_view what) {
+  std::string value;
+  auto read = bytesInto(value, what);
+  if (!read) return std::unexpected(std::move(read).error());
+  return value;
+}
+
+std::expected<void, ChannelError> PayloadReader::bytesInto(std::string& value,
+                                                           std::string_view what) {
   auto size = u64(what);
   if (!size) return std::unexpected(std::move(size).error());
   if (*size > remaining()) return truncated(what);
@@ -141,7 +149,7 @@ std::expected<std::string, ChannelError> PayloadReader::bytes(std::string_view w
   // grows with what has arrived (doubling, so each byte is copied about once more), never
   // with what the length claims: a peer that announces a long text and stops costs little.
   const std::size_t buffered = std::min(length, rest_.size());
-  std::string value(rest_.data(), buffered);
+  value.assign(rest_.data(), buffered);
   rest_.remove_prefix(buffered);
   while (value.size() < length && !sourceEnded_) {
     const std::size_t held = value.size();
@@ -161,7 +169,7 @@ std::expected<std::string, ChannelError> PayloadReader::bytes(std::string_view w
     });
   }
   if (value.size() < length) return truncated(what);
-  return value;
+  return {};
 }
 
 std::expected<std::uint64_t, ChannelError> PayloadReader::count(std::string_view what,

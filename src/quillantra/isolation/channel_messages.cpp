@@ -434,22 +434,22 @@ std::expected<Message, ChannelError> decode(std::uint8_t kind, PayloadReader& in
 
 PayloadWriter encodeNotes(const std::optional<EnvironmentInput::Notes>& notes) {
   PayloadWriter out;
-  writeNotesOfInput(out, notes);
+  out.u8(notes ? 1 : 0);
+  if (!notes) return out;
+  // All notes first, after their size: a run reads them first, and the selected ones from
+  // where they end.
+  const auto& all = notes->all();
+  std::uint64_t allBytes = 1;
+  if (all) {
+    allBytes += 8;
+    for (const Note& note : *all) {
+      allBytes += 24 + note.path.size() + note.filename.size() + note.content.size();
+    }
+  }
+  out.u64(allBytes);
+  writeNotes(out, all);
+  writeNotes(out, notes->selected());
   return out;
-}
-
-std::expected<std::optional<EnvironmentInput::Notes>, ChannelError> decodeNotes(
-    std::string_view bytes) {
-  PayloadReader in(bytes);
-  return decodeNotes(in);
-}
-
-std::expected<std::optional<EnvironmentInput::Notes>, ChannelError> decodeNotes(PayloadReader& in) {
-  bool shared = false;
-  QUILLANTRA_READ(notes, readNotesOfInput(in, shared));
-  if (shared) return invalid("shared notes that refer to another file");
-  if (auto done = in.finish(); !done) return std::unexpected(std::move(done).error());
-  return notes;
 }
 
 #undef QUILLANTRA_READ

@@ -18,6 +18,7 @@
 #include "quillantra/script/internal/js_keyed_set.h"
 #include "quillantra/script/internal/js_protected_value.h"
 #include "quillantra/script/internal/js_string.h"
+#include "quillantra/script/internal/note_source.h"
 #include "quillantra/script/internal/output_bounding.h"
 #include "quillantra/script/internal/output_js_exports.h"
 #include "quillantra/script/internal/promise_rejection_tracker.h"
@@ -90,9 +91,11 @@ struct Context::Engine {
 std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Context::make(
     EnvironmentInput input, EnvironmentOutput output, std::shared_ptr<Utils> utils,
     const EngineGroup& group, std::optional<double> timeLimitSeconds,
-    std::shared_ptr<DiagnosticsSink> diagnosticsSink, OutputBounds bounds) {
+    std::shared_ptr<DiagnosticsSink> diagnosticsSink, OutputBounds bounds,
+    std::shared_ptr<const NoteSource> noteSource) {
   if (!group.usable()) {
-    return std::unexpected(JavaScriptCoreError::cannotCreateContext(openEngineLibrary().value_or("")));
+    return std::unexpected(
+        JavaScriptCoreError::cannotCreateContext(openEngineLibrary().value_or("")));
   }
   const JSGroupLock::Hold hold = group.lock().hold();  // also over a failed context's release
   JSGlobalContext jsContext = JSGlobalContext::create(group.group());
@@ -105,7 +108,7 @@ std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Context::make(
   // Now, while no script has run in the context.
   engine->outputAccessors =
       OutputAccessors::make(engine->context.get(), output.configuration, group.definer());
-  if (input.notes()) {
+  if (input.notes() || noteSource) {
     engine->noteLists = NoteListBuilder::make(engine->context.get());
     if (!engine->noteLists) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
   }
@@ -113,6 +116,8 @@ std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Context::make(
                                               std::move(engine), timeLimitSeconds,
                                               std::move(diagnosticsSink)));
   context->bounds_ = bounds;
+  if (noteSource) context->inputBytes_ += noteSource->bytes();
+  context->noteSource_ = std::move(noteSource);
   return context;
 }
 
@@ -252,7 +257,7 @@ std::expected<Effects, JavaScriptError> Context::run(const JavaScript& javaScrip
   }
   const std::optional<JSObjectRef> inputObject =
       inputScriptObject(context, input_, engine_->noteLists ? &*engine_->noteLists : nullptr,
-                        inputBytes_ >= kLargeInputBytes, released);
+                        inputBytes_ >= kLargeInputBytes, released, noteSource_.get());
   // The emptied notes themselves go too, before the script runs: tens of bytes each, which
   // over a large input would still count towards the run's peak.
   for (std::vector<Note>* list : {released.selected, released.all}) {

@@ -27,6 +27,7 @@ namespace quillantra {
 
 class DiagnosticsRecorder;
 class EngineGroup;
+class NoteSource;
 struct ScriptRunState;
 
 // One plugin's script context: its gathered input, its output declaration, its utils and a
@@ -37,12 +38,14 @@ class QUILLANTRA_EXPORT Context final : public ScriptContext {
   // \cond INTERNAL
   // Makes a new, empty engine context in `engine`'s group. `timeLimitSeconds` bounds each
   // run. Everything the context does in the engine, from its making to its release, holds
-  // the group's lock. Used by Environment and the runner; not exported.
+  // the group's lock. `noteSource`, when given, stands in for the input's notes: every run
+  // reads them from it afresh. Used by Environment and the runner; not exported.
   [[nodiscard]] QUILLANTRA_HIDDEN static std::expected<std::shared_ptr<Context>,
                                                        JavaScriptCoreError>
   make(EnvironmentInput input, EnvironmentOutput output, std::shared_ptr<Utils> utils,
        const EngineGroup& engine, std::optional<double> timeLimitSeconds = {},
-       std::shared_ptr<DiagnosticsSink> diagnosticsSink = nullptr, OutputBounds bounds = {});
+       std::shared_ptr<DiagnosticsSink> diagnosticsSink = nullptr, OutputBounds bounds = {},
+       std::shared_ptr<const NoteSource> noteSource = nullptr);
   // \endcond
 
   QUILLANTRA_EXPORT ~Context() override;
@@ -98,6 +101,7 @@ class QUILLANTRA_EXPORT Context final : public ScriptContext {
   std::optional<double> timeLimitSeconds_;
   std::shared_ptr<DiagnosticsSink> diagnosticsSink_;
   OutputBounds bounds_;
+  std::shared_ptr<const NoteSource> noteSource_;
   std::size_t inputBytes_ = 0;
   std::atomic<bool> runsOnce_{false};
   bool hasRun_ = false;  // under runMutex_

@@ -27,6 +27,23 @@ std::optional<JSObjectRef> notesObject(JSContextRef context, const EnvironmentIn
   return object;
 }
 
+// The same, each list read from the source.
+std::optional<JSObjectRef> notesObject(JSContextRef context, const NoteSource& source,
+                                       const NoteListBuilder* noteLists, bool compact) {
+  JSObjectRef object = JSObjectMake(context, nullptr, nullptr);
+  if (!object || !noteLists) return std::nullopt;
+  const PropertyNames& names = propertyNames();
+  const auto set = [&](JSStringRef name, std::unique_ptr<NoteSource::Reader> reader) {
+    std::optional<JSValueRef> array;
+    if (reader && !(array = noteLists->build(context, *reader, compact))) return false;
+    return setProperty(context, object, name, array);
+  };
+  if (!set(names.all.get(), source.all()) || !set(names.selected.get(), source.selected())) {
+    return std::nullopt;
+  }
+  return object;
+}
+
 std::optional<JSObjectRef> textObject(JSContextRef context, const EnvironmentInput::Text& text) {
   JSObjectRef object = JSObjectMake(context, nullptr, nullptr);
   if (!object) return std::nullopt;
@@ -42,7 +59,7 @@ std::optional<JSObjectRef> textObject(JSContextRef context, const EnvironmentInp
 
 std::optional<JSObjectRef> inputScriptObject(JSContextRef context, const EnvironmentInput& input,
                                              const NoteListBuilder* noteLists, bool compactNotes,
-                                             ReleasedNotes released) {
+                                             ReleasedNotes released, const NoteSource* noteSource) {
   JSObjectRef object = JSObjectMake(context, nullptr, nullptr);
   if (!object) return std::nullopt;
   const PropertyNames& names = propertyNames();
@@ -54,9 +71,10 @@ std::optional<JSObjectRef> inputScriptObject(JSContextRef context, const Environ
   };
   const auto& notes = input.notes();
   const auto& text = input.text();
-  if (!set(names.notes.get(),
-           notes ? notesObject(context, *notes, noteLists, compactNotes, released) : std::nullopt,
-           notes.has_value()) ||
+  const auto notesMade = noteSource ? notesObject(context, *noteSource, noteLists, compactNotes)
+                         : notes ? notesObject(context, *notes, noteLists, compactNotes, released)
+                                 : std::nullopt;
+  if (!set(names.notes.get(), notesMade, notes.has_value() || noteSource) ||
       !set(names.text.get(), text ? textObject(context, *text) : std::nullopt, text.has_value())) {
     return std::nullopt;
   }

@@ -119,6 +119,9 @@ struct Chunk {
   std::vector<double> offsets;          // three per note, then the end (UTF-16 and one-byte)
   std::vector<std::string_view> texts;  // three per note (UTF-8)
   std::size_t textBytes = 0;
+  // The UTF-8 texts themselves, where the notes' own storage does not outlive their reading.
+  std::unique_ptr<char[]> ownedText;
+  std::size_t ownedCapacity = 0;
 
   [[nodiscard]] bool empty() const { return offsets.empty() && texts.empty(); }
   [[nodiscard]] std::size_t notes() const {
@@ -137,6 +140,8 @@ struct Chunk {
     offsets.clear();
     texts.clear();
     textBytes = 0;
+    ownedText.reset();
+    ownedCapacity = 0;
   }
 };
 
@@ -197,8 +202,9 @@ class BatchQueue {
     if (chunk.form == Chunk::Form::utf8) {
       // Converted and made by a helper, which also finds where the fields start.
       batch.joined = true;
-      batch.pending = maker().addJoined(std::move(chunk.texts));
+      batch.pending = maker().addJoined(std::move(chunk.texts), std::move(chunk.ownedText));
       chunk.texts = {};
+      chunk.ownedCapacity = 0;
     } else {
       chunk.offsets.push_back(static_cast<double>(chunk.used()));
       batch.offsets = std::move(chunk.offsets);
@@ -302,32 +308,91 @@ class BatchQueue {
   std::optional<OneByteStringMaker> maker_;
 };
 
-// Appends the note's three fields to the chunk, in its form.
-void append(Chunk& chunk, const Note& note, std::size_t most) {
+// Appends the note's three fields to the chunk, in its form. With `copy`, a UTF-8 chunk keeps
+// its own copy of the texts, for notes whose storage is gone by the time a helper converts
+// them.
+void append(Chunk& chunk, const NoteFields& note, std::size_t most, bool copy) {
+  const std::string_view fields[] = {note.path, note.filename, note.content};
   std::size_t written = 0;
   if (chunk.form == Chunk::Form::utf8) {
-    for (const std::string* field : {&note.path, &note.filename, &note.content}) {
-      chunk.texts.push_back(*field);
+    if (copy && chunk.textBytes + most > chunk.ownedCapacity) {
+      // Only an empty chunk lacks room: a fuller one is handed over before it would overflow.
+      chunk.ownedCapacity = std::max(most, kChunkUnits);
+      chunk.ownedText = std::make_unique_for_overwrite<char[]>(chunk.ownedCapacity);
+    }
+    for (const std::string_view field : fields) {
+      if (!copy) {
+        chunk.texts.push_back(field);
+        continue;
+      }
+      char* at = chunk.ownedText.get() + chunk.textBytes + written;
+      std::memcpy(at, field.data(), field.size());
+      chunk.texts.emplace_back(at, field.size());
+      written += field.size();
     }
     chunk.textBytes += most;
     return;
   }
   if (chunk.form == Chunk::Form::oneByte) {
     char* out = chunk.bytes.reserve(most);
-    for (const std::string* field : {&note.path, &note.filename, &note.content}) {
+    for (const std::string_view field : fields) {
       chunk.offsets.push_back(static_cast<double>(chunk.bytes.used() + written));
-      std::memcpy(out + written, field->data(), field->size());
-      written += field->size();
+      std::memcpy(out + written, field.data(), field.size());
+      written += field.size();
     }
     chunk.bytes.wrote(written);
     return;
   }
   char16_t* out = chunk.units.reserve(most);
-  for (const std::string* field : {&note.path, &note.filename, &note.content}) {
+  for (const std::string_view field : fields) {
     chunk.offsets.push_back(static_cast<double>(chunk.units.used() + written));
-    written += writeUtf8AsUtf16(*field, out + written);
+    written += writeUtf8AsUtf16(field, out + written);
   }
   chunk.units.wrote(written);
+}
+
+// Fills `array` with the notes that `next` gives, one at a time, until it gives none.
+template <typename Next>
+bool fillArray(JSContextRef context, JSObjectRef fill, JSObjectRef array, bool compact,
+               std::vector<Note>* release, bool copy, Next next) {
+  thread_local Chunk chunk;
+  bool filled = true;
+  {
+    BatchQueue batches(context, fill, array, compact, release);
+    while (const std::optional<NoteFields> note = next()) {
+      // UTF-16 never needs more units than the UTF-8 has bytes.
+      const std::size_t most = note->path.size() + note->filename.size() + note->content.size();
+      // A large input's ASCII notes become one-byte text, its others UTF-16 made by the
+      // helpers; a small input's notes are UTF-16 made here.
+      const bool oneByte = compact && isAsciiWithoutNul(note->path) &&
+                           isAsciiWithoutNul(note->filename) && isAsciiWithoutNul(note->content);
+      const Chunk::Form form = oneByte   ? Chunk::Form::oneByte
+                               : compact ? Chunk::Form::utf8
+                                         : Chunk::Form::utf16;
+      if (!chunk.empty() && (form != chunk.form || chunk.used() + most > chunk.limit()) &&
+          !(filled = batches.add(chunk))) {
+        break;
+      }
+      chunk.form = form;
+      append(chunk, *note, most, copy);
+    }
+    if (filled && !chunk.empty()) filled = batches.add(chunk);
+    filled = batches.finish() && filled;
+  }
+  chunk.clear();
+  return filled;
+}
+
+// A fresh array without a prototype while it is filled, and its prototype to put back.
+std::optional<std::pair<JSObjectRef, JSValueRef>> bareArray(JSContextRef context) {
+  JSValueRef exception = nullptr;
+  JSObjectRef array = JSObjectMakeArray(context, 0, nullptr, &exception);
+  if (!array || exception) return std::nullopt;
+  // An index setter that a script planted on Array.prototype or Object.prototype must not see
+  // (or swallow) the notes.
+  const JSValueRef prototype = JSObjectGetPrototype(context, array);
+  JSObjectSetPrototype(context, array, JSValueMakeNull(context));
+  return std::pair{array, prototype};
 }
 
 }  // namespace
@@ -348,41 +413,31 @@ std::optional<JSObjectRef> NoteListBuilder::build(JSContextRef context,
                                                   std::vector<Note>* release) const {
   JSValueRef exception = nullptr;
   JSObjectRef fill = JSValueToObject(context, fill_.get(), &exception);
-  JSObjectRef array = JSObjectMakeArray(context, 0, nullptr, &exception);
+  const auto array = bareArray(context);
   if (!fill || !array || exception) return std::nullopt;
-  // Without a prototype while it is filled: an index setter that a script planted on
-  // Array.prototype or Object.prototype must not see (or swallow) the notes.
-  const JSValueRef prototype = JSObjectGetPrototype(context, array);
-  JSObjectSetPrototype(context, array, JSValueMakeNull(context));
-
-  thread_local Chunk chunk;
-  bool filled = true;
-  {
-    BatchQueue batches(context, fill, array, compact, release);
-    for (const Note& note : notes) {
-      // UTF-16 never needs more units than the UTF-8 has bytes.
-      const std::size_t most = note.path.size() + note.filename.size() + note.content.size();
-      // A large input's ASCII notes become one-byte text, its others UTF-16 made by the
-      // helpers; a small input's notes are UTF-16 made here.
-      const bool oneByte = compact && isAsciiWithoutNul(note.path) &&
-                           isAsciiWithoutNul(note.filename) && isAsciiWithoutNul(note.content);
-      const Chunk::Form form = oneByte   ? Chunk::Form::oneByte
-                               : compact ? Chunk::Form::utf8
-                                         : Chunk::Form::utf16;
-      if (!chunk.empty() && (form != chunk.form || chunk.used() + most > chunk.limit()) &&
-          !(filled = batches.add(chunk))) {
-        break;
-      }
-      chunk.form = form;
-      append(chunk, note, most);
-    }
-    if (filled && !chunk.empty()) filled = batches.add(chunk);
-    filled = batches.finish() && filled;
-  }
-  chunk.clear();
-  JSObjectSetPrototype(context, array, prototype);
+  std::size_t next = 0;
+  const bool filled = fillArray(context, fill, array->first, compact, release, false,
+                                [&]() -> std::optional<NoteFields> {
+                                  if (next == notes.size()) return std::nullopt;
+                                  const Note& note = notes[next++];
+                                  return NoteFields{note.path, note.filename, note.content};
+                                });
+  JSObjectSetPrototype(context, array->first, array->second);
   if (!filled) return std::nullopt;
-  return array;
+  return array->first;
+}
+
+std::optional<JSObjectRef> NoteListBuilder::build(JSContextRef context, NoteSource::Reader& notes,
+                                                  bool compact) const {
+  JSValueRef exception = nullptr;
+  JSObjectRef fill = JSValueToObject(context, fill_.get(), &exception);
+  const auto array = bareArray(context);
+  if (!fill || !array || exception) return std::nullopt;
+  const bool filled =
+      fillArray(context, fill, array->first, compact, nullptr, true, [&] { return notes.next(); });
+  JSObjectSetPrototype(context, array->first, array->second);
+  if (!filled) return std::nullopt;
+  return array->first;
 }
 
 }  // namespace quillantra

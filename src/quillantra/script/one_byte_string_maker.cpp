@@ -14,6 +14,7 @@ struct OneByteStringMaker::Job {
   enum class State { queued, making, made };
   std::unique_ptr<char[]> text;         // a one-byte job's text
   std::vector<std::string_view> texts;  // a joined job's texts
+  std::unique_ptr<char[]> storage;      // where they stand, when the job keeps them
   std::vector<double> offsets;          // where each of them starts, then the end
   JSString string;
   State state = State::queued;
@@ -86,9 +87,11 @@ OneByteStringMaker::Ticket OneByteStringMaker::add(std::unique_ptr<char[]> text)
   return queue(std::move(job));
 }
 
-OneByteStringMaker::Ticket OneByteStringMaker::addJoined(std::vector<std::string_view> texts) {
+OneByteStringMaker::Ticket OneByteStringMaker::addJoined(std::vector<std::string_view> texts,
+                                                         std::unique_ptr<char[]> storage) {
   auto job = std::make_shared<Job>();
   job->texts = std::move(texts);
+  job->storage = std::move(storage);
   return queue(std::move(job));
 }
 

@@ -84,6 +84,9 @@ class PayloadReader {
   [[nodiscard]] std::expected<std::uint64_t, ChannelError> u64(std::string_view what);
   [[nodiscard]] std::expected<double, ChannelError> f64(std::string_view what);
   [[nodiscard]] std::expected<std::string, ChannelError> bytes(std::string_view what);
+  // The same into `value`, whose storage is used again.
+  [[nodiscard]] std::expected<void, ChannelError> bytesInto(std::string& value,
+                                                            std::string_view what);
   // A count of items that each take at least `minItemSize` bytes: larger counts than the
   // payload can hold fail before anything is allocated for them.
   [[nodiscard]] std::expected<std::uint64_t, ChannelError> count(std::string_view what,

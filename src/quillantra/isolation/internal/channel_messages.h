@@ -27,7 +27,7 @@ namespace quillantra::channel {
 // The version of these messages. A runner's first message starts with the version it speaks,
 // so a host and a runner of different builds tell each other apart before either misreads a
 // message. Raised whenever a message changes.
-inline constexpr std::uint64_t kProtocolVersion = 7;
+inline constexpr std::uint64_t kProtocolVersion = 8;
 
 enum class Kind : std::uint8_t {
   ready = 1,      // runner: its engine is up and its filter in place
@@ -125,14 +125,9 @@ using Message = std::variant<Ready, Open, Execute, Close, Extract, Extracted, Re
 // The same from a reader, which may read the payload from its source as it goes.
 [[nodiscard]] std::expected<Message, ChannelError> decode(std::uint8_t kind, PayloadReader& in);
 
-// The notes of an input on their own, for a file shared with the runner; long texts are
-// referred to where they stand in `notes`.
+// The notes of an input on their own, for a file shared with the runner (SharedNoteFile reads
+// it): a flag (1: there are notes), the size of the list of all notes, that list, then the
+// selected notes' list. Long texts are referred to where they stand in `notes`.
 [[nodiscard]] PayloadWriter encodeNotes(const std::optional<EnvironmentInput::Notes>& notes);
-[[nodiscard]] std::expected<std::optional<EnvironmentInput::Notes>, ChannelError> decodeNotes(
-    std::string_view bytes);
-// The same from a reader, which may read the file as it goes (each long text straight into its
-// string), so that the notes are never held twice.
-[[nodiscard]] std::expected<std::optional<EnvironmentInput::Notes>, ChannelError> decodeNotes(
-    PayloadReader& in);
 
 }  // namespace quillantra::channel

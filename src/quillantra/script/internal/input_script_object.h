@@ -8,6 +8,7 @@
 
 #include "quillantra/script/environment_input.h"
 #include "quillantra/script/internal/note_list_builder.h"
+#include "quillantra/script/internal/note_source.h"
 
 namespace quillantra {
 
@@ -24,10 +25,11 @@ struct ReleasedNotes {
   std::vector<Note>* selected = nullptr;
   std::vector<Note>* all = nullptr;
 };
-[[nodiscard]] std::optional<JSObjectRef> inputScriptObject(JSContextRef context,
-                                                           const EnvironmentInput& input,
-                                                           const NoteListBuilder* noteLists,
-                                                           bool compactNotes,
-                                                           ReleasedNotes released = {});
+//
+// `noteSource`, when given, stands in for the input's notes (which it then has none of): each
+// list is read from it afresh.
+[[nodiscard]] std::optional<JSObjectRef> inputScriptObject(
+    JSContextRef context, const EnvironmentInput& input, const NoteListBuilder* noteLists,
+    bool compactNotes, ReleasedNotes released = {}, const NoteSource* noteSource = nullptr);
 
 }  // namespace quillantra

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "quillantra/script/internal/js_protected_value.h"
+#include "quillantra/script/internal/note_source.h"
 #include "quillantra/script/note.h"
 
 namespace quillantra {
@@ -40,6 +41,10 @@ class NoteListBuilder {
   [[nodiscard]] std::optional<JSObjectRef> build(JSContextRef context,
                                                  const std::vector<Note>& notes, bool compact,
                                                  std::vector<Note>* release = nullptr) const;
+  // The same from notes read one at a time, as the reader gives them; none also when the
+  // reader proved its source malformed part-way (its notes are then incomplete).
+  [[nodiscard]] std::optional<JSObjectRef> build(JSContextRef context, NoteSource::Reader& notes,
+                                                 bool compact) const;
 
  private:
   explicit NoteListBuilder(JSProtectedValue fill) : fill_(std::move(fill)) {}

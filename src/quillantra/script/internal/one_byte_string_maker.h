@@ -53,8 +53,9 @@ class OneByteStringMaker {
 
   // Queues UTF-8 texts (any bytes; ill-formed ones become U+FFFD) to be converted and joined
   // into one UTF-16 string. They must stay as they are until the ticket is taken or the maker
-  // ends.
-  [[nodiscard]] Ticket addJoined(std::vector<std::string_view> texts);
+  // ends; `storage`, when given, is where they stand, and the job keeps it until then.
+  [[nodiscard]] Ticket addJoined(std::vector<std::string_view> texts,
+                                 std::unique_ptr<char[]> storage = nullptr);
 
   // The joined string of an addJoined ticket (null when the engine made none), made here if no
   // helper has begun it; `offsets` gets where each text starts in it, then its length.
