@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -149,13 +150,22 @@ class Neighbour {
   pid_t pid_ = -1;
 };
 
-// The warm isolated trivial run while another benchmark keeps the same processors busy: the
-// host and the runner then wait for a processor at every exchange.
+// The warm isolated trivial run while another benchmark keeps every processor it may use busy:
+// the host and the runner then wait for a processor at every exchange.
 void Trivial_IsolatedBesideLoad(benchmark::State& state) {
   auto environment = isolated(std::make_shared<BenchProvider>(0));
   runChecked(state, *environment, bench::trivialManifest(), kTrivial, "selected words");  // warm
-  const Neighbour neighbour;
-  if (!neighbour.started()) state.SkipWithError("no neighbour");
+  // One neighbour per processor this program may use, so that none of them is left idle.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const int processors = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                             ? std::max(1, CPU_COUNT(&allowed))
+                             : 1;
+  std::vector<std::unique_ptr<Neighbour>> neighbours;
+  for (int i = 0; i < processors; ++i) {
+    neighbours.push_back(std::make_unique<Neighbour>());
+    if (!neighbours.back()->started()) state.SkipWithError("no neighbour");
+  }
   // The neighbour's engine is up and running before the first measured run.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   for (auto _ : state)
@@ -441,7 +451,7 @@ int main(int argc, char** argv) {
   };
   absolute("Trivial_Isolated", "warm isolated trivial run", 1000);
   absolute("Trivial_IsolatedBesideLoad",
-           "warm isolated trivial run beside in-process runs over 1 000 notes on the same"
+           "warm isolated trivial run beside in-process runs over 1 000 notes on each of its"
            " processors",
            1000);
   absolute("Trivial_InProcess", "in-process trivial run", 0);
