@@ -14,6 +14,8 @@
 namespace quillantra {
 namespace {
 
+QUILLANTRA_SCRIPT_TEST_SUITE(ContextTest);
+
 using ::testing::ElementsAre;
 using testing::insertedText;
 using testing::insertOutput;
@@ -38,12 +40,12 @@ std::shared_ptr<ScriptContext> makeContext(
   return context ? *context : nullptr;
 }
 
-TEST(Context, EmptyScriptYieldsNoEffects) {
+TEST_P(ContextTest, EmptyScriptYieldsNoEffects) {
   EXPECT_EQ(runOnce(insertManifest, ""), Effects{});
   EXPECT_EQ(runOnce(insertManifest, "  // nothing\n"), Effects{});
 }
 
-TEST(Context, UncaughtExceptionsFailWithTheirStringForm) {
+TEST_P(ContextTest, UncaughtExceptionsFailWithTheirStringForm) {
   struct Case {
     std::string script;
     std::string message;
@@ -72,7 +74,7 @@ TEST(Context, UncaughtExceptionsFailWithTheirStringForm) {
 
 // Where an error surfaced, as the engine reports it: the line and column in main.js and the
 // stack, innermost frame first. Equality still looks at the message alone.
-TEST(Context, ErrorsCarryTheirPlaceInMainJs) {
+TEST_P(ContextTest, ErrorsCarryTheirPlaceInMainJs) {
   struct Case {
     std::string name, script, message;
     std::optional<std::int64_t> line, column;
@@ -112,14 +114,14 @@ TEST(Context, ErrorsCarryTheirPlaceInMainJs) {
   EXPECT_EQ(placed, JavaScriptError{"ReferenceError: x"});
 }
 
-TEST(Context, SyntaxErrorRunsNothing) {
+TEST_P(ContextTest, SyntaxErrorRunsNothing) {
   auto context = makeContext(insertManifest, std::make_shared<RecordingProvider>());
   EXPECT_FALSE(context->execute(JavaScript{"var ran = true; }"}));
   EXPECT_EQ(insertedText(context->execute(JavaScript{"output.insert.text = typeof ran"})),
             "undefined");
 }
 
-TEST(Context, SecondRunHasFreshOutputSameInputAndTheFirstRunsGlobals) {
+TEST_P(ContextTest, SecondRunHasFreshOutputSameInputAndTheFirstRunsGlobals) {
   auto provider = std::make_shared<RecordingProvider>();
   provider->selectedText = "sel";
   auto context = makeContext(
@@ -136,7 +138,7 @@ TEST(Context, SecondRunHasFreshOutputSameInputAndTheFirstRunsGlobals) {
   EXPECT_THAT(provider->calls, ElementsAre("text:selected"));
 }
 
-TEST(Context, InstallsExactlyThreeGlobals) {
+TEST_P(ContextTest, InstallsExactlyThreeGlobals) {
   auto environment =
       testing::makeEnvironment(std::make_shared<RecordingProvider>(), std::make_shared<TableExtractor>());
   // The names a bare engine context has, compared with those a run sees.
@@ -159,7 +161,7 @@ TEST(Context, InstallsExactlyThreeGlobals) {
   EXPECT_EQ(names, "input,output,utils");
 }
 
-TEST(Context, ReplacedGlobalsAreTheScriptsOwnBusinessAndComeBackNextRun) {
+TEST_P(ContextTest, ReplacedGlobalsAreTheScriptsOwnBusinessAndComeBackNextRun) {
   auto context = makeContext(insertManifest, std::make_shared<RecordingProvider>());
   EXPECT_EQ(context->execute(JavaScript{"output = {insert: {}}; output.insert.text = 'lost';"
                                         "input = 1; utils = 2;"}),
@@ -177,7 +179,7 @@ TEST(Context, ReplacedGlobalsAreTheScriptsOwnBusinessAndComeBackNextRun) {
                 "the global \"output\" cannot be installed: an earlier run made it unassignable"}));
 }
 
-TEST(Context, ExtractNoteIDReturnsTheHostsAnswer) {
+TEST_P(ContextTest, ExtractNoteIDReturnsTheHostsAnswer) {
   auto extractor = std::make_shared<TableExtractor>();
   extractor->ids = {{"202103041230 Shopping.md", "202103041230"}, {"undefined", "from undefined"}};
   const auto run = [&](const std::string& expression) {
@@ -193,7 +195,7 @@ TEST(Context, ExtractNoteIDReturnsTheHostsAnswer) {
   EXPECT_THAT(run("utils.extractNoteID(Symbol())"), StartsWith("error: TypeError"));
 }
 
-TEST(Context, ProviderFailuresMeanNoContext) {
+TEST_P(ContextTest, ProviderFailuresMeanNoContext) {
   struct Throwing : InputProvider {
     std::vector<Note> notes(Selection) override { throw std::runtime_error("disk gone"); }
     std::optional<std::string> text(Selection) override { throw 1; }
@@ -229,7 +231,7 @@ TEST(Context, ProviderFailuresMeanNoContext) {
             "undefined");
 }
 
-TEST(Context, ScriptTextIsEvaluatedWhole) {
+TEST_P(ContextTest, ScriptTextIsEvaluatedWhole) {
   // A U+0000 inside a string literal and an ill-formed byte in a comment must not cut the
   // script short or empty it.
   EXPECT_EQ(
@@ -238,7 +240,7 @@ TEST(Context, ScriptTextIsEvaluatedWhole) {
       "3!");
 }
 
-TEST(Context, PromiseJobsRunBeforeTheRunEnds) {
+TEST_P(ContextTest, PromiseJobsRunBeforeTheRunEnds) {
   EXPECT_EQ(
       insertedText(runOnce(insertManifest,
                            "Promise.resolve('later').then(v => { output.insert.text = v; });")),
@@ -253,7 +255,7 @@ TEST(Context, PromiseJobsRunBeforeTheRunEnds) {
             "handled");
 }
 
-TEST(Context, ExceptionsInPromiseJobsFailTheRun) {
+TEST_P(ContextTest, ExceptionsInPromiseJobsFailTheRun) {
   // An exception in a job rejects a promise that nobody handles; the run fails with it and
   // what the script wrote is discarded.
   EXPECT_EQ(runOnce(insertManifest,
@@ -273,7 +275,7 @@ TEST(Context, ExceptionsInPromiseJobsFailTheRun) {
       Effects{});
 }
 
-TEST(Context, TimeLimitStopsRunawayScriptsAndTheContextKeepsWorking) {
+TEST_P(ContextTest, TimeLimitStopsRunawayScriptsAndTheContextKeepsWorking) {
   using std::chrono::duration;
   auto context =
       makeContext(insertManifest, std::make_shared<RecordingProvider>(), duration<double>(0.1));
@@ -301,7 +303,7 @@ using Signalling = testing::SignallingExtractor;
 
 // A cancel from another thread ends a run wherever the script is spinning, takes nothing the
 // script wrote with it, and leaves the context usable.
-TEST(Context, CancelEndsTheRunAndTheContextKeepsWorking) {
+TEST_P(ContextTest, CancelEndsTheRunAndTheContextKeepsWorking) {
   const std::string scripts[] = {
       "output.insert.text = 'lost'; utils.extractNoteID(''); while (true) {}",
       "utils.extractNoteID(''); Promise.resolve().then(() => { while (true) {} });",
@@ -332,7 +334,7 @@ TEST(Context, CancelEndsTheRunAndTheContextKeepsWorking) {
 
 // A run of another context that a host callback makes in the middle of a run leaves the
 // outer run bounded by its own time limit.
-TEST(Context, TimeLimitStillHoldsAfterANestedRun) {
+TEST_P(ContextTest, TimeLimitStillHoldsAfterANestedRun) {
   struct Nesting : ExtractsNoteID {
     std::shared_ptr<ScriptContext> other;
     std::optional<std::string> extractNoteID(const std::string&) override {
@@ -350,7 +352,7 @@ TEST(Context, TimeLimitStillHoldsAfterANestedRun) {
   extractor->other.reset();
 }
 
-TEST(Context, TimeLimitAlsoBoundsCodeLeftBehindThatRunsWhileARunIsPrepared) {
+TEST_P(ContextTest, TimeLimitAlsoBoundsCodeLeftBehindThatRunsWhileARunIsPrepared) {
   auto provider = std::make_shared<RecordingProvider>();
   provider->allNotes = {Note{"/n", "n", "c"}};
   auto context = makeContext(manifestWith(Manifest::Input({Selection::all}, {}), insertOutput()),
@@ -366,7 +368,7 @@ TEST(Context, TimeLimitAlsoBoundsCodeLeftBehindThatRunsWhileARunIsPrepared) {
 // the engine converts a thrown value itself while reporting it, so a looping toString ran
 // twice, and a function left in the context ran again in the next run. Each case runs many
 // times, since the misses came and went with the engine's compilation timing.
-TEST(Context, TimeLimitStopsRunawayCodeEveryTimeItRuns) {
+TEST_P(ContextTest, TimeLimitStopsRunawayCodeEveryTimeItRuns) {
   struct Case {
     std::string setup;  // run once first, within the limit
     std::string runaway;
@@ -420,7 +422,7 @@ void onSmallStack(std::size_t bytes, void (*body)(void*), void* argument) {
   pthread_attr_destroy(&attributes);
 }
 
-TEST(Context, RunThatCouldNotRunIsNoSuccess) {
+TEST_P(ContextTest, RunThatCouldNotRunIsNoSuccess) {
   auto context = makeContext(insertManifest, std::make_shared<RecordingProvider>());
   struct Probe {
     ScriptContext* context;
@@ -442,14 +444,14 @@ TEST(Context, RunThatCouldNotRunIsNoSuccess) {
   }
 }
 
-TEST(Context, HugeStringsArriveWhole) {
+TEST_P(ContextTest, HugeStringsArriveWhole) {
   const auto result =
       runOnce(insertManifest, "output.insert.text = 'x'.repeat(200 * 1024 * 1024);");
   ASSERT_TRUE(result);
   EXPECT_EQ(result->textEffects.at(0).mutation.text().size(), 200u * 1024 * 1024);
 }
 
-TEST(Context, ReentrantRunOnTheSameContextFails) {
+TEST_P(ContextTest, ReentrantRunOnTheSameContextFails) {
   struct Reentering : ExtractsNoteID {
     std::shared_ptr<ScriptContext> context;
     std::optional<std::string> extractNoteID(const std::string&) override {

@@ -10,6 +10,8 @@
 namespace quillantra {
 namespace {
 
+QUILLANTRA_SCRIPT_TEST_SUITE(EnvironmentInputTest);
+
 using ::testing::ElementsAre;
 using testing::RecordingProvider;
 using testing::scriptSees;
@@ -24,7 +26,7 @@ std::shared_ptr<RecordingProvider> providerWithNotes() {
   return provider;
 }
 
-TEST(EnvironmentInput, GathersEachDeclaredSelectionOnceNotesBeforeText) {
+TEST_P(EnvironmentInputTest, GathersEachDeclaredSelectionOnceNotesBeforeText) {
   RecordingProvider provider;
   provider.selectedText = "sel";
   const auto input = EnvironmentInput::gather(
@@ -40,7 +42,7 @@ TEST(EnvironmentInput, GathersEachDeclaredSelectionOnceNotesBeforeText) {
                              EnvironmentInput::Text("sel", std::nullopt)));
 }
 
-TEST(EnvironmentInput, AsksNothingWhenNothingIsDeclared) {
+TEST_P(EnvironmentInputTest, AsksNothingWhenNothingIsDeclared) {
   RecordingProvider provider;
   const auto input = EnvironmentInput::gather(Manifest::Input({}, {}), provider);
   EXPECT_TRUE(provider.calls.empty());
@@ -48,7 +50,7 @@ TEST(EnvironmentInput, AsksNothingWhenNothingIsDeclared) {
 }
 
 // What a script reads, for each declaration.
-TEST(EnvironmentInput, ScriptSeesExactlyWhatWasAskedFor) {
+TEST_P(EnvironmentInputTest, ScriptSeesExactlyWhatWasAskedFor) {
   struct Case {
     Manifest::Input input;
     std::string expression;
@@ -76,7 +78,7 @@ TEST(EnvironmentInput, ScriptSeesExactlyWhatWasAskedFor) {
   }
 }
 
-TEST(EnvironmentInput, EmptyValuesFromTheHostArePresentAbsentTextIsUndefined) {
+TEST_P(EnvironmentInputTest, EmptyValuesFromTheHostArePresentAbsentTextIsUndefined) {
   auto provider = std::make_shared<RecordingProvider>();
   provider->selectedText = "";
   EXPECT_EQ(
@@ -90,7 +92,7 @@ TEST(EnvironmentInput, EmptyValuesFromTheHostArePresentAbsentTextIsUndefined) {
 // Code an earlier run left on Object.prototype can refuse a property of the next run's
 // input. The script would see notes and text as undefined, as if the host had given none: the
 // run fails instead.
-TEST(EnvironmentInput, InputThatCannotBeBuiltFailsTheRun) {
+TEST_P(EnvironmentInputTest, InputThatCannotBeBuiltFailsTheRun) {
   auto environment =
       Environment::make(providerWithNotes(), std::make_shared<testing::TableExtractor>());
   const Manifest::Input everything({Selection::all, Selection::selected},
@@ -111,7 +113,7 @@ TEST(EnvironmentInput, InputThatCannotBeBuiltFailsTheRun) {
 
 // The note objects and their arrays are made without consulting anything a script can change:
 // what an earlier run planted on the prototypes neither runs nor changes the next run's notes.
-TEST(EnvironmentInput, NotesAreBuiltWhateverEarlierRunsDidToThePrototypes) {
+TEST_P(EnvironmentInputTest, NotesAreBuiltWhateverEarlierRunsDidToThePrototypes) {
   const std::string plants[] = {
       "Object.defineProperty(Object.prototype, 'content', {set(v) { throw new Error('no'); },"
       " configurable: true});",
@@ -148,7 +150,7 @@ TEST(EnvironmentInput, NotesAreBuiltWhateverEarlierRunsDidToThePrototypes) {
 // line, with ASCII and other notes taking turns, and a long run of ASCII notes. A context made
 // for one run frees each batch's texts once the engine holds them: no note still on its way
 // loses a byte, and the context then has no notes and refuses a second run.
-TEST(EnvironmentInput, ManyNotesArriveWholeInOrderAcrossBatches) {
+TEST_P(EnvironmentInputTest, ManyNotesArriveWholeInOrderAcrossBatches) {
   const std::string pieces[] = {"", "a", "caf\xC3\xA9", std::string("nul\0byte", 8),
                                 "\xF0\x9F\x93\x9D emoji", "bad \xFF\xC0 bytes",
                                 "\xE6\x97\xA5\xE6\x9C\xAC"};
@@ -192,7 +194,7 @@ TEST(EnvironmentInput, ManyNotesArriveWholeInOrderAcrossBatches) {
   }
 }
 
-TEST(EnvironmentInput, ScriptObjectsAreFreshPlainDataForEveryRun) {
+TEST_P(EnvironmentInputTest, ScriptObjectsAreFreshPlainDataForEveryRun) {
   auto provider = providerWithNotes();
   auto environment = testing::makeEnvironment(provider, std::make_shared<testing::TableExtractor>());
   auto context = environment->scriptContext(
@@ -207,7 +209,7 @@ TEST(EnvironmentInput, ScriptObjectsAreFreshPlainDataForEveryRun) {
   EXPECT_EQ((*context)->input().notes()->all()->size(), 2u);
 }
 
-TEST(EnvironmentInput, TextsCrossIntoScriptsWholeAndUnchanged) {
+TEST_P(EnvironmentInputTest, TextsCrossIntoScriptsWholeAndUnchanged) {
   auto provider = std::make_shared<RecordingProvider>();
   provider->allNotes = {Note{"/n/caf\xC3\xA9.md", "caf\xC3\xA9 \xF0\x9F\x93\x9D.md",
                              std::string("before\0after", 12)}};

@@ -12,6 +12,8 @@
 namespace quillantra {
 namespace {
 
+QUILLANTRA_SCRIPT_TEST_SUITE(EnvironmentTest);
+
 using testing::insertedText;
 using testing::manifestWith;
 using testing::RecordingProvider;
@@ -20,7 +22,7 @@ using testing::TableExtractor;
 
 // Without bounds a run hands back whatever the script made; a host may bound its effects
 // and cut its error messages.
-TEST(Environment, OutputBoundsAreTheHostsChoice) {
+TEST_P(EnvironmentTest, OutputBoundsAreTheHostsChoice) {
   const Manifest manifest = manifestWith(testing::noInput(), testing::insertOutput());
   const JavaScript longThrow{"throw 'x'.repeat(100000)"};
   const JavaScript longInsert{"output.insert.text = 'y'.repeat(100)"};
@@ -37,7 +39,7 @@ TEST(Environment, OutputBoundsAreTheHostsChoice) {
             std::unexpected(JavaScriptError{"the plugin's output exceeds the bound of 99 bytes"}));
 }
 
-TEST(Environment, ContextsShareNoGlobals) {
+TEST_P(EnvironmentTest, ContextsShareNoGlobals) {
   auto environment =
       testing::makeEnvironment(std::make_shared<RecordingProvider>(), std::make_shared<TableExtractor>());
   const Manifest manifest = manifestWith(testing::noInput(), testing::insertOutput());
@@ -48,7 +50,7 @@ TEST(Environment, ContextsShareNoGlobals) {
             "undefined");
 }
 
-TEST(Environment, ContextsOutliveTheirEnvironment) {
+TEST_P(EnvironmentTest, ContextsOutliveTheirEnvironment) {
   auto environment =
       testing::makeEnvironment(std::make_shared<RecordingProvider>(), std::make_shared<TableExtractor>());
   auto context =
@@ -76,7 +78,7 @@ TEST(Environment, ContextsOutliveTheirEnvironment) {
 
 // A released context must become garbage, with everything in it: nothing of ours (such as
 // a hook the engine holds as a root) may keep it alive, or every run would leak its input.
-TEST(Environment, ReleasedContextsAreCollected) {
+TEST_P(EnvironmentTest, ReleasedContextsAreCollected) {
   if (testing::runsIsolated()) GTEST_SKIP() << "the runner's heap ends with its context";
   auto environment =
       testing::makeEnvironment(std::make_shared<RecordingProvider>(), std::make_shared<TableExtractor>());
@@ -94,7 +96,7 @@ TEST(Environment, ReleasedContextsAreCollected) {
 
 // Eight environments, each used by its own thread for many runs at once: every run sees its
 // own input and yields its own effects.
-TEST(Environment, ParallelEnvironmentsGiveIndependentResults) {
+TEST_P(EnvironmentTest, ParallelEnvironmentsGiveIndependentResults) {
   constexpr int kThreads = 8;
   constexpr int kRuns = 40;
   std::vector<std::string> failures(kThreads);
@@ -135,7 +137,7 @@ TEST(Environment, ParallelEnvironmentsGiveIndependentResults) {
 // Host code called during a run may itself run another context of the same environment on
 // its thread: the environment's runs are serialised, but not against the thread already
 // running one.
-TEST(Environment, AHostCallbackMayRunAnotherContextOfTheSameEnvironment) {
+TEST_P(EnvironmentTest, AHostCallbackMayRunAnotherContextOfTheSameEnvironment) {
   struct RunsAnother : ExtractsNoteID {
     std::shared_ptr<ScriptContext> other;
     std::optional<std::string> extractNoteID(const std::string&) override {
@@ -158,7 +160,7 @@ TEST(Environment, AHostCallbackMayRunAnotherContextOfTheSameEnvironment) {
 // still gets its own results. Half the threads make their own context; the others run one
 // made on this thread, so that their first call into the engine is a run. (Threads entering
 // one engine group at once could abort the process inside the engine.)
-TEST(Environment, OneEnvironmentUsedFromSeveralThreads) {
+TEST_P(EnvironmentTest, OneEnvironmentUsedFromSeveralThreads) {
   constexpr int kThreads = 8;
   auto environment =
       testing::makeEnvironment(std::make_shared<RecordingProvider>(), std::make_shared<TableExtractor>(),

@@ -8,6 +8,8 @@
 namespace quillantra {
 namespace {
 
+QUILLANTRA_SCRIPT_TEST_SUITE(OutputScriptObjectTest);
+
 using testing::changeFileOutput;
 using testing::insertedText;
 using testing::insertOutput;
@@ -19,7 +21,7 @@ using testing::runOnce;
 
 const Filename todo = *Filename::from("Todo");
 
-TEST(OutputScriptObject, HasOneMemberPerDeclaredOutput) {
+TEST_P(OutputScriptObjectTest, HasOneMemberPerDeclaredOutput) {
   // Reported through a manifest that also declares insert, so the script can say what it saw.
   const auto sees = [](Manifest::Output::File file, const std::string& expression) {
     const Manifest::Output output(file, FileChangeCompletion::showFile,
@@ -45,7 +47,7 @@ TEST(OutputScriptObject, HasOneMemberPerDeclaredOutput) {
             Effects{});
 }
 
-TEST(OutputScriptObject, WritesBecomeEffects) {
+TEST_P(OutputScriptObjectTest, WritesBecomeEffects) {
   struct Case {
     const char* name;
     Manifest::Output output;
@@ -90,7 +92,7 @@ TEST(OutputScriptObject, WritesBecomeEffects) {
   }
 }
 
-TEST(OutputScriptObject, MembersCannotBeReplacedOrDeleted) {
+TEST_P(OutputScriptObjectTest, MembersCannotBeReplacedOrDeleted) {
   const Manifest manifest =
       manifestWith(noInput(), changeFileOutput("Todo", FileChangeCompletion::notify));
   // Sloppy mode: the assignments and deletions have no effect.
@@ -124,7 +126,7 @@ TEST(OutputScriptObject, MembersCannotBeReplacedOrDeleted) {
   }
 }
 
-TEST(OutputScriptObject, BadWritesFailTheRun) {
+TEST_P(OutputScriptObjectTest, BadWritesFailTheRun) {
   struct Case {
     Manifest::Output output;
     std::string script;
@@ -147,7 +149,7 @@ TEST(OutputScriptObject, BadWritesFailTheRun) {
 
 // A write through a proxy, or with another receiver, reaches the collector's setter with
 // an object that is not the collector; it used to vanish and the run succeeded.
-TEST(OutputScriptObject, WritesWithAForeignReceiverFailWithATypeError) {
+TEST_P(OutputScriptObjectTest, WritesWithAForeignReceiverFailWithATypeError) {
   const Manifest manifest = manifestWith(noInput(), insertOutput());
   const Manifest newFile = manifestWith(noInput(), newFileOutput(FileChangeCompletion::notify));
   const std::string textError = "TypeError: Cannot set \"text\": the receiver is not output.insert";
@@ -179,7 +181,7 @@ TEST(OutputScriptObject, WritesWithAForeignReceiverFailWithATypeError) {
   }
 }
 
-TEST(OutputScriptObject, TextsComeBackWhole) {
+TEST_P(OutputScriptObjectTest, TextsComeBackWhole) {
   const Manifest manifest = manifestWith(noInput(), insertOutput());
   EXPECT_EQ(insertedText(runOnce(manifest, "output.insert.text = 'a\\u0000b'")),
             std::string("a\0b", 3));
@@ -189,7 +191,7 @@ TEST(OutputScriptObject, TextsComeBackWhole) {
       << "a lone surrogate arrives as U+FFFD";
 }
 
-TEST(OutputScriptObject, KeptCollectorsStayUsableAndSeparate) {
+TEST_P(OutputScriptObjectTest, KeptCollectorsStayUsableAndSeparate) {
   auto environment = testing::makeEnvironment(std::make_shared<testing::RecordingProvider>(),
                                        std::make_shared<testing::TableExtractor>());
   auto context = environment->scriptContext(manifestWith(noInput(), insertOutput()));

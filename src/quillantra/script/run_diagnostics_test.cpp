@@ -10,6 +10,8 @@
 namespace quillantra {
 namespace {
 
+QUILLANTRA_SCRIPT_TEST_SUITE(RunDiagnosticsTest);
+
 using ::testing::ElementsAre;
 using testing::insertedText;
 using testing::manifestWith;
@@ -43,7 +45,7 @@ const Manifest insertManifest = manifestWith(noInput(), testing::insertOutput())
 const Manifest newFileManifest =
     manifestWith(noInput(), testing::newFileOutput(FileChangeCompletion::showFile));
 
-TEST(RunDiagnostics, ConsoleGoesToTheSinkWithItsLevel) {
+TEST_P(RunDiagnosticsTest, ConsoleGoesToTheSinkWithItsLevel) {
   const ScriptRun run = runWithSink(insertManifest,
                                     "console.log('a', 1, [1, 'b'], {k: true}, null, undefined);"
                                     "console.info(new Error('e')); console.warn('w');"
@@ -60,14 +62,14 @@ TEST(RunDiagnostics, ConsoleGoesToTheSinkWithItsLevel) {
   EXPECT_TRUE(run.diagnostics[0].warnings.empty());
 }
 
-TEST(RunDiagnostics, AFailedRunStillHandsOverItsConsole) {
+TEST_P(RunDiagnosticsTest, AFailedRunStillHandsOverItsConsole) {
   const ScriptRun run = runWithSink(insertManifest, "console.log('before'); throw new Error('x');");
   EXPECT_FALSE(run.result);
   ASSERT_EQ(run.diagnostics.size(), 1u);
   EXPECT_THAT(run.diagnostics[0].console, ElementsAre(ConsoleLine{ConsoleLevel::log, "before"}));
 }
 
-TEST(RunDiagnostics, WithoutASinkTheConsoleIsTheEnginesOwn) {
+TEST_P(RunDiagnosticsTest, WithoutASinkTheConsoleIsTheEnginesOwn) {
   // Nothing is installed: console.log is the engine's function and prints nowhere we see.
   EXPECT_EQ(testing::scriptSees("typeof console.log + ' ' + console.log.name"), "function log");
   EXPECT_EQ(
@@ -75,7 +77,7 @@ TEST(RunDiagnostics, WithoutASinkTheConsoleIsTheEnginesOwn) {
       "ok");
 }
 
-TEST(RunDiagnostics, ConsoleOutputIsBounded) {
+TEST_P(RunDiagnosticsTest, ConsoleOutputIsBounded) {
   // A line past 16 KiB is cut with "…"; past 1 MiB in all, one closing line ends the output.
   const ScriptRun run = runWithSink(insertManifest,
                                     "console.log('é'.repeat(9000));"
@@ -94,7 +96,7 @@ TEST(RunDiagnostics, ConsoleOutputIsBounded) {
 }
 
 // Writes that the engine accepts and that never become an effect.
-TEST(RunDiagnostics, WritesWithoutEffectAreWarnedOf) {
+TEST_P(RunDiagnosticsTest, WritesWithoutEffectAreWarnedOf) {
   struct Case {
     const Manifest* manifest;
     std::string script;
@@ -131,7 +133,7 @@ TEST(RunDiagnostics, WritesWithoutEffectAreWarnedOf) {
 }
 
 // The script chooses the property name; the warning quotes at most kWarningNameBytes of it.
-TEST(RunDiagnostics, ALongPropertyNameIsCutInItsWarning) {
+TEST_P(RunDiagnosticsTest, ALongPropertyNameIsCutInItsWarning) {
   static_assert(RunDiagnostics::kWarningNameBytes == 64);
   struct Case {
     std::string script;
@@ -161,7 +163,7 @@ TEST(RunDiagnostics, ALongPropertyNameIsCutInItsWarning) {
   }
 }
 
-TEST(RunDiagnostics, ConsoleLevelsHaveRawTexts) {
+TEST_P(RunDiagnosticsTest, ConsoleLevelsHaveRawTexts) {
   for (ConsoleLevel level : {ConsoleLevel::log, ConsoleLevel::info, ConsoleLevel::warn,
                              ConsoleLevel::error, ConsoleLevel::debug}) {
     EXPECT_EQ(consoleLevelFromRawValue(rawValue(level)), level);

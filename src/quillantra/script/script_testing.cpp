@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "quillantra/script/internal/script_testing.h"
 
+#include <ostream>
 #include <stdexcept>
 
 namespace quillantra::testing {
@@ -46,6 +47,63 @@ std::optional<std::string> TableExtractor::extractNoteID(const std::string& text
   if (found == ids.end()) return std::nullopt;
   return found->second;
 }
+
+namespace {
+
+EnvironmentKind currentKind = EnvironmentKind::inProcess;
+IsolatedMaker isolatedMaker = nullptr;
+
+}  // namespace
+
+bool registerIsolatedMaker(IsolatedMaker maker) {
+  isolatedMaker = maker;
+  return true;
+}
+
+void ScriptEnvironmentTest::SetUp() {
+  currentKind = GetParam();
+  if (currentKind != EnvironmentKind::isolated) return;
+  // Whether a runner starts here is asked once: a sandbox the machine refuses stays refused.
+  static const std::optional<std::string> unavailable = []() -> std::optional<std::string> {
+    if (!isolatedMaker) return "this test program starts no runner processes";
+    auto environment = isolatedMaker(std::make_shared<RecordingProvider>(),
+                                     std::make_shared<TableExtractor>(), {}, nullptr);
+    if (!environment) return environment.error();
+    auto context = (*environment)->scriptContext(manifestWith(noInput(), noOutputs()));
+    if (!context) return context.error().describe();
+    const auto run = (*context)->execute(JavaScript{""});
+    if (!run) return run.error().message;
+    return std::nullopt;
+  }();
+  if (unavailable)
+    GTEST_SKIP() << "no isolated run here: the runner cannot start: " << *unavailable;
+}
+
+void ScriptEnvironmentTest::TearDown() { currentKind = EnvironmentKind::inProcess; }
+
+std::string environmentName(const ::testing::TestParamInfo<EnvironmentKind>& info) {
+  return info.param == EnvironmentKind::isolated ? "isolated" : "inProcess";
+}
+
+void PrintTo(EnvironmentKind kind, std::ostream* out) {
+  *out << (kind == EnvironmentKind::isolated ? "isolated" : "in process");
+}
+
+std::shared_ptr<ScriptEnvironment> makeEnvironment(
+    std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
+    std::optional<std::chrono::duration<double>> timeLimit,
+    std::shared_ptr<DiagnosticsSink> diagnosticsSink) {
+  if (currentKind == EnvironmentKind::isolated && isolatedMaker) {
+    auto environment = isolatedMaker(std::move(inputProvider), std::move(idExtractor), timeLimit,
+                                     std::move(diagnosticsSink));
+    if (!environment) throw std::runtime_error("no isolated environment: " + environment.error());
+    return std::move(*environment);
+  }
+  return Environment::make(std::move(inputProvider), std::move(idExtractor), timeLimit,
+                           std::move(diagnosticsSink));
+}
+
+bool runsIsolated() { return currentKind == EnvironmentKind::isolated; }
 
 std::expected<Effects, JavaScriptError> runOnce(const Manifest& manifest, const std::string& code,
                                                 std::shared_ptr<InputProvider> provider,

@@ -4,6 +4,8 @@
 // Test fixtures for the script runtime: manifests with given inputs and outputs, a provider
 // that records its calls, an extractor with a fixed table, and one-call runs.
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <expected>
@@ -58,9 +60,31 @@ class TableExtractor : public ExtractsNoteID {
   std::optional<std::string> extractNoteID(const std::string& text) override;
 };
 
+// Where the script tests run their scripts: every test of a ScriptEnvironmentTest suite runs
+// once against each.
+enum class EnvironmentKind { inProcess, isolated };
+
+// Makes an isolated environment as Environment::make takes its arguments, or says why it
+// cannot. A test program that can start runners registers one (as the script tests' own
+// isolated_script_environment_testing.cpp does); without it the isolated instances skip.
+using IsolatedMaker = std::expected<std::shared_ptr<ScriptEnvironment>, std::string> (*)(
+    std::shared_ptr<InputProvider>, std::shared_ptr<ExtractsNoteID>,
+    std::optional<std::chrono::duration<double>>, std::shared_ptr<DiagnosticsSink>);
+bool registerIsolatedMaker(IsolatedMaker maker);
+
+// The fixture of the tests that run scripts: selects the environment of the instance, and
+// skips the isolated one, saying why, where no runner can start.
+class ScriptEnvironmentTest : public ::testing::TestWithParam<EnvironmentKind> {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+};
+[[nodiscard]] std::string environmentName(const ::testing::TestParamInfo<EnvironmentKind>& info);
+void PrintTo(EnvironmentKind kind, std::ostream* out);
+
 // The environment under test, as Environment::make takes it: in the host's process or in a
-// runner process, and the same tests run against both (each test program links one
-// *_environment_testing.cpp that says which environment that is).
+// runner process, whichever the running ScriptEnvironmentTest instance is for (in process
+// outside one).
 [[nodiscard]] std::shared_ptr<ScriptEnvironment> makeEnvironment(
     std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
     std::optional<std::chrono::duration<double>> timeLimit = {},
@@ -85,3 +109,11 @@ class TableExtractor : public ExtractsNoteID {
 [[nodiscard]] std::string insertedText(const std::expected<Effects, JavaScriptError>& result);
 
 }  // namespace quillantra::testing
+
+// Declares `Suite` as a suite of tests (TEST_P) that each run in process and isolated.
+#define QUILLANTRA_SCRIPT_TEST_SUITE(Suite)                                                     \
+  class Suite : public ::quillantra::testing::ScriptEnvironmentTest {};                         \
+  INSTANTIATE_TEST_SUITE_P(, Suite,                                                             \
+                           ::testing::Values(::quillantra::testing::EnvironmentKind::inProcess, \
+                                             ::quillantra::testing::EnvironmentKind::isolated), \
+                           ::quillantra::testing::environmentName)

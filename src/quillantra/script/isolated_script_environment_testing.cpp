@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
-// The script tests of the script module, run again here against runner processes.
+// The isolated environment of the script tests: runner processes, with limits that leave
+// every script test room to run as it does in process.
 
 #include "quillantra/isolation/isolated_environment.h"
 #include "quillantra/script/internal/script_testing.h"
 
 namespace quillantra::testing {
+namespace {
 
-std::shared_ptr<ScriptEnvironment> makeEnvironment(
+std::expected<std::shared_ptr<ScriptEnvironment>, std::string> makeIsolated(
     std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
     std::optional<std::chrono::duration<double>> timeLimit,
     std::shared_ptr<DiagnosticsSink> diagnosticsSink) {
@@ -24,10 +26,11 @@ std::shared_ptr<ScriptEnvironment> makeEnvironment(
   limits.wallClock = std::chrono::minutes(5);
   auto environment = IsolatedEnvironment::make(std::move(inputProvider), std::move(idExtractor),
                                                limits, RunnerOptions{}, std::move(diagnosticsSink));
-  if (!environment) std::abort();  // the build always has its runner
-  return std::move(*environment);
+  if (!environment) return std::unexpected(environment.error().describe());
+  return std::shared_ptr<ScriptEnvironment>(std::move(*environment));
 }
 
-bool runsIsolated() { return true; }
+[[maybe_unused]] const bool registered = registerIsolatedMaker(makeIsolated);
 
+}  // namespace
 }  // namespace quillantra::testing
