@@ -8,6 +8,9 @@
 // against it and let typed arrays through: their memory is not counted as data.)
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,6 +105,75 @@ void Trivial_Isolated(benchmark::State& state) {
 }
 BENCHMARK(Trivial_Isolated)
     ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", minOf)
+    ->ComputeStatistics("max", maxOf);
+
+// The neighbour of the loaded row: in-process runs over 1 000 notes, one after the other,
+// until it is killed, as another benchmark of scripts/bench would run beside this one.
+bench::Figure neighbourInProcessRuns() {
+  auto environment = Environment::make(std::make_shared<BenchProvider>(1000), nullptr);
+  for (;;) {
+    auto context = environment->context(bench::allNotesManifest());
+    if (context) (void)(*context)->execute(kAllNotes);
+  }
+}
+
+// A process of this program running Neighbour_InProcessRuns on the same processors, killed
+// and reaped when it goes.
+class Neighbour {
+ public:
+  Neighbour() {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::setenv("QUILLANTRA_BENCH_VARIANT", "Neighbour_InProcessRuns", 1);
+      const int null = ::open("/dev/null", O_WRONLY);
+      if (null >= 0) ::dup2(null, STDOUT_FILENO);
+      char path[4096];
+      const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+      if (n > 0) {
+        path[n] = '\0';
+        ::execl(path, path, static_cast<char*>(nullptr));
+      }
+      ::_exit(127);
+    }
+  }
+  Neighbour(const Neighbour&) = delete;
+  Neighbour& operator=(const Neighbour&) = delete;
+  ~Neighbour() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  [[nodiscard]] bool started() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// The warm isolated trivial run while another benchmark keeps every processor it may use busy:
+// the host and the runner then wait for a processor at every exchange.
+void Trivial_IsolatedBesideLoad(benchmark::State& state) {
+  auto environment = isolated(std::make_shared<BenchProvider>(0));
+  runChecked(state, *environment, bench::trivialManifest(), kTrivial, "selected words");  // warm
+  // One neighbour per processor this program may use, so that none of them is left idle.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const int processors = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                             ? std::max(1, CPU_COUNT(&allowed))
+                             : 1;
+  std::vector<std::unique_ptr<Neighbour>> neighbours;
+  for (int i = 0; i < processors; ++i) {
+    neighbours.push_back(std::make_unique<Neighbour>());
+    if (!neighbours.back()->started()) state.SkipWithError("no neighbour");
+  }
+  // The neighbour's engine is up and running before the first measured run.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (auto _ : state)
+    runChecked(state, *environment, bench::trivialManifest(), kTrivial, "selected words");
+}
+BENCHMARK(Trivial_IsolatedBesideLoad)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0)
     ->ComputeStatistics("min", minOf)
     ->ComputeStatistics("max", maxOf);
 
@@ -332,6 +404,7 @@ quillantra::bench::Figure toolRun(bool isolatedRun) {
 int main(int argc, char** argv) {
   using bench::Row;
   using bench::Variant;
+  bench::registerJob("Neighbour_InProcessRuns", neighbourInProcessRuns);
 #ifdef QUILLANTRA_TOOL
   bench::registerJob("Tool_InProcess/10000", [] { return toolRun(false); });
   bench::registerJob("Tool_Isolated/10000", [] { return toolRun(true); });
@@ -364,7 +437,8 @@ int main(int argc, char** argv) {
 #endif
   std::printf("== summary\n");
   // The limit's reaction time rides along in the rounds as a figure of its own.
-  const auto outcome = bench::runRows(rows, rounds, "Isolation", {Variant{"LimitToGone"}});
+  const auto outcome = bench::runRows(rows, rounds, "Isolation",
+                                      {Variant{"LimitToGone"}, Variant{"Trivial_IsolatedBesideLoad"}});
   const auto absolute = [&](const std::string& key, const char* label, double targetUs) {
     const auto spread = outcome.spreads.find(key);
     if (spread == outcome.spreads.end() || outcome.units.at(key) != "us") return;
@@ -376,6 +450,10 @@ int main(int argc, char** argv) {
     std::printf("\n");
   };
   absolute("Trivial_Isolated", "warm isolated trivial run", 1000);
+  absolute("Trivial_IsolatedBesideLoad",
+           "warm isolated trivial run beside in-process runs over 1 000 notes on each of its"
+           " processors",
+           1000);
   absolute("Trivial_InProcess", "in-process trivial run", 0);
   int status = outcome.status;
   {

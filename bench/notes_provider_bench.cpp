@@ -307,8 +307,8 @@ void printPeaks() {
         bench::spreadOf(idle[corpus.name]).median);
   }
   std::printf(
-      "The floor: a program of the engine and ICU alone that makes each note's engine strings"
-      " and object as it reads it:\n");
+      "The floor: a program of the engine and ICU alone that makes the same engine strings and"
+      " note objects as it reads the notes, holding no note twice:\n");
   for (const auto& corpus : bench::noteCorpora()) {
     std::printf("  %-9s peak / the notes' bytes %s\n", corpus.name,
                 bench::describe(bench::spreadOf(floors[corpus.name])).c_str());

@@ -191,8 +191,13 @@ function(quillantra_component)
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "SHARED_LIBRARY")
     # cmake/exports.map keeps the standard library's instantiations out of the interface.
-    target_link_options(${target} PRIVATE -Wl,--as-needed
+    target_link_options(${target} PRIVATE
       -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/exports.map)
+    # Only what it uses is loaded with it; under the sanitizers all it names is, as the engine
+    # must be (src/quillantra/script/CMakeLists.txt).
+    if(NOT QUILLANTRA_SANITIZE AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+      target_link_options(${target} PRIVATE -Wl,--as-needed)
+    endif()
     # Every symbol the library needs is resolved when it is linked, not in the host; only an
     # instrumented library leaves the sanitizer runtimes open, which come with the program.
     if(NOT QUILLANTRA_SANITIZE AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
@@ -231,4 +236,18 @@ function(quillantra_component)
   install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${COMP_NAME}.pc
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
   set_property(GLOBAL APPEND PROPERTY QUILLANTRA_COMPONENTS ${COMP_NAME})
+endfunction()
+
+# quillantra_engine_soname(<variable>)
+#
+# The SONAME of the engine library that pkg-config found (libjavascriptcoregtk-4.1.so.0), the
+# name the library opens it by at run time: the name a program linked against it would record.
+function(quillantra_engine_soname variable)
+  find_library(engine_file NAMES ${JavaScriptCore_LIBRARIES} HINTS ${JavaScriptCore_LIBRARY_DIRS})
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${engine_file} OUTPUT_VARIABLE dynamic
+    RESULT_VARIABLE failed)
+  if(failed OR NOT dynamic MATCHES "SONAME +([^\n ]+)")
+    message(FATAL_ERROR "no SONAME found in the engine library ${engine_file}")
+  endif()
+  set(${variable} "${CMAKE_MATCH_1}" PARENT_SCOPE)
 endfunction()

@@ -252,3 +252,23 @@ printf '\n' >>"$share/user/org.quillantra.examples.todo-collector/main.js"
 expect "the listing says which file changed" 0 '^    main.js: content changed$' "" -- "$tool" plugins "${sharing[@]}"
 expect "check notes a plugin for a later app" 0 '^  note: Written for app version 1\.6\.0; this is 0\.4\.0$' "" -- \
   "$tool" check "$share/plugin" --app-version 0.4.0
+
+# --- the engine library is opened only by commands that parse or run a script
+# opens_engine YES|NO NAME -- COMMAND...: whether the process opened the engine's library.
+opens_engine() {
+  local wanted=$1 name=$2 opened=NO
+  shift 3
+  LD_DEBUG=files "$@" >/dev/null 2>"$work/loader"
+  if grep -q 'calling init: .*/libjavascriptcoregtk' "$work/loader"; then opened=YES; fi
+  if [ "$opened" = "$wanted" ]; then pass; else fail "$name: engine opened: $opened, expected $wanted"; fi
+}
+# A sanitizer build links the engine, so every command has it from the start.
+linked=NO
+LD_DEBUG=files "$tool" --help >/dev/null 2>"$work/loader"
+if grep -q 'calling init: .*/libjavascriptcoregtk' "$work/loader"; then linked=YES; fi
+opens_engine "$linked" "checksum" -- "$tool" checksum "$share/plugin"
+opens_engine "$linked" "plugins" -- "$tool" plugins "${sharing[@]}"
+opens_engine "$linked" "enable" -- "$tool" enable org.quillantra.examples.todo-collector "${sharing[@]}"
+opens_engine "$linked" "disable" -- "$tool" disable org.quillantra.examples.todo-collector "${sharing[@]}"
+opens_engine YES "check parses the script" -- "$tool" check "$share/plugin"
+opens_engine YES "run" -- "$tool" run "$examples/builtin/title-case" --selection "a b"

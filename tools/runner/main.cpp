@@ -136,7 +136,22 @@ class ChannelExtractor : public ExtractsNoteID {
 
 // Runs what a plugin typically touches once, so that the engine has loaded and set up
 // everything (time zone, locale data, helper threads) while files may still be opened.
+// The system's time zone by name (Europe/Berlin), as ICU finds it in process: where
+// /etc/localtime links into the zone database; or that file itself.
+std::string systemZone() {
+  char target[4096];
+  const ssize_t size = readlink("/etc/localtime", target, sizeof target);
+  const std::string_view path(target, size > 0 ? static_cast<std::size_t>(size) : 0);
+  const std::size_t at = path.rfind("zoneinfo/");
+  if (at == std::string_view::npos || at + 9 == path.size()) return ":/etc/localtime";
+  return std::string(path.substr(at + 9));
+}
+
 void warmUp(const EngineGroup& engine) {
+  // The zone named once: with TZ unset the C library looks at /etc/localtime again on every
+  // later time conversion, which the empty root and the filter refuse (the filter kills the
+  // runner). Named, it is read now and never again.
+  setenv("TZ", systemZone().c_str(), 0);
   tzset();
   auto context = Context::make(
       EnvironmentInput(std::nullopt, std::nullopt),

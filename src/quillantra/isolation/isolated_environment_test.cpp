@@ -13,6 +13,7 @@
 
 #include "quillantra/isolation/internal/channel_messages.h"
 #include "quillantra/isolation/internal/isolation_testing.h"
+#include "quillantra/script/environment.h"
 #include "quillantra/script/internal/script_testing.h"
 #include "support/temporary_folder.h"
 
@@ -491,6 +492,34 @@ TEST(IsolatedEnvironment, AContextForOneRunTakesALargeInputWholeAndRunsOnce) {
   const auto again = context->execute(script);
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error().message, "the plugin's context was made for one run, and it has run");
+}
+
+// Dates and times in a run give what they give in process, in a fresh runner as in a warm one:
+// a time conversion must not make the runner look for the system's zone file again (its root
+// is empty by then, and the filter kills a runner that opens a file).
+TEST(IsolatedEnvironment, DatesAndTimesGiveTheAnswersOfAnInProcessRun) {
+  const char* scripts[] = {
+      "String(new Date(2020, 1, 1))",
+      "new Date(2020, 6, 1).getTimezoneOffset()",
+      "new Date(2020, 1, 1).toLocaleDateString()",
+      "new Date(2020, 1, 1, 13, 5).toLocaleTimeString()",
+      "new Date(2020, 6, 1).toLocaleString('de-DE', {timeZoneName: 'long'})",
+      "new Intl.DateTimeFormat('ja-JP', {dateStyle: 'full'}).format(new Date(2020, 1, 1))",
+      "new Intl.DateTimeFormat().resolvedOptions().timeZone",
+  };
+  auto inProcess =
+      Environment::make(std::make_shared<RecordingProvider>(), nullptr)->context(insertManifest);
+  ASSERT_TRUE(inProcess);
+  auto warm = *isolated()->context(insertManifest);
+  for (const char* script : scripts) {
+    const JavaScript code{std::string("output.insert.text = String(") + script + ")"};
+    const std::string expected = insertedText((*inProcess)->execute(code));
+    EXPECT_EQ(insertedText(warm->execute(code)), expected) << script << ", a warm runner";
+    RunnerOptions cold;
+    cold.warmRunners = 0;
+    EXPECT_EQ(insertedText((*isolated({}, cold)->context(insertManifest))->execute(code)), expected)
+        << script << ", a fresh runner";
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "quillantra/script/internal/console_routing.h"
 #include "quillantra/script/internal/diagnostics_recorder.h"
 #include "quillantra/script/internal/engine_group.h"
+#include "quillantra/script/internal/engine_library.h"
 #include "quillantra/script/internal/error_place.h"
 #include "quillantra/script/internal/execution_time_limit.h"
 #include "quillantra/script/internal/garbage_collection.h"
@@ -92,7 +93,10 @@ std::expected<std::shared_ptr<Context>, JavaScriptCoreError> Context::make(
     const EngineGroup& group, std::optional<double> timeLimitSeconds,
     std::shared_ptr<DiagnosticsSink> diagnosticsSink, OutputBounds bounds,
     std::shared_ptr<const NoteSource> noteSource) {
-  if (!group.usable()) return std::unexpected(JavaScriptCoreError::cannotCreateContext());
+  if (!group.usable()) {
+    return std::unexpected(
+        JavaScriptCoreError::cannotCreateContext(openEngineLibrary().value_or("")));
+  }
   const JSGroupLock::Hold hold = group.lock().hold();  // also over a failed context's release
   JSGlobalContext jsContext = JSGlobalContext::create(group.group());
   if (!jsContext) return std::unexpected(JavaScriptCoreError::cannotCreateContext());

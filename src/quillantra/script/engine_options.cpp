@@ -3,14 +3,7 @@
 
 #include <cstdlib>
 
-// The engine's option setters, exported by the engine library; the C API has no other way
-// to change an option. Declared here with plain int for the platform's boolean so that the
-// engine's toolkit headers stay out of the library.
-extern "C" {
-int jsc_options_set_boolean(const char* option, int value);
-int jsc_options_get_boolean(const char* option, int* value);
-int jsc_options_set_uint(const char* option, unsigned value);
-}
+#include "quillantra/script/internal/engine_library.h"
 
 namespace quillantra {
 
@@ -36,11 +29,5 @@ void applyEngineOptions() {
   }();
   (void)applied;
 }
-
-namespace {
-// At load time, before the host's own code can start the engine. (A test program's
-// sanitizer settings for the engine run before this, at constructor priority 101.)
-__attribute__((constructor)) void applyEngineOptionsAtLoad() { applyEngineOptions(); }
-}  // namespace
 
 }  // namespace quillantra

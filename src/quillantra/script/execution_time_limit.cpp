@@ -5,14 +5,8 @@
 
 #include <algorithm>
 
+#include "quillantra/script/internal/engine_library.h"
 #include "quillantra/script/internal/script_run_state.h"
-
-// Exported by the engine library without a public header.
-extern "C" {
-void JSContextGroupSetExecutionTimeLimit(JSContextGroupRef group, double limit,
-                                         bool (*callback)(JSContextRef, void*), void* context);
-void JSContextGroupClearExecutionTimeLimit(JSContextGroupRef group);
-}
 
 namespace quillantra {
 namespace {

@@ -1,15 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "quillantra/script/internal/promise_rejection_tracker.h"
 
+#include "quillantra/script/internal/engine_library.h"
 #include "quillantra/script/internal/error_place.h"
 #include "quillantra/script/internal/js_native_object.h"
 #include "quillantra/script/internal/js_string.h"
 #include "quillantra/script/internal/script_run_state.h"
-
-// Exported by the engine library without a public header.
-extern "C" void JSGlobalContextSetUnhandledRejectionCallback(JSGlobalContextRef context,
-                                                             JSObjectRef function,
-                                                             JSValueRef* exception);
 
 namespace quillantra {
 namespace {

@@ -8,8 +8,8 @@ namespace quillantra {
 // signal-based traps, optimised code that was stopped once at the limit (a thrown value's
 // toString, which the engine itself runs while reporting the exception, a function an earlier
 // run left behind) is not stopped again the next time it runs, and the run never ends. Applied
-// when the library is loaded and checked again before each context group is made; the
-// engine's settings cannot change once it has made a virtual machine.
+// when the engine library is opened (engine_library.h), before this library can make a virtual
+// machine; the engine's settings cannot change once it has made one.
 void applyEngineOptions();
 
 // Whether the engine runs with polling traps (and so whether a time limit holds).

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "quillantra/base/internal/engine_handle.h"
-#include "quillantra/script/internal/engine_options.h"
+#include "quillantra/script/internal/engine_library.h"
 
 namespace quillantra {
 
@@ -20,9 +20,9 @@ struct JSContextGroupTraits {
 // engine serialises the contexts of one group; distinct groups run in parallel.
 class JSContextGroup : public EngineHandle<JSContextGroupTraits> {
  public:
-  // No value (a null group) only when the engine cannot make one.
+  // No value (a null group) only when the engine cannot make one, or is missing.
   [[nodiscard]] static JSContextGroup create() {
-    applyEngineOptions();
+    if (openEngineLibrary()) return JSContextGroup(adopt(nullptr));
     return JSContextGroup(adopt(JSContextGroupCreate()));
   }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "quillantra/base/internal/engine_handle.h"
+#include "quillantra/script/internal/engine_library.h"
 
 namespace quillantra {
 
@@ -20,8 +21,10 @@ struct JSGlobalContextTraits {
 class JSGlobalContext : public EngineHandle<JSGlobalContextTraits> {
  public:
   JSGlobalContext() = default;
-  // A new, empty context in the group; a null context when the engine gives none.
+  // A new, empty context in the group; a null context when the engine gives none, or is
+  // missing.
   [[nodiscard]] static JSGlobalContext create(JSContextGroupRef group) {
+    if (openEngineLibrary()) return {};
     return JSGlobalContext(adopt(JSGlobalContextCreateInGroup(group, nullptr)));
   }
 
