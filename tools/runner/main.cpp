@@ -416,7 +416,7 @@ int serve(const Arguments& arguments) {
             JavaScriptError{"the JavaScript engine could not make a script context"})));
         continue;
       }
-      // The host runs nothing more here: each batch of notes goes once the engine holds it.
+      // The host runs nothing more here: notes the message held go as the engine takes them.
       if (execute->onlyRun) context->runOnlyOnce();
       auto answer = withMemoryVerdict(context->execute(JavaScript{std::move(execute->code)}),
                                       arguments.memoryLimitBytes, peak);

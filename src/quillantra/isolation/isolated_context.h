@@ -55,10 +55,11 @@ class QUILLANTRA_EXPORT IsolatedContext final : public ScriptContext {
   // worker thread reached execute loses nothing to the race.
   QUILLANTRA_EXPORT void cancel() override;
 
-  // Makes this a context for one run, as Context::runOnlyOnce does in process: the runner
-  // frees the notes' texts batch by batch as soon as its engine holds its own copies, so that
-  // a large input is never held twice there. After that run, input() has no notes and a
-  // further execute fails. Call it before the run.
+  // Makes this a context for one run, as Context::runOnlyOnce does in process. (The runner
+  // reads shared notes from their file for every run and holds none of them anyway; notes
+  // sent in the message, where no such file can be made, it frees batch by batch as its
+  // engine takes them.) After that run, input() has no notes and a further execute fails.
+  // Call it before the run.
   QUILLANTRA_EXPORT void runOnlyOnce() override;
 
  private:

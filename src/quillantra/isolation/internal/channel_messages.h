@@ -70,8 +70,8 @@ struct Open {
 
 struct Execute {
   std::string code;
-  // The host runs no other script in the context: the runner lets each batch of notes go
-  // once its engine holds them, so that a large input is not held twice.
+  // The host runs no other script in the context: the runner lets each batch of the notes
+  // sent in the message go once its engine holds them, so that they are not held twice.
   bool onlyRun = false;
   bool operator==(const Execute&) const = default;
 };
