@@ -134,8 +134,6 @@ class ChannelExtractor : public ExtractsNoteID {
   }
 };
 
-// Runs what a plugin typically touches once, so that the engine has loaded and set up
-// everything (time zone, locale data, helper threads) while files may still be opened.
 // The system's time zone by name (Europe/Berlin), as ICU finds it in process: where
 // /etc/localtime links into the zone database; or that file itself.
 std::string systemZone() {
@@ -147,6 +145,10 @@ std::string systemZone() {
   return std::string(path.substr(at + 9));
 }
 
+// Runs what a plugin typically touches once, so that the engine has loaded and set up
+// everything it reads from files (time zone, locale data) while files may still be opened.
+// No hot loops: the engine starts its own threads (compilers, collector) when first needed,
+// which the filter allows, and running them here cost every cold start about 20 ms.
 void warmUp(const EngineGroup& engine) {
   // The zone named once: with TZ unset the C library looks at /etc/localtime again on every
   // later time conversion, which the empty root and the filter refuse (the filter kills the
@@ -169,9 +171,7 @@ void warmUp(const EngineGroup& engine) {
                  "new Intl.PluralRules().select(1); new Intl.RelativeTimeFormat().format(1, 'day');"
                  "new Intl.ListFormat().format(['a', 'b']); new Intl.Segmenter().segment('a b');"
                  "/(\\p{L}+)\\s/u.exec('word '); JSON.parse(JSON.stringify({a: [1, 'x']}));"
-                 "Promise.resolve(1).then(v => v + 1); (async () => { await null; })();"
-                 "for (let i = 0; i < 2e5; i++) new Array(8).fill(i);"
-                 "let s = ''; for (let i = 0; i < 1e4; i++) s += String.fromCharCode(i % 500);"});
+                 "Promise.resolve(1).then(v => v + 1); (async () => { await null; })();"});
 }
 
 struct Arguments {

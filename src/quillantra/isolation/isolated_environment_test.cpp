@@ -522,5 +522,21 @@ TEST(IsolatedEnvironment, DatesAndTimesGiveTheAnswersOfAnInProcessRun) {
   }
 }
 
+// A fresh runner, closed off, still starts what hot code needs (the engine's compilers and its
+// collector start their threads when first needed).
+TEST(IsolatedEnvironment, AFreshRunnerRunsHotCode) {
+  RunnerOptions cold;
+  cold.warmRunners = 0;
+  auto context = *isolated({}, cold)->context(insertManifest);
+  EXPECT_EQ(insertedText(context->execute(JavaScript{
+                "function f(a, b) { return (a * 31 + b) | 0; }"
+                "let h = 0; for (let i = 0; i < 3e6; i++) h = f(h, i);"
+                "let kept = []; for (let i = 0; i < 3e5; i++) kept.push({i, s: 'x' + i});"
+                "let r = 0; const re = /([a-z]+)(\\d+)/g; const text = 'ab12 cd34 '.repeat(500);"
+                "for (let i = 0; i < 200; i++) { re.lastIndex = 0; while (re.exec(text)) r++; }"
+                "output.insert.text = [h, kept.length, kept[299999].s, r].join(' ')"})),
+            "637018976 300000 x299999 200000");
+}
+
 }  // namespace
 }  // namespace quillantra

@@ -82,12 +82,15 @@ TEST_P(ContextTest, ErrorsCarryTheirPlaceInMainJs) {
   };
   const Case cases[] = {
       {"syntax error", "let a = 1;\nlet x = ;\n", "SyntaxError: Unexpected token ';'", 2, {}, ""},
-      {"thrown error", "\n\n  throw new Error('no');", "Error: no", 3, 18, "global code@main.js:3:18"},
+      {"thrown error", "\n\n  throw new Error('no');", "Error: no", 3, 18,
+       "global code@main.js:3:18"},
       {"reference error", "let a = 1;\nlet b = 2;\n\nlet x = 1 + nope;\n",
        "ReferenceError: Can't find variable: nope", 4, 17, "global code@main.js:4:17"},
       {"three calls deep",
-       "function a() { b(); }\nfunction b() { c(); }\nfunction c() {\n  throw new Error('deep');\n}\na();",
-       "Error: deep", 4, 18, "c@main.js:4:18\nb@main.js:2:17\na@main.js:1:17\nglobal code@main.js:6:2"},
+       "function a() { b(); }\nfunction b() { c(); }\nfunction c() {\n  throw new "
+       "Error('deep');\n}\na();",
+       "Error: deep", 4, 18,
+       "c@main.js:4:18\nb@main.js:2:17\na@main.js:1:17\nglobal code@main.js:6:2"},
       {"promise job", "Promise.resolve().then(() => {\n  null.x;\n});",
        "unhandled promise rejection: TypeError: null is not an object (evaluating 'null.x')", 2, 7,
        "@main.js:2:7"},
@@ -139,8 +142,8 @@ TEST_P(ContextTest, SecondRunHasFreshOutputSameInputAndTheFirstRunsGlobals) {
 }
 
 TEST_P(ContextTest, InstallsExactlyThreeGlobals) {
-  auto environment =
-      testing::makeEnvironment(std::make_shared<RecordingProvider>(), std::make_shared<TableExtractor>());
+  auto environment = testing::makeEnvironment(std::make_shared<RecordingProvider>(),
+                                              std::make_shared<TableExtractor>());
   // The names a bare engine context has, compared with those a run sees.
   auto context = *environment->scriptContext(insertManifest);
   const std::string names = insertedText(context->execute(JavaScript{
@@ -299,16 +302,39 @@ TEST_P(ContextTest, TimeLimitStopsRunawayScriptsAndTheContextKeepsWorking) {
             "10000000");
 }
 
+// Each job here (some 60 ms of work on a desktop processor) runs past the engine's 10 ms watch
+// but within the limit: what stops the run is the CPU time of the run as a whole, counted
+// across its jobs. (The work in each job writes a global, so that no compiler drops it.)
+TEST_P(ContextTest, TimeLimitCountsTheWholeRunAcrossItsPromiseJobs) {
+  const std::string work = "for (let i = 0; i < 2e6; i++) globalThis.sum = (sum + i) % 7;";
+  const std::string forms[] = {
+      "var sum = 0; function f() { " + work + " Promise.resolve().then(f); } f();",
+      "var sum = 0; (async () => { for (;;) { " + work + " await null; } })();",
+      "var sum = 0; const t = {then(resolve) { " + work + " resolve(t); }}; Promise.resolve(t);",
+  };
+  for (const std::string& form : forms) {
+    auto context = makeContext(insertManifest, std::make_shared<RecordingProvider>(),
+                               std::chrono::duration<double>(0.5));
+    EXPECT_EQ(context->execute(JavaScript{form}),
+              std::unexpected(JavaScriptError{"the plugin exceeded its time limit of 0.5 seconds"}))
+        << form;
+  }
+}
+
 using Signalling = testing::SignallingExtractor;
 
 // A cancel from another thread ends a run wherever the script is spinning, takes nothing the
 // script wrote with it, and leaves the context usable.
 TEST_P(ContextTest, CancelEndsTheRunAndTheContextKeepsWorking) {
-  const std::string scripts[] = {
+  std::vector<std::string> scripts = {
       "output.insert.text = 'lost'; utils.extractNoteID(''); while (true) {}",
       "utils.extractNoteID(''); Promise.resolve().then(() => { while (true) {} });",
       "utils.extractNoteID(''); throw {toString() { while (true) {} }}",
   };
+  // A chain of short jobs is beyond the engine's watch in process; a runner is stopped.
+  if (testing::runsIsolated()) {
+    scripts.push_back("utils.extractNoteID(''); function f() { Promise.resolve().then(f); } f();");
+  }
   for (const std::string& script : scripts) {
     auto extractor = std::make_shared<Signalling>();
     auto context = *testing::makeEnvironment(std::make_shared<RecordingProvider>(), extractor)

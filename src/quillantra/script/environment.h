@@ -33,8 +33,10 @@ class QUILLANTRA_EXPORT Environment final : public ScriptEnvironment {
   // The output declaration one context collects by.
   using Output = EnvironmentOutput;
 
-  // `timeLimit` bounds the CPU time of each run (and of each promise job); a run that
-  // exceeds it is stopped and fails. No limit when absent, zero, negative or not finite.
+  // `timeLimit` bounds the CPU time of each run, its promise jobs included; a run that
+  // exceeds it is stopped and fails (except a chain of jobs that each end within the engine's
+  // 10 ms watch, which the engine cannot stop: see Context::cancel). No limit when absent,
+  // zero, negative or not finite.
   [[nodiscard]] QUILLANTRA_EXPORT static std::shared_ptr<Environment> make(
       std::shared_ptr<InputProvider> inputProvider, std::shared_ptr<ExtractsNoteID> idExtractor,
       std::optional<std::chrono::duration<double>> timeLimit = {});
