@@ -242,8 +242,11 @@ endfunction()
 #
 # The SONAME of the engine library that pkg-config found (libjavascriptcoregtk-4.1.so.0), the
 # name the library opens it by at run time: the name a program linked against it would record.
+# The library's file is QUILLANTRA_ENGINE_FILE.
 function(quillantra_engine_soname variable)
-  find_library(engine_file NAMES ${JavaScriptCore_LIBRARIES} HINTS ${JavaScriptCore_LIBRARY_DIRS})
+  find_library(QUILLANTRA_ENGINE_FILE NAMES ${JavaScriptCore_LIBRARIES}
+    HINTS ${JavaScriptCore_LIBRARY_DIRS})
+  set(engine_file "${QUILLANTRA_ENGINE_FILE}")
   execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${engine_file} OUTPUT_VARIABLE dynamic
     RESULT_VARIABLE failed)
   if(failed OR NOT dynamic MATCHES "SONAME +([^\n ]+)")
@@ -251,3 +254,9 @@ function(quillantra_engine_soname variable)
   endif()
   set(${variable} "${CMAKE_MATCH_1}" PARENT_SCOPE)
 endfunction()
+
+# Linked with $<LINK_LIBRARY:NoAsNeeded,...>, a library is recorded as needed even when nothing
+# of it is called directly.
+set(CMAKE_LINK_LIBRARY_USING_NoAsNeeded "LINKER:--push-state,--no-as-needed" "<LINK_ITEM>"
+  "LINKER:--pop-state")
+set(CMAKE_LINK_LIBRARY_USING_NoAsNeeded_SUPPORTED TRUE)
