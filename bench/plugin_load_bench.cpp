@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_plugin_folders.h"
 #include "bench_support.h"
 #include "fair_rows.h"
 #include "plain_fingerprint.h"
@@ -30,32 +31,12 @@
 namespace {
 
 using quillantra::Folder;
-using quillantra::bench::writeFile;
 
 constexpr int kPluginCount = 1000;
 
 std::string manifest(int index) {
-  return R"({
-  "name": "org.example.bench.plugin-)" +
-         std::to_string(index) + R"(",
-  "title": "Benchmark Plugin )" +
-         std::to_string(index) + R"(",
-  "description": "Joins the selected notes into one new note.",
-  "version": "1.2.3",
-  "releaseDate": "2021-03-04",
-  "appVersion": "1.6.0",
-  "authors": [{"name": "Example Author"}],
-  "input": {"notes": ["selected"], "text": ["all"]},
-  "output": {"newFile": true, "onCompletion": "showFileInNewTab", "insertText": true},
-  "dependencies": []
+  return quillantra::bench::benchPluginManifest(index, "Benchmark Plugin " + std::to_string(index));
 }
-)";
-}
-
-constexpr const char* kScript = R"(const notes = input.notes.selected;
-output.newFile.content = notes.map((note) => "# " + note.filename + "\n\n" + note.content).join("\n\n");
-output.insertText = "merged " + notes.length + " notes";
-)";
 
 class PluginFolders {
  public:
@@ -65,9 +46,7 @@ class PluginFolders {
     for (int i = 0; i < kPluginCount; ++i) {
       const std::string path = root_ + "/plugin-" + std::to_string(i);
       if (!ready) {
-        ::mkdir(path.c_str(), 0755);
-        writeFile(path + "/manifest.json", manifest(i));
-        writeFile(path + "/main.js", kScript);
+        quillantra::bench::writeBenchPluginFolder(path, i, "Benchmark Plugin " + std::to_string(i));
       }
       folders_.push_back(Folder::atPath(path + "/"));
     }

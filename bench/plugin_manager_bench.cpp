@@ -17,46 +17,24 @@
 #include <string>
 #include <vector>
 
+#include "bench_plugin_folders.h"
 #include "bench_support.h"
 #include "fair_rows.h"
 
 namespace {
 
-using quillantra::bench::writeFile;
-
 constexpr int kPluginCount = 1000;
 constexpr int kRunsPerFigure = 5;
 constexpr const char* kSizeVariable = "QUILLANTRA_BENCH_LIST_SIZE";
 
-std::string manifest(int index) {
+// The title of the plugin `index`: three words drawn from a small list, then its number.
+std::string title(int index) {
   static const char* const words[] = {"Word",  "count", "Notes", "index", "Todo", "merge",
                                       "Title", "case",  "Link",  "daily", "Café", "Ünicode"};
-  std::string title;
-  for (int w = 0, n = index; w < 3; ++w, n /= 12)
-    title += std::string(w ? " " : "") + words[n % 12];
-  title += " " + std::to_string(index);
-  return R"({
-  "name": "org.example.bench.plugin-)" +
-         std::to_string(index) + R"(",
-  "title": ")" +
-         title +
-         R"(",
-  "description": "Joins the selected notes into one new note.",
-  "version": "1.2.3",
-  "releaseDate": "2021-03-04",
-  "appVersion": "1.6.0",
-  "authors": [{"name": "Example Author"}],
-  "input": {"notes": ["selected"], "text": ["all"]},
-  "output": {"newFile": true, "onCompletion": "showFileInNewTab", "insertText": true},
-  "dependencies": []
+  std::string text;
+  for (int w = 0, n = index; w < 3; ++w, n /= 12) text += std::string(w ? " " : "") + words[n % 12];
+  return text + " " + std::to_string(index);
 }
-)";
-}
-
-constexpr const char* kScript = R"(const notes = input.notes.selected;
-output.newFile.content = notes.map((note) => "# " + note.filename + "\n\n" + note.content).join("\n\n");
-output.insertText = "merged " + notes.length + " notes";
-)";
 
 // The fixture's root: the plugin folders under "plugins", the pictures and the (missing) record
 // file beside them.
@@ -67,9 +45,7 @@ const std::string& fixtureRoot() {
     if (!quillantra::bench::fixtureReady(plugins)) {
       for (int i = 0; i < kPluginCount; ++i) {
         const std::string path = plugins + "/plugin-" + std::to_string(i);
-        ::mkdir(path.c_str(), 0755);
-        writeFile(path + "/manifest.json", manifest(i));
-        writeFile(path + "/main.js", kScript);
+        quillantra::bench::writeBenchPluginFolder(path, i, title(i));
       }
       quillantra::bench::markFixtureReady(plugins);
     }
