@@ -8,6 +8,7 @@
 #include <QTranslator>
 #include <cstdio>
 
+#include "build_tree.h"
 #include "command_line.h"
 #include "main_window.h"
 #include "notes_application.h"
@@ -21,15 +22,16 @@ QString translationsDirectory() {
   const QDir installed(QCoreApplication::applicationDirPath() +
                        "/../share/quillantra/translations");
   if (installed.exists()) return installed.path();
-  return QStringLiteral(QUILLANTRA_BUILD_TRANSLATIONS_DIR);
+  const QString inBuildTree = quillantra::notes::buildTreeFolder(QUILLANTRA_BUILD_TRANSLATIONS_DIR);
+  return inBuildTree.isEmpty() ? installed.path() : inBuildTree;
 }
 
 // The app's own catalogue for the locale, installed beside the management screen's or, in the
 // build tree, beside the program.
 void installNotesTranslation(const QLocale& locale) {
   auto* translator = new QTranslator(QCoreApplication::instance());
-  for (const QString& folder :
-       {translationsDirectory(), QStringLiteral(QUILLANTRA_NOTES_BUILD_TRANSLATIONS_DIR)}) {
+  for (const QString& folder : {translationsDirectory(), quillantra::notes::buildTreeFolder(".")}) {
+    if (folder.isEmpty()) continue;
     if (translator->load(locale, QStringLiteral("quillantra-notes"), QStringLiteral("_"), folder)) {
       QCoreApplication::installTranslator(translator);
       return;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "build_tree.h"
 #include "main_window.h"
 #include "quillantra-qt/shortcut_recorder.h"
 #include "quillantra/host/enabled_files.h"
@@ -33,10 +34,11 @@ namespace fs = std::filesystem;
 QString bundledExamples() {
   const QStringList candidates = {
       QCoreApplication::applicationDirPath() + "/../share/quillantra/examples",
-      QStringLiteral(QUILLANTRA_NOTES_SOURCE_EXAMPLES),
+      buildTreeFolder(QUILLANTRA_NOTES_SOURCE_EXAMPLES),
   };
   for (const QString& candidate : candidates) {
-    if (QFileInfo(candidate + "/notes").isDir()) return QDir(candidate).absolutePath();
+    if (!candidate.isEmpty() && QFileInfo(candidate + "/notes").isDir())
+      return QDir(candidate).absolutePath();
   }
   return {};
 }
@@ -114,8 +116,8 @@ NotesApplication::NotesApplication(AppPaths paths, std::optional<double> timeLim
       paths_(std::move(paths)),
       delegate_(std::make_shared<StoreDelegate>(*this)),
       settings_(paths_.settingsFile(), QSettings::IniFormat),
-      runner_(std::make_unique<PluginRunner>(timeLimitSeconds,
-                                             isolated && IsolatedEnvironment::locateRunner().has_value())),
+      runner_(std::make_unique<PluginRunner>(
+          timeLimitSeconds, isolated && IsolatedEnvironment::locateRunner().has_value())),
       writer_(std::make_unique<RecordWriter>(paths_.stateFile.toStdString())) {
   // A change of several files (an editor's save, a copy) settles before the reload.
   pluginReload_.setSingleShot(true);

@@ -17,4 +17,24 @@ for folder in "$build_dir" "$source_dir"; do
     exit 1
   fi
 done
+# The same in UTF-16, the form in which Qt's string literals hold their text.
+python3 - "$work/prefix" "$build_dir" "$source_dir" <<'PYTHON'
+import os
+import sys
+
+prefix, folders = sys.argv[1], sys.argv[2:]
+failed = False
+for folder in folders:
+    needle = folder.encode("utf-16-le")
+    for place, _, names in os.walk(prefix):
+        for name in names:
+            path = os.path.join(place, name)
+            if os.path.isfile(path) and not os.path.islink(path):
+                with open(path, "rb") as file:
+                    if needle in file.read():
+                        print(f"check_install: {path} names the folder {folder} in UTF-16",
+                              file=sys.stderr)
+                        failed = True
+sys.exit(1 if failed else 0)
+PYTHON
 "$(dirname "$0")/check_prefix.sh" "$work/prefix" "$plugin"

@@ -22,12 +22,17 @@
 
 namespace {
 
-// The compiled catalogues: installed beside the program's prefix, or in the build tree.
+// The compiled catalogues: installed beside the program's prefix or, while the program runs
+// from its build tree (beside the tree's CMakeCache.txt), in that tree. The build tree's place
+// is relative to the program's folder, so that an installed program names no build folder and
+// never looks outside its prefix.
 QString translationsDirectory() {
-  const QDir installed(QCoreApplication::applicationDirPath() +
-                       QStringLiteral("/../share/quillantra/translations"));
-  if (installed.exists()) return installed.path();
-  return QStringLiteral(QUILLANTRA_BUILD_TRANSLATIONS_DIR);
+  const QString here = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+  const QDir installed(here + QStringLiteral("../share/quillantra/translations"));
+  if (installed.exists() ||
+      !QFileInfo::exists(here + QStringLiteral(QUILLANTRA_BUILD_ROOT "/CMakeCache.txt")))
+    return installed.path();
+  return QDir::cleanPath(here + QStringLiteral(QUILLANTRA_BUILD_TRANSLATIONS_DIR));
 }
 
 void printError(const std::string& message) {
