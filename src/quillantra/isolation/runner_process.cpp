@@ -24,6 +24,7 @@
 #include "quillantra/base/internal/try.h"
 #include "quillantra/isolation/internal/channel_frame.h"
 #include "quillantra/isolation/internal/outgoing_frame.h"
+#include "quillantra/isolation/internal/runner_reaper.h"
 #include "quillantra/isolation/internal/runner_spawn.h"
 
 namespace quillantra {
@@ -150,22 +151,32 @@ RunnerProcess::RunnerProcess(pid_t pid, int channel, int statm, int status,
       maxInboundBytes_(settings.maxInboundBytes) {}
 
 RunnerProcess::~RunnerProcess() {
-  stop();
+  // Killed here and now, as stop() does, but collected off the caller's path: the caller has
+  // its answer, and the kernel's teardown of the runner's memory is no part of it.
+  if (!reaped_) {
+    kill();
+    RunnerReaper::collect(pid_);
+  }
   if (channel_ >= 0) close(channel_);
   if (statm_ >= 0) close(statm_);
   if (status_ >= 0) close(status_);
 }
 
-void RunnerProcess::stop() {
+void RunnerProcess::kill() {
   healthy_ = false;
-  if (reaped_) return;
   // The kernel's own figure for the child (ru_maxrss) is no use here: a spawned program
   // starts with its parent's high-water mark, so a large host would make every runner look
   // as if it had reached its limit.
   peakResidentBytes_ = std::max(peakResidentBytes_, ownPeakResidentBytes());
   // The runner leads its own process group; nothing it might have left behind survives.
-  kill(-pid_, SIGKILL);
-  kill(pid_, SIGKILL);
+  ::kill(-pid_, SIGKILL);
+  ::kill(pid_, SIGKILL);
+}
+
+void RunnerProcess::stop() {
+  healthy_ = false;
+  if (reaped_) return;
+  kill();
   int status = 0;
   while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }

@@ -13,6 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
 #include "quillantra/isolation/internal/runner_location.h"
 
 namespace quillantra {
@@ -220,6 +225,46 @@ TEST(RunnerProcess, PeakAndFailureAreTheRunnersOwnNotTheHosts) {
             (RunnerFailure{RunnerFailure::Kind::stopped, "killed by signal SIGKILL (9)"}));
   EXPECT_LT(runner->peakResidentBytes(), ballast.size() / 2) << "a fresh runner is far smaller";
   EXPECT_EQ(ballast[ballast.size() / 2], 1);
+}
+
+// The descriptors this process holds now.
+std::size_t openDescriptors() {
+  return static_cast<std::size_t>(std::distance(
+      std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{}));
+}
+
+// A process that is gone from this host's sight: ended and reaped by someone, so that it is no
+// longer a child here. Asked through a descriptor of that very process, so that a reused
+// process number cannot answer for it, and without reaping it.
+bool reapedElsewhere(int pidfd) {
+#ifndef P_PIDFD
+  constexpr idtype_t P_PIDFD = static_cast<idtype_t>(3);
+#endif
+  siginfo_t info{};
+  return waitid(P_PIDFD, static_cast<id_t>(pidfd), &info, WEXITED | WNOHANG | WNOWAIT) < 0 &&
+         errno == ECHILD;
+}
+
+// A runner the host lets go is killed, though no one waits for its exit, and then reaped in the
+// background: no process, zombie or descriptor outlives it. Both while it is still starting and
+// once it has reported.
+TEST(RunnerProcess, ALetGoRunnerIsKilledAndReapedWithoutAWait) {
+  for (const bool reported : {false, true}) {
+    SCOPED_TRACE(reported ? "after its report" : "while it starts");
+    const std::size_t descriptors = openDescriptors();
+    auto runner = RunnerProcess::start(runnerSettings()).value();
+    if (reported) ASSERT_TRUE(runner->ready(soon()));
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, runner->pid(), 0));
+    ASSERT_GE(pidfd, 0) << std::strerror(errno);
+    runner.reset();
+    const auto deadline = soon();
+    while (!reapedElsewhere(pidfd) && RunnerProcess::Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(reapedElsewhere(pidfd)) << "still running, or left a zombie";
+    close(pidfd);
+    EXPECT_EQ(openDescriptors(), descriptors);
+  }
 }
 
 }  // namespace

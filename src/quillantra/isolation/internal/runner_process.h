@@ -20,8 +20,9 @@ namespace quillantra {
 // with nothing but its channel (descriptor 3) and /dev/null on 0 to 2, in namespaces of its
 // own where the kernel allows (see runner_spawn.h); it dies with the host. While the host waits on
 // the channel it samples the runner's resident size and stops the runner the moment it passes the
-// memory limit or the deadline passes. The destructor stops the runner and reaps it: no zombie is
-// left behind.
+// memory limit or the deadline passes. The destructor kills the runner at once and has it reaped
+// in the background (see runner_reaper.h): no zombie is left behind, and no caller waits for
+// the runner's exit.
 class RunnerProcess {
  public:
   using Clock = std::chrono::steady_clock;
@@ -52,7 +53,8 @@ class RunnerProcess {
                                                         Clock::time_point deadline,
                                                         int descriptor = -1);
   [[nodiscard]] std::expected<channel::Message, RunnerFailure> receive(Clock::time_point deadline);
-  // Kills the runner (SIGKILL to its process group) and reaps it; idempotent.
+  // Kills the runner (SIGKILL to its process group) and reaps it, so that its exit status is
+  // known; idempotent.
   void stop();
   // Shuts the channel down from any thread: the thread waiting in send or receive finds it
   // broken and stops the runner. The descriptor stays open until the process object goes, so
@@ -90,6 +92,8 @@ class RunnerProcess {
   [[nodiscard]] std::expected<std::size_t, RunnerFailure> readSome(char* out, std::size_t size,
                                                                    Clock::time_point deadline);
   [[nodiscard]] RunnerFailure failureOf(Wait wait);
+  // Notes the runner's peak and sends SIGKILL to its process group, without waiting.
+  void kill();
   [[nodiscard]] RunnerFailure stoppedFailure();
   // The high-water mark of the runner's own memory (its resident size since it started its
   // program; none once it has ended).
