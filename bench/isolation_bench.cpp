@@ -370,7 +370,7 @@ void soak(long runs) {
         static_cast<unsigned long long>(hostResidentKilobytes()), testing::childProcesses().size());
   }
   std::printf("Soak: after the environment: %zu child processes, %d descriptors (%d before)\n",
-              testing::childProcesses().size(), testing::openDescriptorCount(), descriptors);
+              testing::remainingChildProcesses().size(), testing::openDescriptorCount(), descriptors);
 }
 
 #ifdef QUILLANTRA_TOOL

@@ -213,7 +213,7 @@ TEST(IsolatedEnvironment, MisbehavingRunnersGiveClearErrors) {
     ASSERT_FALSE(result) << c.name;
     EXPECT_THAT(result.error().message, StartsWith(c.error)) << c.name;
   }
-  EXPECT_THAT(testing::childProcesses(), IsEmpty());
+  EXPECT_THAT(testing::remainingChildProcesses(), IsEmpty());
   EXPECT_EQ(testing::openDescriptorCount(), descriptors);
 }
 
@@ -242,7 +242,7 @@ TEST(IsolatedEnvironment, ARunnerOfAnotherProtocolVersionIsRefusedNamingBothVers
           (*(*IsolatedEnvironment::make(nullptr, nullptr, {}, options))->context(insertManifest))
               ->execute(JavaScript{""})),
       "honest");
-  EXPECT_THAT(testing::childProcesses(), IsEmpty());
+  EXPECT_THAT(testing::remainingChildProcesses(), IsEmpty());
 }
 
 std::uint64_t hostResidentBytes() {
@@ -305,7 +305,7 @@ TEST(IsolatedEnvironment, AnswersTheRunCannotGiveFailItAndEndTheRunner) {
     EXPECT_LT(hostResidentBytes(), before + (std::uint64_t{32} << 20)) << c.scenario;
     ASSERT_FALSE(result) << c.scenario;
     EXPECT_EQ(result.error().message, c.error) << c.scenario;
-    EXPECT_THAT(testing::childProcesses(), IsEmpty()) << c.scenario << ": the runner was ended";
+    EXPECT_THAT(testing::remainingChildProcesses(), IsEmpty()) << c.scenario << ": the runner was ended";
   }
 }
 
@@ -440,7 +440,7 @@ TEST(IsolatedEnvironment, LeavesNoProcessesOrDescriptorsBehind) {
       (void)(*context)->execute(JavaScript{scripts[i % 4]});
     }
   }
-  EXPECT_THAT(testing::childProcesses(), IsEmpty());
+  EXPECT_THAT(testing::remainingChildProcesses(), IsEmpty());
   EXPECT_EQ(testing::openDescriptorCount(), descriptors);
 }
 

@@ -36,6 +36,15 @@ std::vector<pid_t> childProcesses() {
   return children;
 }
 
+std::vector<pid_t> remainingChildProcesses() {
+  std::vector<pid_t> children = childProcesses();
+  for (int i = 0; i < 2000 && !children.empty(); ++i) {
+    usleep(10000);
+    children = childProcesses();
+  }
+  return children;
+}
+
 void waitUntilEnded(pid_t pid) {
   for (int i = 0; i < 1000; ++i) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");

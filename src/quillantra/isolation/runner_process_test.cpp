@@ -253,7 +253,9 @@ TEST(RunnerProcess, ALetGoRunnerIsKilledAndReapedWithoutAWait) {
     SCOPED_TRACE(reported ? "after its report" : "while it starts");
     const std::size_t descriptors = openDescriptors();
     auto runner = RunnerProcess::start(runnerSettings()).value();
-    if (reported) ASSERT_TRUE(runner->ready(soon()));
+    if (reported) {
+      ASSERT_TRUE(runner->ready(soon()));
+    }
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, runner->pid(), 0));
     ASSERT_GE(pidfd, 0) << std::strerror(errno);
     runner.reset();

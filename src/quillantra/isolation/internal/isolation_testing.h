@@ -13,6 +13,9 @@ namespace quillantra::testing {
 
 // The processes whose parent is this one, zombies included.
 [[nodiscard]] std::vector<pid_t> childProcesses();
+// The processes whose parent is this one once those the host let go are reaped: killed runners
+// are reaped in the background, so this waits (up to 20 s) for none to be left.
+[[nodiscard]] std::vector<pid_t> remainingChildProcesses();
 // Waits (up to 10 s) until the process has ended: gone, or a zombie awaiting its reaping.
 void waitUntilEnded(pid_t pid);
 // How many descriptors this process has open.
