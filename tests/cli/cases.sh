@@ -137,8 +137,10 @@ done
 plugin huge-insert "$(manifest '{"insertText":true}')" "output.insert.text = 'x'.repeat(64 * 1024 * 1024 + 1);"
 expect "an insertion past 64 MiB fails the run" 1 "" "^error: the plugin's output exceeds the bound of 64 MiB$" -- \
   "$tool" run "$work/huge-insert"
+# Room enough that the output bound, not the memory limit, ends the run in a sanitizer build too,
+# whose runner needs several times the memory for the same strings.
 expect "and in an isolated run" 1 "" "^error: the plugin's output exceeds the bound of 64 MiB$" -- \
-  "$tool" run "$work/huge-insert" --isolated
+  "$tool" run "$work/huge-insert" --isolated --memory-limit 4096
 expect "a usage error quotes what was typed on one line" 2 "" '^The following argument was not expected: a\\nforged$' -- \
   "$tool" run "$examples/builtin/title-case" "a
 forged"

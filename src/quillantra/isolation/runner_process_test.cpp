@@ -43,15 +43,17 @@ auto soon() { return RunnerProcess::Clock::now() + std::chrono::seconds(20); }
 
 // Whether this kernel lets this user make the namespaces a runner starts in (a child asks,
 // being of one thread).
+// Asked the way the host starts its runner: a child cloned straight into the new namespaces.
+// (An unshare after fork would be refused wherever the test process has threads of its own, as
+// under the thread sanitizer, though the host could still clone its runner.)
 bool kernelAllowsNamespaces() {
-  const pid_t child = fork();
-  if (child == 0) {
-    _exit(unshare(CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNET | CLONE_NEWNS | CLONE_NEWIPC) == 0
-              ? 0
-              : 1);
-  }
+  const long child = syscall(
+      SYS_clone, CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNET | CLONE_NEWNS | CLONE_NEWIPC | SIGCHLD,
+      nullptr, nullptr, nullptr, nullptr);
+  if (child == 0) _exit(0);
+  if (child < 0) return false;
   int status = 0;
-  waitpid(child, &status, 0);
+  waitpid(static_cast<pid_t>(child), &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
