@@ -192,13 +192,8 @@ BENCHMARK(BM_Small_FolderFingerprint)->Unit(benchmark::kMillisecond)->UseRealTim
 int main(int argc, char** argv) {
   using quillantra::bench::Row;
   using quillantra::bench::Variant;
-  if (const auto status = quillantra::bench::runVariantIfChild(argc, argv)) return *status;
-  std::vector<char*> args(argv, argv + argc);
-  const int rounds = quillantra::bench::roundsOption(args, 7);
-  if (args.size() > 1) {
-    std::fprintf(stderr, "usage: %s [--rounds=N]\n", argv[0]);
-    return 2;
-  }
+  int rounds = 0;
+  if (const auto status = quillantra::bench::childOrRounds(argc, argv, 7, rounds)) return *status;
   const std::vector<Row> rows = {
       {"256 MiB file against SHA-256 of the bytes in memory", Variant{"BM_Large_FolderFingerprint"},
        Variant{"BM_Large_InMemorySha256"}, Row::Reading::speed, 0.75},

@@ -290,6 +290,20 @@ inline int roundsOption(std::vector<char*>& args, int fallback) {
   return rounds;
 }
 
+// The opening of a benchmark's main whose one option is --rounds=N: in a child, the status of
+// the variant it measured; with any other argument, the usage status 2; otherwise nothing, and
+// `rounds` holds the rounds asked for (or `fallback`).
+inline std::optional<int> childOrRounds(int argc, char** argv, int fallback, int& rounds) {
+  if (const auto status = runVariantIfChild(argc, argv)) return status;
+  std::vector<char*> args(argv, argv + argc);
+  rounds = roundsOption(args, fallback);
+  if (args.size() > 1) {
+    std::fprintf(stderr, "usage: %s [--rounds=N]\n", argv[0]);
+    return 2;
+  }
+  return std::nullopt;
+}
+
 // What runRows measured: 0 or 1 (a variant failed, or a row paired two units), and each
 // variant's figures over the rounds, by its key.
 struct RowsOutcome {

@@ -158,9 +158,8 @@ void Trivial_IsolatedBesideLoad(benchmark::State& state) {
   // One neighbour per processor this program may use, so that none of them is left idle.
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
-  const int processors = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0
-                             ? std::max(1, CPU_COUNT(&allowed))
-                             : 1;
+  const int processors =
+      ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? std::max(1, CPU_COUNT(&allowed)) : 1;
   std::vector<std::unique_ptr<Neighbour>> neighbours;
   for (int i = 0; i < processors; ++i) {
     neighbours.push_back(std::make_unique<Neighbour>());
@@ -370,7 +369,8 @@ void soak(long runs) {
         static_cast<unsigned long long>(hostResidentKilobytes()), testing::childProcesses().size());
   }
   std::printf("Soak: after the environment: %zu child processes, %d descriptors (%d before)\n",
-              testing::remainingChildProcesses().size(), testing::openDescriptorCount(), descriptors);
+              testing::remainingChildProcesses().size(), testing::openDescriptorCount(),
+              descriptors);
 }
 
 #ifdef QUILLANTRA_TOOL
@@ -409,13 +409,8 @@ int main(int argc, char** argv) {
   bench::registerJob("Tool_InProcess/10000", [] { return toolRun(false); });
   bench::registerJob("Tool_Isolated/10000", [] { return toolRun(true); });
 #endif
-  if (const auto status = bench::runVariantIfChild(argc, argv)) return *status;
-  std::vector<char*> args(argv, argv + argc);
-  const int rounds = bench::roundsOption(args, 7);
-  if (args.size() > 1) {
-    std::fprintf(stderr, "usage: %s [--rounds=N]\n", argv[0]);
-    return 2;
-  }
+  int rounds = 0;
+  if (const auto status = bench::childOrRounds(argc, argv, 7, rounds)) return *status;
   // Speed rows: the in-process time over the isolated one, the isolated throughput's share.
   std::vector<Row> rows = {
       {"trivial run, warm pool: isolated against in-process", Variant{"Trivial_Isolated"},
@@ -437,8 +432,8 @@ int main(int argc, char** argv) {
 #endif
   std::printf("== summary\n");
   // The limit's reaction time rides along in the rounds as a figure of its own.
-  const auto outcome = bench::runRows(rows, rounds, "Isolation",
-                                      {Variant{"LimitToGone"}, Variant{"Trivial_IsolatedBesideLoad"}});
+  const auto outcome = bench::runRows(
+      rows, rounds, "Isolation", {Variant{"LimitToGone"}, Variant{"Trivial_IsolatedBesideLoad"}});
   const auto absolute = [&](const std::string& key, const char* label, double targetUs) {
     const auto spread = outcome.spreads.find(key);
     if (spread == outcome.spreads.end() || outcome.units.at(key) != "us") return;

@@ -79,8 +79,8 @@ void handOver(JSContextRef context, JSObjectRef fill, JSObjectRef notes, Chunk& 
   }
   chunk.fields.clear();
   chunk.fields.shrink_to_fit();
-  JSObjectRef array = JSObjectMakeTypedArray(context, kJSTypedArrayTypeFloat64Array,
-                                             offsets.size(), nullptr);
+  JSObjectRef array =
+      JSObjectMakeTypedArray(context, kJSTypedArrayTypeFloat64Array, offsets.size(), nullptr);
   std::copy(offsets.begin(), offsets.end(),
             static_cast<double*>(JSObjectGetTypedArrayBytesPtr(context, array, nullptr)));
   const JSValueRef arguments[] = {notes, JSValueMakeNumber(context, chunk.first),

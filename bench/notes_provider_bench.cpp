@@ -352,13 +352,8 @@ int main(int argc, char** argv) {
     rows.push_back({c + ": provider's share of a whole run", Variant{"Provider/" + c},
                     Variant{"WholeRun/" + c}, Row::Reading::time, 0.15});
   }
-  if (const auto status = bench::runVariantIfChild(argc, argv)) return *status;
-  std::vector<char*> args(argv, argv + argc);
-  const int rounds = bench::roundsOption(args, 5);
-  if (args.size() > 1) {
-    std::fprintf(stderr, "usage: %s [--rounds=N]\n", argv[0]);
-    return 2;
-  }
+  int rounds = 0;
+  if (const auto status = bench::childOrRounds(argc, argv, 5, rounds)) return *status;
   std::printf("== summary\n");
   const int status = bench::runRows(rows, rounds, "Notes-folder input").status;
 #ifdef QUILLANTRA_TOOL

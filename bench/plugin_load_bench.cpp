@@ -125,13 +125,8 @@ int main(int argc, char** argv) {
                                           5);
   });
 #endif
-  if (const auto status = quillantra::bench::runVariantIfChild(argc, argv)) return *status;
-  std::vector<char*> args(argv, argv + argc);
-  const int rounds = quillantra::bench::roundsOption(args, 7);
-  if (args.size() > 1) {
-    std::fprintf(stderr, "usage: %s [--rounds=N]\n", argv[0]);
-    return 2;
-  }
+  int rounds = 0;
+  if (const auto status = quillantra::bench::childOrRounds(argc, argv, 7, rounds)) return *status;
   {
     // The floor computes the library's value, or it would not be a floor.
     std::vector<char> buffer(1 << 20);

@@ -105,13 +105,8 @@ int main(int argc, char** argv) {
          text.substr(0, x), text.substr(x + 1)},
         kRunsPerFigure);
   });
-  if (const auto status = quillantra::bench::runVariantIfChild(argc, argv)) return *status;
-  std::vector<char*> args(argv, argv + argc);
-  const int rounds = quillantra::bench::roundsOption(args, 7);
-  if (args.size() > 1) {
-    std::fprintf(stderr, "usage: %s [--rounds=N]\n", argv[0]);
-    return 2;
-  }
+  int rounds = 0;
+  if (const auto status = quillantra::bench::childOrRounds(argc, argv, 7, rounds)) return *status;
   // Both sides on the offscreen platform, with no window size remembered from an earlier run
   // and a runtime folder of their own.
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);

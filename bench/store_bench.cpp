@@ -185,13 +185,8 @@ BENCHMARK(BM_Baseline_CopyAndSortTitles)->Unit(benchmark::kMillisecond)->UseReal
 int main(int argc, char** argv) {
   using quillantra::bench::Row;
   using quillantra::bench::Variant;
-  if (const auto status = quillantra::bench::runVariantIfChild(argc, argv)) return *status;
-  std::vector<char*> args(argv, argv + argc);
-  const int rounds = quillantra::bench::roundsOption(args, 7);
-  if (args.size() > 1) {
-    std::fprintf(stderr, "usage: %s [--rounds=N]\n", argv[0]);
-    return 2;
-  }
+  int rounds = 0;
+  if (const auto status = quillantra::bench::childOrRounds(argc, argv, 7, rounds)) return *status;
   const Variant enable{"BM_EnableWithOverviewRebuild"};
   const std::vector<Row> rows = {
       {"1 000 plugins, enable + overview rebuild against copying and sorting 1 000 titles", enable,

@@ -97,13 +97,8 @@ int main(int argc, char** argv) {
     add(std::string("notes-") + corpus.name,
         std::vector<std::string>(kNotes, quillantra::bench::repeatedText(corpus.unit, kNoteBytes)));
   }
-  if (const auto status = quillantra::bench::runVariantIfChild(argc, argv)) return *status;
-  std::vector<char*> args(argv, argv + argc);
-  const int rounds = quillantra::bench::roundsOption(args, 7);
-  if (args.size() > 1) {
-    std::fprintf(stderr, "usage: %s [--rounds=N]\n", argv[0]);
-    return 2;
-  }
+  int rounds = 0;
+  if (const auto status = quillantra::bench::childOrRounds(argc, argv, 7, rounds)) return *status;
   std::printf("== summary\n");
   return quillantra::bench::runRows(rows, rounds, "UTF-8 to UTF-16, our converter against ICU")
       .status;
