@@ -107,13 +107,8 @@ BENCHMARK(BM_LoadPlugin)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv) {
   using bench::Row;
   using bench::Variant;
-  if (const auto status = bench::runVariantIfChild(argc, argv)) return *status;
-  std::vector<char*> args(argv, argv + argc);
-  const int rounds = bench::roundsOption(args, 7);
-  if (args.size() > 1) {
-    std::fprintf(stderr, "usage: %s [--rounds=N]\n", argv[0]);
-    return 2;
-  }
+  int rounds = 0;
+  if (const auto status = bench::childOrRounds(argc, argv, 7, rounds)) return *status;
   const Variant list{"BM_Baseline_ListTree"};
   const std::vector<Row> rows = {
       {"a plugin of 50 000 files: watching its folders against listing the tree",

@@ -151,13 +151,8 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
-  if (const auto status = bench::runVariantIfChild(argc, argv)) return *status;
-  std::vector<char*> args(argv, argv + argc);
-  const int rounds = bench::roundsOption(args, 7);
-  if (args.size() > 1) {
-    std::fprintf(stderr, "usage: %s [--rounds=N]\n", argv[0]);
-    return 2;
-  }
+  int rounds = 0;
+  if (const auto status = bench::childOrRounds(argc, argv, 7, rounds)) return *status;
   const Variant overview{"BM_Baseline_OverviewBuild"};
   const Variant cycle{"BM_EnableDisableCycle"};
   const std::vector<Row> rows = {

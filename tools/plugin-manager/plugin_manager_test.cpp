@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -404,6 +405,16 @@ TEST_F(PluginManagerTest, AnUninstallWhileAnEnableWaitsForTheLockComesAfterIt) {
   EXPECT_FALSE(manager->list().selectPlugin(PluginIdentifier("beta")));
 }
 
+// The plugin "gamma" in `source`, packed into gamma.qplugin beside it and signed by a new key,
+// which is given back; nothing when the key or the package could not be made.
+std::optional<SigningKey> packSignedGamma(testsupport::TemporaryFolder& source) {
+  source.write("gamma/manifest.json", testsupport::validManifestJson("gamma", "Gamma"));
+  source.write("gamma/main.js", "output.insertText = 'g';");
+  auto key = SigningKey::generate();
+  if (!key || !packPlugin(source.pathOf("gamma"), source.pathOf("gamma.qplugin"), &*key)) return {};
+  return std::move(*key);
+}
+
 // Relative luminance of a colour, for the contrast of drawn text (WCAG 2).
 double luminance(QColor color) {
   const auto channel = [](double c) {
@@ -420,11 +431,8 @@ TEST_F(PluginManagerTest, TheProvenanceLineIsDrawnInTheDetail) {
   auto manager = open();
   ASSERT_TRUE(manager);
   testsupport::TemporaryFolder source;
-  source.write("gamma/manifest.json", testsupport::validManifestJson("gamma", "Gamma"));
-  source.write("gamma/main.js", "output.insertText = 'g';");
-  const auto key = SigningKey::generate();
+  const auto key = packSignedGamma(source);
   ASSERT_TRUE(key);
-  ASSERT_TRUE(packPlugin(source.pathOf("gamma"), source.pathOf("gamma.qplugin"), &*key));
   ASSERT_TRUE(manager->installPluginFrom(QString::fromStdString(source.pathOf("gamma.qplugin"))))
       << manager->message().toStdString();
   ASSERT_TRUE(manager->list().selectPlugin(PluginIdentifier("gamma")));
@@ -472,11 +480,8 @@ TEST_F(PluginManagerTest, InstallPluginTakesPackagesAndFoldersWithTheInstallersC
   auto manager = open();
   ASSERT_TRUE(manager);
   testsupport::TemporaryFolder source;
-  source.write("gamma/manifest.json", testsupport::validManifestJson("gamma", "Gamma"));
-  source.write("gamma/main.js", "output.insertText = 'g';");
-  const auto key = SigningKey::generate();
+  const auto key = packSignedGamma(source);
   ASSERT_TRUE(key);
-  ASSERT_TRUE(packPlugin(source.pathOf("gamma"), source.pathOf("gamma.qplugin"), &*key));
   QString chosen = QString::fromStdString(source.pathOf("gamma.qplugin"));
   manager->setSourceChooser([&](QWidget*) { return chosen; });
 
